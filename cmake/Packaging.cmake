@@ -1,0 +1,34 @@
+# Installs the headers, the two libraries, the command line, a CMake package and a pkg-config file.
+set(ORLABRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrlaBrixTools)
+
+install(TARGETS OrlaBrixTools
+  EXPORT OrlaBrixToolsTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS orlabrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(DIRECTORY include/orlabrix
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+install(FILES
+  ${PROJECT_BINARY_DIR}/include/orlabrix/orlabrixtools_export.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orlabrix)
+
+install(EXPORT OrlaBrixToolsTargets
+  NAMESPACE OrlaBrix::
+  FILE OrlaBrixToolsTargets.cmake
+  DESTINATION ${ORLABRIX_CMAKE_DIR})
+
+configure_package_config_file(cmake/OrlaBrixToolsConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/OrlaBrixToolsConfig.cmake
+  INSTALL_DESTINATION ${ORLABRIX_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/OrlaBrixToolsConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/OrlaBrixToolsConfig.cmake
+  ${PROJECT_BINARY_DIR}/OrlaBrixToolsConfigVersion.cmake
+  DESTINATION ${ORLABRIX_CMAKE_DIR})
+
+configure_file(cmake/orlabrixtools.pc.in ${PROJECT_BINARY_DIR}/orlabrixtools.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/orlabrixtools.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

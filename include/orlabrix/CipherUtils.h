@@ -1,0 +1,27 @@
+#ifndef ORLABRIX_CIPHERUTILS_H
+#define ORLABRIX_CIPHERUTILS_H
+
+#include <orlabrix/orlabrixtools_export.h>
+
+#include <QByteArray>
+
+#include <string>
+
+namespace orlabrix {
+
+// MD5 digests as 32 lower-case hexadecimal characters; empty means no digest.
+class ORLABRIXTOOLS_EXPORT CipherUtils
+{
+public:
+    // The digest of the bytes, also of none.
+    static std::wstring GetBytesMd5(const QByteArray& bytes);
+    // The digest of the file's contents; empty for an empty path, a missing file or
+    // one that cannot be opened.
+    static std::wstring GetFileMd5(const std::wstring& filePath);
+    // The digest of the text's UTF-8 bytes; empty for an empty text.
+    static std::wstring ToMd5(std::wstring text);
+};
+
+} // namespace orlabrix
+
+#endif // ORLABRIX_CIPHERUTILS_H

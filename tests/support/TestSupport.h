@@ -1,0 +1,39 @@
+#ifndef ORLABRIX_TESTS_TESTSUPPORT_H
+#define ORLABRIX_TESTS_TESTSUPPORT_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace orlabrix::test {
+
+// The temporary folder that stands in for this test process's whole world: HOME,
+// the XDG folders and the working directory all lie below it.
+QString sandboxRoot();
+QString homeFolder();          // sandboxRoot() + "/home"
+QString workFolder();          // the working directory at the start of the test
+QString systemConfigFolder();  // the only entry of XDG_CONFIG_DIRS
+
+// Writes bytes to path, creating missing folders; fails the test on error.
+void writeFile(const QString& path, const QByteArray& bytes = QByteArray());
+QByteArray readFile(const QString& path);
+
+// The entries directly in folder, hidden ones included, sorted by name.
+QStringList entryNames(const QString& folder);
+// Those entries whose name is a braced UUID as QUuid::toString() writes it.
+QStringList bracedUuidNames(const QString& folder);
+bool isBracedUuid(const QString& name);
+
+// Runs a program to its end; the exit code, or -1 when it could not be started.
+int runProgram(const QString& program, const QStringList& arguments,
+               QByteArray* standardOutput = nullptr, QByteArray* standardError = nullptr,
+               const QString& workingDirectory = QString());
+
+inline std::wstring wide(const QString& text) { return text.toStdWString(); }
+inline QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
+
+} // namespace orlabrix::test
+
+#endif // ORLABRIX_TESTS_TESTSUPPORT_H
