@@ -30,5 +30,9 @@ install(FILES
   ${PROJECT_BINARY_DIR}/OrlaBrixToolsConfigVersion.cmake
   DESTINATION ${ORLABRIX_CMAKE_DIR})
 
+# The prefix is found from the file's own place, so the package can be moved.
+file(RELATIVE_PATH ORLABRIX_PC_TO_PREFIX
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" ORLABRIX_PC_TO_PREFIX "${ORLABRIX_PC_TO_PREFIX}")
 configure_file(cmake/orlabrixtools.pc.in ${PROJECT_BINARY_DIR}/orlabrixtools.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/orlabrixtools.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

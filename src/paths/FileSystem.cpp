@@ -89,6 +89,10 @@ bool PathUtils::DeleteFolder(const std::wstring& path)
         return true;
     try {
         const QString folder = QString::fromStdWString(path);
+        // Like rm -r: a link given as the folder goes, what it points at stays.
+        const QFileInfo info(folder);
+        if (info.isSymLink())
+            return removeLink(info);
         if (!clearEntries(folder))
             return false;
         // Hidden entries keep the folder in place; that is not a failure.

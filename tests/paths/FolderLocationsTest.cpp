@@ -1,0 +1,147 @@
+#include <orlabrix/PathUtils.h>
+
+#include "support/PathUtilsTestAccess.h"
+#include "support/RemovalBlock.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <future>
+#include <vector>
+
+using orlabrix::PathUtils;
+using orlabrix::PathUtilsTestAccess;
+using namespace orlabrix::test;
+
+namespace {
+
+QString configHome()
+{
+    return homeFolder() + QStringLiteral("/.config");
+}
+
+struct CacheFolderCase
+{
+    const char* name;
+    std::wstring (*getter)();
+    const char* lastComponent;
+};
+
+void PrintTo(const CacheFolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const CacheFolderCase cacheFolders[] = {
+    {"Components", &PathUtilsTestAccess::componentCacheFolder, "Components"},
+    {"Thumbnails", &PathUtilsTestAccess::thumbnailCacheFolder, "Thumbnails"},
+    {"EditingComponent", &PathUtilsTestAccess::componentEditingFolder, "EditingComponent"},
+};
+
+class CacheFolder : public ::testing::TestWithParam<CacheFolderCase>
+{
+};
+
+} // namespace
+
+TEST(FolderLocations, BaseGettersGiveQtsLocationsAndCreateNothing)
+{
+    const QString generic = qt(PathUtilsTestAccess::appDataLocalFolder());
+    const QString app = qt(PathUtils::GetAppDataLocalAppFolderPath());
+    EXPECT_EQ(generic, configHome());
+    EXPECT_EQ(app, homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix-tests"));
+    EXPECT_EQ(app, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    EXPECT_NE(app, generic);
+    EXPECT_FALSE(QFileInfo::exists(app));
+    EXPECT_FALSE(QFileInfo::exists(generic));
+}
+
+TEST(FolderLocations, BaseGettersKeepTheirFirstAnswer)
+{
+    const std::wstring generic = PathUtilsTestAccess::appDataLocalFolder();
+    const std::wstring app = PathUtils::GetAppDataLocalAppFolderPath();
+    // Qt would answer differently now; the cached answers must not move.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandboxRoot() + QStringLiteral("/other-config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(sandboxRoot() + QStringLiteral("/other-data")));
+    ASSERT_NE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), qt(generic));
+    EXPECT_EQ(PathUtilsTestAccess::appDataLocalFolder(), generic);
+    EXPECT_EQ(PathUtils::GetAppDataLocalAppFolderPath(), app);
+}
+
+TEST_P(CacheFolder, FirstCallCreatesTheFolderWithItsParents)
+{
+    const CacheFolderCase& c = GetParam();
+    ASSERT_FALSE(QFileInfo::exists(configHome() + QStringLiteral("/Mirava")));
+    const QString folder = qt(c.getter());
+    EXPECT_EQ(folder, configHome() + QStringLiteral("/Mirava/Brix/") + QLatin1String(c.lastComponent));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(folder.endsWith(QLatin1Char('/')));
+    // Only this folder was made: the other cache folders wait for their own getters.
+    EXPECT_EQ(entryNames(configHome() + QStringLiteral("/Mirava/Brix")),
+              QStringList{QLatin1String(c.lastComponent)});
+}
+
+TEST_P(CacheFolder, LaterCallsDoNotLookAtTheDisk)
+{
+    const CacheFolderCase& c = GetParam();
+    const std::wstring first = c.getter();
+    ASSERT_TRUE(QDir(qt(first)).removeRecursively());
+    EXPECT_EQ(c.getter(), first);
+    EXPECT_FALSE(QFileInfo::exists(qt(first)));
+}
+
+TEST_P(CacheFolder, AFileAtThePathIsLeftAlone)
+{
+    const CacheFolderCase& c = GetParam();
+    const QString expected = configHome() + QStringLiteral("/Mirava/Brix/") + QLatin1String(c.lastComponent);
+    writeFile(expected, "not a folder");
+    EXPECT_EQ(qt(c.getter()), expected);
+    EXPECT_TRUE(QFileInfo(expected).isFile());
+}
+
+// The path is kept even when its folder cannot be made, and the creation is not retried.
+TEST_P(CacheFolder, AFailedCreationIsNotRetried)
+{
+    const CacheFolderCase& c = GetParam();
+    QDir().mkpath(configHome());
+    std::wstring folder;
+    {
+        RemovalBlock block(configHome());
+        ORLABRIX_REQUIRE_BLOCK(block);
+        folder = c.getter();
+        EXPECT_FALSE(QFileInfo::exists(qt(folder)));
+    }
+    EXPECT_EQ(qt(folder), configHome() + QStringLiteral("/Mirava/Brix/") + QLatin1String(c.lastComponent));
+    EXPECT_EQ(c.getter(), folder);
+    EXPECT_FALSE(QFileInfo::exists(qt(folder)));
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderLocations, CacheFolder, ::testing::ValuesIn(cacheFolders),
+                         [](const ::testing::TestParamInfo<CacheFolderCase>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
+
+TEST(FolderLocations, CacheFoldersShareTheGenericBase)
+{
+    const QString base = qt(PathUtilsTestAccess::appDataLocalFolder());
+    for (const CacheFolderCase& c : cacheFolders) {
+        const QString folder = qt(c.getter());
+        EXPECT_EQ(QFileInfo(folder).path(), base + QStringLiteral("/Mirava/Brix"));
+        EXPECT_EQ(QFileInfo(folder).fileName(), QLatin1String(c.lastComponent));
+    }
+}
+
+TEST(FolderLocations, ConcurrentFirstCallsAgree)
+{
+    std::vector<std::future<std::wstring>> calls;
+    for (int i = 0; i < 8; ++i)
+        calls.push_back(std::async(std::launch::async, &PathUtilsTestAccess::componentCacheFolder));
+    const std::wstring expected = wide(configHome() + QStringLiteral("/Mirava/Brix/Components"));
+    for (auto& call : calls)
+        EXPECT_EQ(call.get(), expected);
+    EXPECT_TRUE(QFileInfo(qt(expected)).isDir());
+}

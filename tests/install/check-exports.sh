@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The library's dynamic symbol table: the interface is there, internals are not.
+set -euo pipefail
+library=$1
+symbols=$(nm -DC --defined-only "$library")
+status=0
+
+required=(
+  'orlabrix::PathUtils::Exists(std::__cxx11::basic_string<wchar_t'
+  'orlabrix::PathUtils::EnsureFolderExists('
+  'orlabrix::PathUtils::DeleteFile('
+  'orlabrix::PathUtils::DeleteFolder('
+  'orlabrix::PathUtils::ClearFolder('
+  'orlabrix::PathUtils::GetAppDataLocalAppFolderPath['
+  'orlabrix::PathUtils::GetAppDataLocalFolderPath['
+  'orlabrix::PathUtils::GetComponentCacheFolderPath['
+  'orlabrix::PathUtils::GetThumbnailCacheFolderPath['
+  'orlabrix::PathUtils::GetComponentEditingFolderPath['
+  'orlabrix::PathUtils::s_appDataLocalFolderPath'
+  'orlabrix::PathUtils::s_appDataLocalAppFolderPath'
+  'orlabrix::PathUtils::s_componentCacheFolderPath'
+  'orlabrix::PathUtils::s_thumbnailCacheFolderPath'
+  'orlabrix::PathUtils::s_componentEditingFolderPath'
+  'orlabrix::HardwareUtils::s_deviceId'
+  'orlabrix::HardwareUtils::s_operationSystem'
+  'orlabrix::HardwareUtils::s_resolution'
+  'orlabrix::KraZipUtils::KraZipUtils()'
+  'orlabrix::KraZipUtils::~KraZipUtils()'
+  'orlabrix::HardwareUtils::HardwareUtils()'
+  'orlabrix::HardwareUtils::HardwareUtils(orlabrix::HardwareUtils const&)'
+  'orlabrix::HardwareUtils::operator=(orlabrix::HardwareUtils const&)'
+  'orlabrix::HardwareUtils::~HardwareUtils()'
+  'orlabrix::UrlEncoder::UrlEncoder()'
+  'orlabrix::UrlEncoder::UrlEncoder(orlabrix::UrlEncoder const&)'
+  'orlabrix::UrlEncoder::operator=(orlabrix::UrlEncoder const&)'
+  'orlabrix::UrlEncoder::~UrlEncoder()'
+  'vtable for orlabrix::KraZipUtils'
+  'vtable for orlabrix::HardwareUtils'
+  'vtable for orlabrix::UrlEncoder'
+)
+for symbol in "${required[@]}"; do
+  if ! grep -qF -- "$symbol" <<<"$symbols"; then
+    echo "not exported: $symbol"
+    status=1
+  fi
+done
+
+# Nothing of ours but the five classes: no workers, no helpers.
+leaked=$(grep -E 'orlabrix::' <<<"$symbols" \
+  | grep -vE 'orlabrix::(PathUtils|KraZipUtils|CipherUtils|HardwareUtils|UrlEncoder)(::|$| |\b)' || true)
+if [ -n "$leaked" ]; then
+  echo "exported but internal:"
+  echo "$leaked"
+  status=1
+fi
+exit $status

@@ -1,0 +1,39 @@
+#ifndef ORLABRIX_TESTS_REMOVALBLOCK_H
+#define ORLABRIX_TESTS_REMOVALBLOCK_H
+
+#include <QString>
+
+namespace orlabrix::test {
+
+// Makes a file or folder impossible to remove or change, even for root, until the
+// object goes: first with the immutable attribute (chattr +i), else by turning its
+// folder into a read-only bind mount. active() is false where neither works; a test
+// then skips with why().
+class RemovalBlock
+{
+public:
+    explicit RemovalBlock(const QString& path);
+    ~RemovalBlock();
+    RemovalBlock(const RemovalBlock&) = delete;
+    RemovalBlock& operator=(const RemovalBlock&) = delete;
+
+    bool active() const { return m_kind != None; }
+    QString why() const { return m_why; }
+
+private:
+    enum Kind { None, Immutable, ReadOnlyMount };
+    Kind m_kind = None;
+    QString m_path;
+    QString m_why;
+};
+
+} // namespace orlabrix::test
+
+// Skips the current test unless the block holds.
+#define ORLABRIX_REQUIRE_BLOCK(block)                                                         \
+    do {                                                                                      \
+        if (!(block).active())                                                                \
+            GTEST_SKIP() << "cannot make a path unremovable here: " << qPrintable((block).why()); \
+    } while (false)
+
+#endif // ORLABRIX_TESTS_REMOVALBLOCK_H
