@@ -58,3 +58,22 @@ TEST_F(PackageTest, PackageCommandsPrintWhatTheOperationsGive)
         expectNoTemporaryFolder(programData);
     }
 }
+
+// The sample package that the demo packs with Info-ZIP zip.
+TEST_F(PackageTest, SamplePackageReadsAsTheDemoShowsIt)
+{
+    const QString source = QStringLiteral(ORLABRIX_TEST_DATA_DIR "/../../examples/sample-package");
+    const QString zipPath = sandboxRoot() + QStringLiteral("/sample.zip");
+    ASSERT_EQ(runProgram(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X"),
+                                                 zipPath, QStringLiteral(".")},
+                         nullptr, nullptr, source),
+              0);
+    QByteArray output;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("category"), zipPath}, &output), 0);
+    EXPECT_EQ(output, QByteArray("{3f2c9a1e-7b4d-4e8a-9c1f-52d0e6a4b719}\n"));
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("family-xml"), zipPath}, &output), 0);
+    EXPECT_EQ(output, readFile(source + QStringLiteral("/CustomData/FamilyParameters.xml")));
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("app-info"), zipPath}, &output), 0);
+    EXPECT_EQ(output, QByteArray("project-app-name: Brix Studio\nproject-app-version: 3.2.1\n"
+                                 "component-editor-version: 1.4.0\n"));
+}
