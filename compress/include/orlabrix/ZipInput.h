@@ -34,8 +34,8 @@ public:
     bool OpenZipFile(const std::wstring& zipPath);
 
     // Makes the entry named entryName current; true exactly when it exists. The
-    // name must match in full; with ignoreCase false letter case counts too, with
-    // ignoreCase true ASCII letters match regardless of case.
+    // name must match in full, letter case included unless ignoreCase is true.
+    // The first of several entries of one name wins.
     bool GoToEntry(const std::wstring& entryName, bool ignoreCase);
 
     // Writes the current entry to folder + "/" + its name, creating the folders on
