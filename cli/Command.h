@@ -30,6 +30,7 @@ using CommandList = std::vector<Command>;
 
 // Each group of commands lives in a file of its own and lists itself here.
 CommandList pathCommands();
+CommandList packageCommands();
 
 // Output helpers: text goes out as UTF-8, errors as one line on stderr.
 void printLine(const QString& text);

@@ -11,7 +11,7 @@ namespace {
 CommandList allCommands()
 {
     CommandList commands;
-    for (CommandList (*group)() : {&pathCommands}) {
+    for (CommandList (*group)() : {&pathCommands, &packageCommands}) {
         CommandList more = group();
         commands.insert(commands.end(), more.begin(), more.end());
     }

@@ -1,7 +1,7 @@
 # Installs the headers, the two libraries, the command line, a CMake package and a pkg-config file.
 set(ORLABRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrlaBrixTools)
 
-install(TARGETS OrlaBrixTools
+install(TARGETS OrlaBrixTools OrlaBrixCompress
   EXPORT OrlaBrixToolsTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -9,10 +9,11 @@ install(TARGETS OrlaBrixTools
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS orlabrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(DIRECTORY include/orlabrix
+install(DIRECTORY include/orlabrix compress/include/orlabrix
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 install(FILES
   ${PROJECT_BINARY_DIR}/include/orlabrix/orlabrixtools_export.h
+  ${PROJECT_BINARY_DIR}/include/orlabrix/orlabrixcompress_export.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orlabrix)
 
 install(EXPORT OrlaBrixToolsTargets

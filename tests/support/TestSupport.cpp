@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -82,6 +83,50 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
     if (standardError)
         *standardError = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)
+{
+    // Each entry's bytes go through a file of their own, named by position.
+    static const char script[] =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for i in range(2, len(sys.argv), 2):\n"
+        "        info = zipfile.ZipInfo(sys.argv[i + 1], date_time=(2024, 1, 1, 0, 0, 0))\n"
+        "        info.compress_type = zipfile.ZIP_DEFLATED\n"
+        "        info.external_attr = (0o40755 << 16) | 0x10 if info.is_dir() else 0o100644 << 16\n"
+        "        with open(sys.argv[i], 'rb') as f:\n"
+        "            z.writestr(info, f.read())\n";
+    const QString staging = zipPath + QStringLiteral(".entries");
+    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), zipPath};
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString file = staging + QStringLiteral("/%1").arg(i);
+        writeFile(file, entries.at(i).bytes);
+        arguments << file << entries.at(i).name;
+    }
+    QByteArray errors;
+    ASSERT_EQ(runProgram(QStringLiteral("python3"), arguments, nullptr, &errors), 0) << errors.constData();
+    QDir(staging).removeRecursively();
+}
+
+QStringList treeOf(const QString& folder)
+{
+    QStringList paths;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QString path = root.relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            path += QLatin1Char('@');
+        else if (info.isDir())
+            path += QLatin1Char('/');
+        paths << path;
+    }
+    paths.sort();
+    return paths;
 }
 
 } // namespace orlabrix::test

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <string>
 
@@ -30,6 +31,22 @@ bool isBracedUuid(const QString& name);
 int runProgram(const QString& program, const QStringList& arguments,
                QByteArray* standardOutput = nullptr, QByteArray* standardError = nullptr,
                const QString& workingDirectory = QString());
+
+// One entry of a zip archive written by writeZip; a name ending in "/" is a folder.
+struct ZipEntry
+{
+    QString name;
+    QByteArray bytes;
+};
+
+// Writes a zip archive at zipPath with Python's zipfile (deflated, entries in the
+// given order), so that what our reader sees comes from another writer. Fails the
+// test on error.
+void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries);
+
+// Every file and folder below folder as paths relative to it ("a/", "a/b.txt"),
+// sorted; links are listed with a trailing "@".
+QStringList treeOf(const QString& folder);
 
 inline std::wstring wide(const QString& text) { return text.toStdWString(); }
 inline QString qt(const std::wstring& text) { return QString::fromStdWString(text); }

@@ -1,0 +1,63 @@
+#include "Command.h"
+
+#include <orlabrix/KraZipUtils.h>
+
+#include <QByteArray>
+
+namespace orlabrix::cli {
+
+namespace {
+
+std::wstring packageArgument(const QStringList& arguments)
+{
+    return arguments.constFirst().toStdWString();
+}
+
+int category(const QStringList& arguments)
+{
+    const std::wstring guid = KraZipUtils::GetCategoryGuid(packageArgument(arguments));
+    if (guid.empty())
+        return failure(QStringLiteral("no category GUID found in '%1'").arg(arguments.constFirst()));
+    printLine(guid);
+    return ExitDone;
+}
+
+int familyXml(const QStringList& arguments)
+{
+    const std::string xml = KraZipUtils::GetFamilyParametersXml(packageArgument(arguments));
+    if (xml.empty())
+        return failure(QStringLiteral("no family parameters document read from '%1'").arg(arguments.constFirst()));
+    printBytes(QByteArray::fromStdString(xml));
+    return ExitDone;
+}
+
+int appInfo(const QStringList& arguments)
+{
+    std::wstring appName;
+    std::wstring appVersion;
+    std::wstring editorVersion;
+    KraZipUtils::GetProjectAppInfo(packageArgument(arguments), appName, appVersion, editorVersion);
+    if (appName.empty() && appVersion.empty() && editorVersion.empty())
+        return failure(QStringLiteral("no application info found in '%1'").arg(arguments.constFirst()));
+    printLine(QStringLiteral("project-app-name: %1").arg(QString::fromStdWString(appName)));
+    printLine(QStringLiteral("project-app-version: %1").arg(QString::fromStdWString(appVersion)));
+    printLine(QStringLiteral("component-editor-version: %1").arg(QString::fromStdWString(editorVersion)));
+    return ExitDone;
+}
+
+} // namespace
+
+CommandList packageCommands()
+{
+    return {
+        {{QStringLiteral("category")}, QStringLiteral("PKG"),
+         QStringLiteral("print the category GUID of a component package"), 1, 1, &category},
+        {{QStringLiteral("family-xml")}, QStringLiteral("PKG"),
+         QStringLiteral("write the family parameters document of a package to stdout"), 1, 1, &familyXml},
+        {{QStringLiteral("app-info")}, QStringLiteral("PKG"),
+         QStringLiteral("print the project application and editor versions recorded in a package"), 1, 1,
+         &appInfo},
+    };
+}
+
+} // namespace orlabrix::cli

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Writes the zip fixtures of this folder with Python's zipfile, patching bytes by
+hand where an archive must break the rules. Run it from anywhere; it rewrites every
+*.zip it makes here. README.md says what each one is."""
+import io
+import os
+import struct
+import zipfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+FAMILY_PARAMETERS = (b'<?xml version="1.0" encoding="utf-8"?>\n'
+                     b'<family><category GUID="{5a1d3c2e-0000-4000-8000-00000000a001}"/></family>\n')
+EDITOR_VERSION = (b'<?xml version="1.0" encoding="utf-8"?>\n<Version><ProjectAppName>Brix Studio</ProjectAppName>'
+                  b'<ProjectAppVersion>3.2.1</ProjectAppVersion>'
+                  b'<ComponentEditorVersion>1.4</ComponentEditorVersion></Version>\n')
+# Larger than one copy chunk of the reader, so that streaming is exercised.
+LEGEND = bytes((i * 31 + i // 251) % 256 for i in range(70000))
+UTF8_NAME = 'Daten/Größe.txt'
+UTF8_TEXT = 'Größe\n'.encode('utf-8')
+
+# The ordinary package that the well-formed fixtures all hold (folder entries end in "/").
+ENTRIES = [
+    ('CustomData/', None),
+    ('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+    ('CustomData/component_editor_version.xml', EDITOR_VERSION),
+    ('Thumbnails/', None),
+    ('Thumbnails/legend.bin', LEGEND),
+    (UTF8_NAME, UTF8_TEXT),
+]
+
+
+def path(name):
+    return os.path.join(HERE, name)
+
+
+def write_entries(archive, entries, method):
+    for name, data in entries:
+        info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+        info.compress_type = method
+        if data is None:
+            info.external_attr = (0o40755 << 16) | 0x10
+            archive.writestr(info, b'')
+        else:
+            info.external_attr = 0o100644 << 16
+            archive.writestr(info, data)
+
+
+def make(name, entries, method=zipfile.ZIP_DEFLATED):
+    with zipfile.ZipFile(path(name), 'w') as archive:
+        write_entries(archive, entries, method)
+
+
+class Unseekable(io.RawIOBase):
+    """A write-only stream: zipfile then writes a data descriptor after each entry."""
+    def __init__(self):
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self.data += b
+        return len(b)
+
+
+def make_with_data_descriptors(name):
+    stream = Unseekable()
+    with zipfile.ZipFile(stream, 'w') as archive:
+        write_entries(archive, ENTRIES, zipfile.ZIP_DEFLATED)
+    with open(path(name), 'wb') as out:
+        out.write(bytes(stream.data))
+
+
+def patch(name, old, new, count):
+    with open(path(name), 'rb') as f:
+        data = f.read()
+    assert data.count(old) == count, (name, old, data.count(old))
+    with open(path(name), 'wb') as f:
+        f.write(data.replace(old, new))
+
+
+def make_link(name, links):
+    """links: (entry name, link target) pairs stored as Unix symbolic links, then
+    ordinary (name, bytes) pairs."""
+    with zipfile.ZipFile(path(name), 'w') as archive:
+        for entry, target in links:
+            info = zipfile.ZipInfo(entry, date_time=(2024, 1, 1, 0, 0, 0))
+            info.create_system = 3
+            if isinstance(target, str):
+                info.external_attr = 0o120777 << 16
+                archive.writestr(info, target.encode())
+            else:
+                info.external_attr = 0o100644 << 16
+                archive.writestr(info, target)
+
+
+def set_header_fields(name, entry, flag_bits=0, method=None):
+    """Sets general purpose bits and, optionally, the method of one entry in both its
+    local header and its central directory record."""
+    with open(path(name), 'rb') as f:
+        data = bytearray(f.read())
+    encoded = entry.encode()
+    for signature, flag_at, method_at, name_len_at, name_at in ((b'PK\x03\x04', 6, 8, 26, 30),
+                                                                (b'PK\x01\x02', 8, 10, 28, 46)):
+        start = 0
+        while True:
+            at = data.find(signature, start)
+            assert at >= 0, (name, signature)
+            length = struct.unpack_from('<H', data, at + name_len_at)[0]
+            if bytes(data[at + name_at:at + name_at + length]) == encoded:
+                break
+            start = at + 4
+        flags = struct.unpack_from('<H', data, at + flag_at)[0]
+        struct.pack_into('<H', data, at + flag_at, flags | flag_bits)
+        if method is not None:
+            struct.pack_into('<H', data, at + method_at, method)
+    with open(path(name), 'wb') as f:
+        f.write(bytes(data))
+
+
+def main():
+    # Well-formed packages.
+    make('python-deflated.zip', ENTRIES)
+    make('python-stored.zip', ENTRIES, zipfile.ZIP_STORED)
+    make_with_data_descriptors('python-data-descriptor.zip')
+    # A name written in code page 932 without the UTF-8 mark, as East Asian tools do:
+    # written under a placeholder of the same length, then the bytes swapped in.
+    legacy = '部品.xml'.encode('cp932')
+    make('legacy-name.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+                             ('X' * len(legacy), b'legacy\n')])
+    patch('legacy-name.zip', b'X' * len(legacy), legacy, 2)
+
+    # Names that climb out of the extraction folder.
+    for name, entry in (('parent-entry.zip', '../escaped.txt'),
+                        ('nested-parent-entry.zip', 'CustomData/../../escaped.txt'),
+                        ('backslash-parent-entry.zip', 'CustomData\\..\\..\\escaped.txt'),
+                        ('absolute-entry.zip', '/tmp/orlabrix-absolute-entry.txt'),
+                        ('drive-letter-entry.zip', 'C:/escaped.txt')):
+        make(name, [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS), (entry, b'escaped\n')])
+
+    # Symbolic links: the document itself as a link to a file outside, and a link to
+    # a folder outside followed by an entry that would be written through it.
+    make_link('symlink-family-parameters.zip', [('CustomData/FamilyParameters.xml', '/etc/passwd')])
+    make_link('symlink-then-write.zip', [('outside', '/tmp'),
+                                         ('outside/orlabrix-through-link.txt', b'escaped\n'),
+                                         ('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS)])
+
+    # Broken data.
+    make('truncated.zip', ENTRIES)
+    with open(path('truncated.zip'), 'r+b') as f:
+        f.truncate(os.path.getsize(path('truncated.zip')) // 2)
+    make('crc-mismatch.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS)], zipfile.ZIP_STORED)
+    patch('crc-mismatch.zip', b'<family>', b'<famiLy>', 1)
+    make('corrupt-deflate.zip', [('CustomData/FamilyParameters.xml', LEGEND)])
+    compressed = zlib.compressobj(zlib.Z_DEFAULT_COMPRESSION, zlib.DEFLATED, -15)
+    stream = compressed.compress(LEGEND) + compressed.flush()
+    patch('corrupt-deflate.zip', stream[100:140], bytes(40), 1)
+    make('encrypted-flag.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS)], zipfile.ZIP_STORED)
+    set_header_fields('encrypted-flag.zip', 'CustomData/FamilyParameters.xml', flag_bits=1)
+    make('unknown-method.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS)], zipfile.ZIP_STORED)
+    set_header_fields('unknown-method.zip', 'CustomData/FamilyParameters.xml', method=77)
+
+    with open(path('not-a-zip.zip'), 'wb') as f:
+        f.write(b'This is plain text, not a zip archive.\n' * 4)
+    open(path('empty.zip'), 'wb').close()
+
+
+if __name__ == '__main__':
+    main()
