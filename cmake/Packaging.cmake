@@ -37,3 +37,12 @@ file(RELATIVE_PATH ORLABRIX_PC_TO_PREFIX
 string(REGEX REPLACE "/$" "" ORLABRIX_PC_TO_PREFIX "${ORLABRIX_PC_TO_PREFIX}")
 configure_file(cmake/orlabrixtools.pc.in ${PROJECT_BINARY_DIR}/orlabrixtools.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/orlabrixtools.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# An installed tree finds its own libraries wherever it is put: the Tools library finds
+# OrlaBrixCompress beside it, orlabrix finds both in the library folder.
+if(UNIX AND NOT APPLE)
+  file(RELATIVE_PATH ORLABRIX_BIN_TO_LIB
+    ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(OrlaBrixTools PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(orlabrix PROPERTIES INSTALL_RPATH "$ORIGIN/${ORLABRIX_BIN_TO_LIB}")
+endif()

@@ -16,6 +16,7 @@ run(${CMAKE_COMMAND} -S ${CLIENT_DIR} -B ${WORK_DIR}/client-build
     -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/client-build)
 run(${WORK_DIR}/client-build/client)
+run(${prefix}/bin/orlabrix --version)
 
 find_program(PKG_CONFIG pkg-config)
 find_program(CXX NAMES c++ g++)
