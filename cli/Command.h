@@ -24,12 +24,16 @@ struct Command
     int minArguments;
     int maxArguments;
     int (*run)(const QStringList& arguments);
+    bool wantsScreens = false; // runs under a QGuiApplication where a display is reachable
 };
 
 using CommandList = std::vector<Command>;
 
 // Each group of commands lives in a file of its own and lists itself here.
 CommandList pathCommands();
+CommandList cipherCommands();
+CommandList urlCommands();
+CommandList machineCommands();
 
 // Output helpers: text goes out as UTF-8, errors as one line on stderr.
 void printLine(const QString& text);
