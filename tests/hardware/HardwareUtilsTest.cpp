@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QSysInfo>
 
@@ -21,6 +20,15 @@ void writeStore(const QString& folder, const QString& file, const char* content)
 {
     if (content)
         writeFile(folder + file, QByteArray(content));
+}
+
+// Points XDG_CONFIG_DIRS at two folders of the sandbox, most important first.
+QStringList twoSystemFolders()
+{
+    const QStringList folders{sandboxRoot() + QStringLiteral("/xdg-first"),
+                              sandboxRoot() + QStringLiteral("/xdg-second")};
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folders.join(QLatin1Char(':'))));
+    return folders;
 }
 
 struct StoreCase
@@ -82,22 +90,17 @@ TEST(DeviceId, OnceFoundItStays)
 // value decides.
 TEST(DeviceId, SystemFoldersAreSearchedInOrder)
 {
-    const QString first = sandboxRoot() + QStringLiteral("/xdg-first");
-    const QString second = sandboxRoot() + QStringLiteral("/xdg-second");
-    QDir().mkpath(first);
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(first + QLatin1Char(':') + second));
-    writeStore(first, nativeFile, "other=1\n");
-    writeStore(second, nativeFile, "guid={from-second}\n");
+    const QStringList folders = twoSystemFolders();
+    writeStore(folders.at(0), nativeFile, "other=1\n");
+    writeStore(folders.at(1), nativeFile, "guid={from-second}\n");
     EXPECT_EQ(HardwareUtils::GetDeviceId(), L"{from-second}");
 }
 
 TEST(DeviceId, TheEarlierSystemFolderWins)
 {
-    const QString first = sandboxRoot() + QStringLiteral("/xdg-first");
-    const QString second = sandboxRoot() + QStringLiteral("/xdg-second");
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(first + QLatin1Char(':') + second));
-    writeStore(first, nativeFile, "guid={from-first}\n");
-    writeStore(second, nativeFile, "guid={from-second}\n");
+    const QStringList folders = twoSystemFolders();
+    writeStore(folders.at(0), nativeFile, "guid={from-first}\n");
+    writeStore(folders.at(1), nativeFile, "guid={from-second}\n");
     EXPECT_EQ(HardwareUtils::GetDeviceId(), L"{from-first}");
 }
 
