@@ -33,14 +33,22 @@ TEST(MachineCommand, WithoutADisplayTheResolutionIsUnknown)
     EXPECT_EQ(run.output, expectedOutput("unknown", "unknown"));
 }
 
+// Each platform reports its own screen: offscreen one of 800x600, minimal one of 240x320.
 TEST(MachineCommand, ReportsTheStoredIdAndTheChosenPlatformsScreens)
 {
     writeFile(systemConfigFolder() + QStringLiteral("/Mirava/Lumo/2.0.conf"), "guid={machine-id}\n");
-    QProcessEnvironment environment = withoutDisplay();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const CliRun run = runCli({QStringLiteral("machine")}, environment);
-    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
-    EXPECT_EQ(run.output, expectedOutput("{machine-id}", "800x600"));
+    const struct
+    {
+        const char* platform;
+        const char* resolution;
+    } cases[] = {{"offscreen", "800x600"}, {"minimal", "240x320"}};
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
+        const CliRun run = runCli({QStringLiteral("machine")}, environment);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+        EXPECT_EQ(run.output, expectedOutput("{machine-id}", c.resolution)) << c.platform;
+    }
 }
 
 TEST(MachineCommand, TakesNoArguments)
