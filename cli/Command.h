@@ -24,6 +24,7 @@ struct Command
     int minArguments;
     int maxArguments;
     int (*run)(const QStringList& arguments);
+    bool wantsScreens = false; // runs under a QGuiApplication where a display is reachable
 };
 
 using CommandList = std::vector<Command>;
@@ -31,6 +32,9 @@ using CommandList = std::vector<Command>;
 // Each group of commands lives in a file of its own and lists itself here.
 CommandList pathCommands();
 CommandList packageCommands();
+CommandList cipherCommands();
+CommandList urlCommands();
+CommandList machineCommands();
 
 // Output helpers: text goes out as UTF-8, errors as one line on stderr.
 void printLine(const QString& text);

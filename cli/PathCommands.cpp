@@ -15,6 +15,86 @@ int appData(const QStringList&)
     return ExitDone;
 }
 
+std::wstring wide(const QString& text)
+{
+    return text.toStdWString();
+}
+
+int printPath(const std::wstring& path, const QString& unknown)
+{
+    if (path.empty())
+        return failure(unknown);
+    printLine(path);
+    return ExitDone;
+}
+
+QString noCacheFolder()
+{
+    return QStringLiteral("the cache folder cannot be determined");
+}
+
+QString noEditingFolder()
+{
+    return QStringLiteral("no editing folder: PROJECT and COMPONENT must not be empty, "
+                          "and the editing folder must be known");
+}
+
+// The commands that take PROJECT COMPONENT NUMBER first share this check.
+bool editingNumber(const QString& text, int& number)
+{
+    bool ok = false;
+    number = text.toInt(&ok);
+    return ok;
+}
+
+int download(const QStringList& a)
+{
+    return printPath(PathUtils::GetComponentDownloadFilePath(wide(a.at(0)), wide(a.at(1)), wide(a.at(2)),
+                                                             wide(a.at(3))),
+                     noCacheFolder());
+}
+
+int xmlDownload(const QStringList& a)
+{
+    return printPath(PathUtils::GetComponentXmlDownloadFilePath(wide(a.at(0)), wide(a.at(1)), wide(a.at(2)),
+                                                                wide(a.at(3))),
+                     noCacheFolder());
+}
+
+int thumbnail(const QStringList& a)
+{
+    return printPath(PathUtils::GetThumbnailDownloadFilePath(wide(a.at(0)), wide(a.at(1))), noCacheFolder());
+}
+
+int editingFolder(const QStringList& a)
+{
+    int number = 0;
+    if (!editingNumber(a.at(2), number))
+        return usageError(QStringLiteral("NUMBER must be an integer, not '%1'").arg(a.at(2)));
+    return printPath(PathUtils::GetProjectComponentEditingFolderPath(wide(a.at(0)), wide(a.at(1)), number),
+                     noEditingFolder());
+}
+
+int editingFile(const QStringList& a)
+{
+    int number = 0;
+    if (!editingNumber(a.at(2), number))
+        return usageError(QStringLiteral("NUMBER must be an integer, not '%1'").arg(a.at(2)));
+    return printPath(PathUtils::GetProjectComponentEditingComponentFilePath(wide(a.at(0)), wide(a.at(1)), number,
+                                                                            wide(a.at(3)), wide(a.at(4))),
+                     noEditingFolder());
+}
+
+int legendThumbnail(const QStringList& a)
+{
+    int number = 0;
+    if (!editingNumber(a.at(2), number))
+        return usageError(QStringLiteral("NUMBER must be an integer, not '%1'").arg(a.at(2)));
+    return printPath(PathUtils::GetProjectComponentEditingLegendThumbnailFilePath(
+                         wide(a.at(0)), wide(a.at(1)), number, wide(a.at(3)), wide(a.at(4))),
+                     noEditingFolder());
+}
+
 } // namespace
 
 CommandList pathCommands()
@@ -22,6 +102,20 @@ CommandList pathCommands()
     return {
         {{QStringLiteral("path"), QStringLiteral("app-data")}, QString(),
          QStringLiteral("print the application local data folder"), 0, 0, &appData},
+        {{QStringLiteral("path"), QStringLiteral("download")}, QStringLiteral("FIRST SECOND NAME EXT"),
+         QStringLiteral("prepare and print a component download path"), 4, 4, &download},
+        {{QStringLiteral("path"), QStringLiteral("xml-download")}, QStringLiteral("FIRST SECOND NAME EXT"),
+         QStringLiteral("prepare and print a component XML download path"), 4, 4, &xmlDownload},
+        {{QStringLiteral("path"), QStringLiteral("thumbnail")}, QStringLiteral("KEY EXT"),
+         QStringLiteral("print the download path of a thumbnail"), 2, 2, &thumbnail},
+        {{QStringLiteral("path"), QStringLiteral("editing-folder")}, QStringLiteral("PROJECT COMPONENT NUMBER"),
+         QStringLiteral("print a project's editing folder for a component"), 3, 3, &editingFolder},
+        {{QStringLiteral("path"), QStringLiteral("editing-file")},
+         QStringLiteral("PROJECT COMPONENT NUMBER NAME EXT"),
+         QStringLiteral("make a new working-copy folder and print the file path in it"), 5, 5, &editingFile},
+        {{QStringLiteral("path"), QStringLiteral("legend-thumbnail")},
+         QStringLiteral("PROJECT COMPONENT NUMBER NAME EXT"),
+         QStringLiteral("print the legend thumbnail path of a working copy"), 5, 5, &legendThumbnail},
     };
 }
 

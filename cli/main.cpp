@@ -1,8 +1,11 @@
 #include "Command.h"
+#include "Display.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
+#include <memory>
 
 using namespace orlabrix::cli;
 
@@ -11,7 +14,7 @@ namespace {
 CommandList allCommands()
 {
     CommandList commands;
-    for (CommandList (*group)() : {&pathCommands, &packageCommands}) {
+    for (CommandList (*group)() : {&pathCommands, &packageCommands, &cipherCommands, &urlCommands, &machineCommands}) {
         CommandList more = group();
         commands.insert(commands.end(), more.begin(), more.end());
     }
@@ -63,6 +66,19 @@ const Command* findCommand(const CommandList& commands, const QStringList& argum
     return found;
 }
 
+// The command is chosen from the raw words, before any application object exists,
+// because it decides which kind to create.
+std::unique_ptr<QCoreApplication> createApplication(int& argc, char* argv[], const CommandList& commands)
+{
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const Command* command = findCommand(commands, words);
+    if (command && command->wantsScreens && displayReachable())
+        return std::make_unique<QGuiApplication>(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -70,10 +86,10 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("OrlaBrix"));
     QCoreApplication::setApplicationName(QStringLiteral("orlabrix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLABRIX_VERSION));
-    QCoreApplication app(argc, argv);
+    const CommandList commands = allCommands();
+    const std::unique_ptr<QCoreApplication> app = createApplication(argc, argv, commands);
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
-    const CommandList commands = allCommands();
 
     if (arguments.isEmpty())
         return usageError(QStringLiteral("no command given"));

@@ -1,24 +1,10 @@
-#include "support/TestSupport.h"
+#include "support/CliSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace orlabrix::test;
 
 namespace {
-
-struct CliRun
-{
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun runCli(const QStringList& arguments)
-{
-    CliRun run{};
-    run.exitCode = runProgram(QStringLiteral(ORLABRIX_CLI_PATH), arguments, &run.out, &run.err);
-    return run;
-}
 
 struct UsageCase
 {
@@ -43,9 +29,9 @@ TEST(CommandLine, HelpListsTheCommands)
     for (const char* option : {"--help", "-h"}) {
         const CliRun run = runCli({QLatin1String(option)});
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_TRUE(run.out.startsWith("Usage: orlabrix COMMAND")) << run.out.constData();
-        EXPECT_TRUE(run.out.contains("\n  path app-data ")) << run.out.constData();
-        EXPECT_TRUE(run.err.isEmpty());
+        EXPECT_TRUE(run.output.startsWith("Usage: orlabrix COMMAND")) << run.output.constData();
+        EXPECT_TRUE(run.output.contains("\n  path app-data ")) << run.output.constData();
+        EXPECT_TRUE(run.errors.isEmpty());
     }
 }
 
@@ -53,15 +39,15 @@ TEST(CommandLine, VersionIsTheProjectVersion)
 {
     const CliRun run = runCli({QStringLiteral("--version")});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.startsWith("orlabrix ")) << run.out.constData();
-    EXPECT_EQ(run.out.count('\n'), 1);
+    EXPECT_TRUE(run.output.startsWith("orlabrix ")) << run.output.constData();
+    EXPECT_EQ(run.output.count('\n'), 1);
 }
 
 TEST(CommandLine, AppDataPrintsTheApplicationLocalDataFolder)
 {
     const CliRun run = runCli({QStringLiteral("path"), QStringLiteral("app-data")});
-    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
-    EXPECT_EQ(QString::fromUtf8(run.out), homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix\n"));
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(QString::fromUtf8(run.output), homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix\n"));
 }
 
 TEST_P(UsageError, ExitsWithTwoAndOneLineOfExplanation)
@@ -69,8 +55,8 @@ TEST_P(UsageError, ExitsWithTwoAndOneLineOfExplanation)
     const UsageCase& c = GetParam();
     const CliRun run = runCli(c.arguments);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.out.isEmpty());
-    EXPECT_TRUE(run.err.startsWith(QByteArray("orlabrix: ") + c.message)) << run.err.constData();
+    EXPECT_TRUE(run.output.isEmpty());
+    EXPECT_TRUE(run.errors.startsWith(QByteArray("orlabrix: ") + c.message)) << run.errors.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(

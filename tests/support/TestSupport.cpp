@@ -66,12 +66,11 @@ QStringList bracedUuidNames(const QString& folder)
     return names;
 }
 
-int runProgram(const QString& program, const QStringList& arguments, QByteArray* standardOutput,
-               QByteArray* standardError, const QString& workingDirectory)
+namespace {
+
+int runProcess(QProcess& process, const QString& program, const QStringList& arguments,
+               QByteArray* standardOutput, QByteArray* standardError)
 {
-    QProcess process;
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     if (!process.waitForStarted(30000))
         return -1;
@@ -83,6 +82,26 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
     if (standardError)
         *standardError = process.readAllStandardError();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+} // namespace
+
+int runProgram(const QString& program, const QStringList& arguments, QByteArray* standardOutput,
+               QByteArray* standardError, const QString& workingDirectory)
+{
+    QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    return runProcess(process, program, arguments, standardOutput, standardError);
+}
+
+int runProgramWithEnvironment(const QProcessEnvironment& environment, const QString& program,
+                              const QStringList& arguments, QByteArray* standardOutput,
+                              QByteArray* standardError)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    return runProcess(process, program, arguments, standardOutput, standardError);
 }
 
 void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)

@@ -2,6 +2,7 @@
 #define ORLABRIX_TESTS_TESTSUPPORT_H
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -31,6 +32,10 @@ bool isBracedUuid(const QString& name);
 int runProgram(const QString& program, const QStringList& arguments,
                QByteArray* standardOutput = nullptr, QByteArray* standardError = nullptr,
                const QString& workingDirectory = QString());
+// The same with the given environment instead of this process's.
+int runProgramWithEnvironment(const QProcessEnvironment& environment, const QString& program,
+                              const QStringList& arguments, QByteArray* standardOutput = nullptr,
+                              QByteArray* standardError = nullptr);
 
 // One entry of a zip archive written by writeZip; a name ending in "/" is a folder.
 struct ZipEntry

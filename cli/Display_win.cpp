@@ -1,0 +1,11 @@
+#include "Display.h"
+
+namespace orlabrix::cli {
+
+// Windows' own platform needs no display server.
+bool displayReachable()
+{
+    return true;
+}
+
+} // namespace orlabrix::cli

@@ -1,0 +1,17 @@
+#include <orlabrix/UrlEncoder.h>
+
+#include <QByteArray>
+#include <QTextCodec>
+
+namespace orlabrix {
+
+QString UrlEncoder::Encode(const QString& text, const QString& codecName)
+{
+    QTextCodec* const codec = QTextCodec::codecForName(codecName.toUtf8());
+    if (!codec)
+        return text;
+    const QByteArray encoded = codec->fromUnicode(text).toPercentEncoding(QByteArray(), QByteArray(), '%');
+    return QString::fromLatin1(encoded);
+}
+
+} // namespace orlabrix
