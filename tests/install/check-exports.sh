@@ -2,6 +2,7 @@
 # The library's dynamic symbol table: the interface is there, internals are not.
 set -euo pipefail
 library=$1
+compress_library=$2
 symbols=$(nm -DC --defined-only "$library")
 status=0
 
@@ -34,6 +35,22 @@ required=(
   'orlabrix::UrlEncoder::UrlEncoder(orlabrix::UrlEncoder const&)'
   'orlabrix::UrlEncoder::operator=(orlabrix::UrlEncoder const&)'
   'orlabrix::UrlEncoder::~UrlEncoder()'
+  'orlabrix::PathUtils::GetComponentDownloadFilePath('
+  'orlabrix::PathUtils::GetComponentXmlDownloadFilePath('
+  'orlabrix::PathUtils::GetThumbnailDownloadFilePath('
+  'orlabrix::PathUtils::GetProjectComponentEditingFolderPath('
+  'orlabrix::PathUtils::GetProjectComponentEditingComponentFilePath('
+  'orlabrix::PathUtils::GetProjectComponentEditingLegendThumbnailFilePath('
+  'orlabrix::KraZipUtils::GetCategoryGuid('
+  'orlabrix::KraZipUtils::GetFamilyParametersXml('
+  'orlabrix::KraZipUtils::GetProjectAppInfo('
+  'orlabrix::CipherUtils::GetBytesMd5[abi:cxx11](QByteArray const&)'
+  'orlabrix::CipherUtils::GetFileMd5('
+  'orlabrix::CipherUtils::ToMd5('
+  'orlabrix::HardwareUtils::GetDeviceId['
+  'orlabrix::HardwareUtils::GetOperationSystem['
+  'orlabrix::HardwareUtils::GetResolution['
+  'orlabrix::UrlEncoder::Encode(QString const&, QString const&)'
   'vtable for orlabrix::KraZipUtils'
   'vtable for orlabrix::HardwareUtils'
   'vtable for orlabrix::UrlEncoder'
@@ -53,4 +70,15 @@ if [ -n "$leaked" ]; then
   echo "$leaked"
   status=1
 fi
+
+# The zip component exports its two classes and nothing else.
+compress_leaked=$(nm -DC --defined-only "$compress_library" | grep -E 'orlabrix::' \
+  | grep -vE 'orlabrix::(ZipInput|ZipOutput)(::|$| |\b)' || true)
+if [ -n "$compress_leaked" ]; then
+  echo "exported by the zip component but internal:"
+  echo "$compress_leaked"
+  status=1
+fi
+nm -DC --defined-only "$compress_library" | grep -qF 'orlabrix::ZipInput::TakeCurrentEntry(' \
+  || { echo "not exported: orlabrix::ZipInput::TakeCurrentEntry"; status=1; }
 exit $status
