@@ -39,7 +39,10 @@ std::wstring CipherUtils::GetFileMd5(const std::wstring& filePath)
     QByteArray chunk(static_cast<int>(fileChunkSize), Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(chunk.data(), fileChunkSize);
-        if (got <= 0)
+        // A digest of part of the file would pass for the file's own.
+        if (got < 0)
+            return {};
+        if (got == 0)
             break;
         hash.addData(chunk.constData(), static_cast<int>(got));
     }

@@ -99,6 +99,17 @@ TEST(CipherUtils, NoDigestForWhatCannotBeRead)
         EXPECT_EQ(CipherUtils::GetFileMd5(path), L"") << qPrintable(qt(path));
 }
 
+// /proc/self/mem opens, but reading it at offset 0 fails: a read error after the open.
+TEST(CipherUtils, NoDigestWhenReadingFailsPartWay)
+{
+    QFile probe(QStringLiteral("/proc/self/mem"));
+    char byte = 0;
+    if (!probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || probe.read(&byte, 1) >= 0)
+        GTEST_SKIP() << "no file here opens and then fails to read";
+    probe.close();
+    EXPECT_EQ(CipherUtils::GetFileMd5(L"/proc/self/mem"), L"");
+}
+
 TEST(CipherUtils, AnEmptyFileHasTheDigestOfNoBytes)
 {
     const QString path = workFolder() + QStringLiteral("/empty.bin");
