@@ -33,6 +33,30 @@ TEST(MachineCommand, WithoutADisplayTheResolutionIsUnknown)
     EXPECT_EQ(run.output, expectedOutput("unknown", "unknown"));
 }
 
+// Qt aborts when the display it is sent to cannot be reached; the command must not.
+TEST(MachineCommand, AnUnreachableDisplayLeavesTheResolutionUnknown)
+{
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    const CliRun run = runCli({QStringLiteral("machine")}, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(run.output, expectedOutput("unknown", "unknown"));
+
+    const CliRun screens = runCli({QStringLiteral("machine"), QStringLiteral("resolution")}, withoutDisplay());
+    EXPECT_EQ(screens.exitCode, 1);
+    EXPECT_TRUE(screens.output.isEmpty());
+    EXPECT_EQ(screens.errors, QByteArray("orlabrix: no screen is known\n"));
+}
+
+TEST(MachineCommand, ResolutionAloneUnderAChosenPlatform)
+{
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const CliRun run = runCli({QStringLiteral("machine"), QStringLiteral("resolution")}, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(run.output, QByteArray("800x600\n"));
+}
+
 // Each platform reports its own screen: offscreen one of 800x600, minimal one of 240x320.
 TEST(MachineCommand, ReportsTheStoredIdAndTheChosenPlatformsScreens)
 {
