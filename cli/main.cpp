@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "Console.h"
 #include "Display.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("OrlaBrix"));
     QCoreApplication::setApplicationName(QStringLiteral("orlabrix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLABRIX_VERSION));
+    useBinaryStandardOutput();
     const CommandList commands = allCommands();
     const std::unique_ptr<QCoreApplication> app = createApplication(argc, argv, commands);
 

@@ -1,0 +1,15 @@
+#include "Console.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+namespace orlabrix::cli {
+
+// In text mode the C runtime would turn every LF of a document into CR LF.
+void useBinaryStandardOutput()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+} // namespace orlabrix::cli
