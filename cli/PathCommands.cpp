@@ -6,15 +6,6 @@ namespace orlabrix::cli {
 
 namespace {
 
-int appData(const QStringList&)
-{
-    const std::wstring path = PathUtils::GetAppDataLocalAppFolderPath();
-    if (path.empty())
-        return failure(QStringLiteral("the application data folder cannot be determined"));
-    printLine(path);
-    return ExitDone;
-}
-
 std::wstring wide(const QString& text)
 {
     return text.toStdWString();
@@ -33,18 +24,10 @@ QString noCacheFolder()
     return QStringLiteral("the cache folder cannot be determined");
 }
 
-QString noEditingFolder()
+int appData(const QStringList&)
 {
-    return QStringLiteral("no editing folder: PROJECT and COMPONENT must not be empty, "
-                          "and the editing folder must be known");
-}
-
-// The commands that take PROJECT COMPONENT NUMBER first share this check.
-bool editingNumber(const QString& text, int& number)
-{
-    bool ok = false;
-    number = text.toInt(&ok);
-    return ok;
+    return printPath(PathUtils::GetAppDataLocalAppFolderPath(),
+                     QStringLiteral("the application data folder cannot be determined"));
 }
 
 int download(const QStringList& a)
@@ -66,33 +49,40 @@ int thumbnail(const QStringList& a)
     return printPath(PathUtils::GetThumbnailDownloadFilePath(wide(a.at(0)), wide(a.at(1))), noCacheFolder());
 }
 
+// The editing commands take PROJECT COMPONENT NUMBER first; operation gets them parsed.
+template <typename Operation>
+int editingPath(const QStringList& a, Operation operation)
+{
+    bool ok = false;
+    const int number = a.at(2).toInt(&ok);
+    if (!ok)
+        return usageError(QStringLiteral("NUMBER must be an integer, not '%1'").arg(a.at(2)));
+    return printPath(operation(wide(a.at(0)), wide(a.at(1)), number),
+                     QStringLiteral("no editing folder: PROJECT and COMPONENT must not be empty, "
+                                    "and the editing folder must be known"));
+}
+
 int editingFolder(const QStringList& a)
 {
-    int number = 0;
-    if (!editingNumber(a.at(2), number))
-        return usageError(QStringLiteral("NUMBER must be an integer, not '%1'").arg(a.at(2)));
-    return printPath(PathUtils::GetProjectComponentEditingFolderPath(wide(a.at(0)), wide(a.at(1)), number),
-                     noEditingFolder());
+    return editingPath(a, [](const std::wstring& project, const std::wstring& component, int number) {
+        return PathUtils::GetProjectComponentEditingFolderPath(project, component, number);
+    });
 }
 
 int editingFile(const QStringList& a)
 {
-    int number = 0;
-    if (!editingNumber(a.at(2), number))
-        return usageError(QStringLiteral("NUMBER must be an integer, not '%1'").arg(a.at(2)));
-    return printPath(PathUtils::GetProjectComponentEditingComponentFilePath(wide(a.at(0)), wide(a.at(1)), number,
-                                                                            wide(a.at(3)), wide(a.at(4))),
-                     noEditingFolder());
+    return editingPath(a, [&a](const std::wstring& project, const std::wstring& component, int number) {
+        return PathUtils::GetProjectComponentEditingComponentFilePath(project, component, number, wide(a.at(3)),
+                                                                      wide(a.at(4)));
+    });
 }
 
 int legendThumbnail(const QStringList& a)
 {
-    int number = 0;
-    if (!editingNumber(a.at(2), number))
-        return usageError(QStringLiteral("NUMBER must be an integer, not '%1'").arg(a.at(2)));
-    return printPath(PathUtils::GetProjectComponentEditingLegendThumbnailFilePath(
-                         wide(a.at(0)), wide(a.at(1)), number, wide(a.at(3)), wide(a.at(4))),
-                     noEditingFolder());
+    return editingPath(a, [&a](const std::wstring& project, const std::wstring& component, int number) {
+        return PathUtils::GetProjectComponentEditingLegendThumbnailFilePath(project, component, number,
+                                                                            wide(a.at(3)), wide(a.at(4)));
+    });
 }
 
 } // namespace
