@@ -14,6 +14,10 @@ else()
   if(ORLABRIX_WARNINGS_AS_ERRORS)
     target_compile_options(orlabrix_build_options INTERFACE -Werror)
   endif()
+  if(ORLABRIX_BUILD_FUZZERS)
+    # Coverage for the fuzzers across our own libraries, not only the fuzzer's file.
+    target_compile_options(orlabrix_build_options INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
   if(ORLABRIX_SANITIZE)
     target_compile_options(orlabrix_build_options INTERFACE
       -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
