@@ -40,7 +40,8 @@ public:
 
     // Removes the folder and everything in it that is not hidden. false as soon as
     // one file in the tree cannot be removed; what was removed before stays removed.
-    // Links inside the tree are removed as links and never followed. The folder
+    // Links inside the tree, and a link given as path, are removed as links and never
+    // followed. The folder
     // itself stays when hidden entries remain in it, and the result is still true.
     static bool DeleteFolder(const std::wstring& path);
 
