@@ -41,11 +41,12 @@ public:
     // Removes the folder and everything in it that is not hidden. false as soon as
     // one file in the tree cannot be removed; what was removed before stays removed.
     // Links inside the tree, and a link given as path, are removed as links and never
-    // followed. The folder
-    // itself stays when hidden entries remain in it, and the result is still true.
+    // followed. The folder itself stays when hidden entries remain in it, and the
+    // result is still true.
     static bool DeleteFolder(const std::wstring& path);
 
-    // As DeleteFolder, but the folder at path itself always stays.
+    // As DeleteFolder, but the folder at path itself always stays (a link given as
+    // path is taken for the folder it names; links inside it are not followed).
     static bool ClearFolder(const std::wstring& path);
 
     // --- Folder locations ------------------------------------------------------
