@@ -9,19 +9,13 @@ namespace {
 int fileMd5(const QStringList& arguments)
 {
     const std::wstring digest = CipherUtils::GetFileMd5(arguments.at(0).toStdWString());
-    if (digest.empty())
-        return failure(QStringLiteral("cannot read '%1'").arg(arguments.at(0)));
-    printLine(digest);
-    return ExitDone;
+    return printOrFail(digest, QStringLiteral("cannot read '%1'").arg(arguments.at(0)));
 }
 
 int textMd5(const QStringList& arguments)
 {
     const std::wstring digest = CipherUtils::ToMd5(arguments.at(0).toStdWString());
-    if (digest.empty())
-        return failure(QStringLiteral("an empty text has no digest"));
-    printLine(digest);
-    return ExitDone;
+    return printOrFail(digest, QStringLiteral("an empty text has no digest"));
 }
 
 } // namespace

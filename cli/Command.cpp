@@ -28,6 +28,14 @@ int failure(const QString& message)
     return ExitFailed;
 }
 
+int printOrFail(const std::wstring& value, const QString& whyNot)
+{
+    if (value.empty())
+        return failure(whyNot);
+    printLine(value);
+    return ExitDone;
+}
+
 int usageError(const QString& message)
 {
     std::fflush(stdout);

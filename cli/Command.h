@@ -41,6 +41,8 @@ void printLine(const QString& text);
 void printLine(const std::wstring& text);
 void printBytes(const QByteArray& bytes);
 int failure(const QString& message);    // prints "orlabrix: message", returns ExitFailed
+// Prints value as a line, or fails with whyNot when the operation gave nothing.
+int printOrFail(const std::wstring& value, const QString& whyNot);
 int usageError(const QString& message); // prints the message and a hint, returns ExitUsage
 
 } // namespace orlabrix::cli

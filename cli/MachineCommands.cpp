@@ -19,10 +19,7 @@ void printFact(const QString& label, const QString& value)
 int resolution(const QStringList&)
 {
     const std::wstring text = HardwareUtils::GetResolution();
-    if (text.empty())
-        return failure(QStringLiteral("no screen is known"));
-    printLine(text);
-    return ExitDone;
+    return printOrFail(text, QStringLiteral("no screen is known"));
 }
 
 // Qt aborts the process when its windowing system cannot be reached (a DISPLAY that

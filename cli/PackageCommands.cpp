@@ -16,10 +16,7 @@ std::wstring packageArgument(const QStringList& arguments)
 int category(const QStringList& arguments)
 {
     const std::wstring guid = KraZipUtils::GetCategoryGuid(packageArgument(arguments));
-    if (guid.empty())
-        return failure(QStringLiteral("no category GUID found in '%1'").arg(arguments.constFirst()));
-    printLine(guid);
-    return ExitDone;
+    return printOrFail(guid, QStringLiteral("no category GUID found in '%1'").arg(arguments.constFirst()));
 }
 
 int familyXml(const QStringList& arguments)

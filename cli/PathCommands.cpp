@@ -11,14 +11,6 @@ std::wstring wide(const QString& text)
     return text.toStdWString();
 }
 
-int printPath(const std::wstring& path, const QString& unknown)
-{
-    if (path.empty())
-        return failure(unknown);
-    printLine(path);
-    return ExitDone;
-}
-
 QString noCacheFolder()
 {
     return QStringLiteral("the cache folder cannot be determined");
@@ -26,27 +18,27 @@ QString noCacheFolder()
 
 int appData(const QStringList&)
 {
-    return printPath(PathUtils::GetAppDataLocalAppFolderPath(),
+    return printOrFail(PathUtils::GetAppDataLocalAppFolderPath(),
                      QStringLiteral("the application data folder cannot be determined"));
 }
 
 int download(const QStringList& a)
 {
-    return printPath(PathUtils::GetComponentDownloadFilePath(wide(a.at(0)), wide(a.at(1)), wide(a.at(2)),
+    return printOrFail(PathUtils::GetComponentDownloadFilePath(wide(a.at(0)), wide(a.at(1)), wide(a.at(2)),
                                                              wide(a.at(3))),
                      noCacheFolder());
 }
 
 int xmlDownload(const QStringList& a)
 {
-    return printPath(PathUtils::GetComponentXmlDownloadFilePath(wide(a.at(0)), wide(a.at(1)), wide(a.at(2)),
+    return printOrFail(PathUtils::GetComponentXmlDownloadFilePath(wide(a.at(0)), wide(a.at(1)), wide(a.at(2)),
                                                                 wide(a.at(3))),
                      noCacheFolder());
 }
 
 int thumbnail(const QStringList& a)
 {
-    return printPath(PathUtils::GetThumbnailDownloadFilePath(wide(a.at(0)), wide(a.at(1))), noCacheFolder());
+    return printOrFail(PathUtils::GetThumbnailDownloadFilePath(wide(a.at(0)), wide(a.at(1))), noCacheFolder());
 }
 
 // The editing commands take PROJECT COMPONENT NUMBER first; operation gets them parsed.
@@ -57,7 +49,7 @@ int editingPath(const QStringList& a, Operation operation)
     const int number = a.at(2).toInt(&ok);
     if (!ok)
         return usageError(QStringLiteral("NUMBER must be an integer, not '%1'").arg(a.at(2)));
-    return printPath(operation(wide(a.at(0)), wide(a.at(1)), number),
+    return printOrFail(operation(wide(a.at(0)), wide(a.at(1)), number),
                      QStringLiteral("no editing folder: PROJECT and COMPONENT must not be empty, "
                                     "and the editing folder must be known"));
 }
