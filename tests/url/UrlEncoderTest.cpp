@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextCodec>
+
 using namespace orlabrix;
 using namespace orlabrix::test;
 
@@ -51,6 +53,9 @@ TEST(UrlEncoder, MatchesPythonsQuoteInEveryCodec)
         // Aliases as Qt knows them.
         {QStringLiteral("Grüße"), "utf8", "utf-8"},
         {QStringLiteral("Grüße"), "latin1", "iso-8859-1"},
+        // Both write a byte order mark before a text, in the machine's byte order.
+        {QStringLiteral("a é 日"), "UTF-16", "utf-16"},
+        {QStringLiteral("a é 日"), "UTF-32", "utf-32"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UrlEncoder::Encode(c.text, QString::fromLatin1(c.qtCodec)), pythonQuote(c.text, c.pythonCodec))
@@ -76,8 +81,15 @@ TEST(UrlEncoder, UnknownOrEmptyCodecNamesGiveTheTextBack)
     }
 }
 
-TEST(UrlEncoder, EmptyTextGivesEmptyText)
+// UTF-16 and UTF-32 would write a byte order mark even before no text at all.
+TEST(UrlEncoder, EmptyTextGivesEmptyTextInEveryCodec)
 {
-    EXPECT_EQ(UrlEncoder::Encode(QString(), QStringLiteral("UTF-8")), QString());
-    EXPECT_EQ(UrlEncoder::Encode(QString(), QStringLiteral("GBK")), QString());
+    const QList<QByteArray> names = QTextCodec::availableCodecs();
+    ASSERT_TRUE(names.contains("UTF-16") && names.contains("UTF-32"));
+    for (const QByteArray& name : names) {
+        for (const QString& text : {QString(), QString::fromLatin1("")}) {
+            const QString encoded = UrlEncoder::Encode(text, QString::fromLatin1(name));
+            EXPECT_TRUE(encoded.isEmpty()) << name.constData() << " gives " << qPrintable(encoded);
+        }
+    }
 }
