@@ -20,7 +20,7 @@ public:
     // folder, a FIFO, a device or a socket gives an empty result at once, without
     // waiting for a writer or reading an endless stream. Also empty for an empty
     // path, a missing file, one that cannot be opened, and one whose reading fails
-    // part way.
+    // part way. A path beginning with ":" names a Qt resource, as it does for QFile.
     static std::wstring GetFileMd5(const std::wstring& filePath);
     // The digest of the text's UTF-8 bytes; empty for an empty text.
     static std::wstring ToMd5(std::wstring text);

@@ -1,3 +1,6 @@
+// stat() of a file beyond 2 GiB fails on 32-bit systems without it.
+#define _FILE_OFFSET_BITS 64
+
 #include "cipher/RegularFile.h"
 
 #include <QByteArray>
