@@ -8,6 +8,8 @@
 #include <QSysInfo>
 #include <QTcpServer>
 
+#include <string>
+
 using namespace orlabrix::test;
 
 namespace {
@@ -135,22 +137,23 @@ TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
     for (const auto& c : cases) {
         QProcessEnvironment environment = withoutDisplay();
         environment.insert(QString::fromLatin1(c.variable), QString::fromLatin1(c.value));
-        const QString label = QStringLiteral("%1=%2").arg(QString::fromLatin1(c.variable), QString::fromLatin1(c.value));
+        const std::string label = std::string(c.variable) + "=" + c.value;
 
         const CliRun screens = runCliWithin(resolutionCommand, environment, commandLimitMs);
-        EXPECT_EQ(screens.exitCode, 1) << qPrintable(label);
-        EXPECT_TRUE(screens.output.isEmpty()) << qPrintable(label);
-        EXPECT_EQ(screens.errors.toStdString(), "orlabrix: no screen is known\n") << qPrintable(label);
+        EXPECT_EQ(screens.exitCode, 1) << label;
+        EXPECT_TRUE(screens.output.isEmpty()) << label;
+        EXPECT_EQ(screens.errors.toStdString(), "orlabrix: no screen is known\n") << label;
 
         const CliRun machine = runCliWithin({QStringLiteral("machine")}, environment, commandLimitMs);
-        EXPECT_EQ(machine.exitCode, 0) << qPrintable(label) << machine.errors.constData();
-        EXPECT_EQ(machine.output.toStdString(), expectedOutput("unknown", "unknown").toStdString()) << qPrintable(label);
+        EXPECT_EQ(machine.exitCode, 0) << label << machine.errors.constData();
+        EXPECT_EQ(machine.output.toStdString(), expectedOutput("unknown", "unknown").toStdString())
+            << label;
 
         // The internal mode that both start as their child fails the same way.
         const CliRun child = runCliWithin(resolutionCommand + QStringList{QStringLiteral("--in-process")},
                                           environment, commandLimitMs);
-        EXPECT_EQ(child.exitCode, 1) << qPrintable(label);
-        EXPECT_TRUE(child.output.isEmpty()) << qPrintable(label);
+        EXPECT_EQ(child.exitCode, 1) << label;
+        EXPECT_TRUE(child.output.isEmpty()) << label;
     }
 }
 
