@@ -25,6 +25,7 @@ struct Command
     int maxArguments;
     int (*run)(const QStringList& arguments);
     bool wantsScreens = false; // runs under a QGuiApplication where a display is reachable
+    bool hidden = false;       // an internal mode of orlabrix itself, left out of the help
 };
 
 using CommandList = std::vector<Command>;

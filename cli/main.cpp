@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 using namespace orlabrix::cli;
@@ -30,8 +31,11 @@ QString synopsis(const Command& command)
     return text;
 }
 
-void printHelp(const CommandList& commands)
+void printHelp(const CommandList& allCommands)
 {
+    CommandList commands;
+    std::copy_if(allCommands.begin(), allCommands.end(), std::back_inserter(commands),
+                 [](const Command& command) { return !command.hidden; });
     QString text = QStringLiteral(
         "Usage: orlabrix COMMAND [ARGUMENT...]\n"
         "Inspect and mend component packages and the component library's local folders.\n"
@@ -75,8 +79,10 @@ std::unique_ptr<QCoreApplication> createApplication(int& argc, char* argv[], con
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);
     const Command* command = findCommand(commands, words);
-    if (command && command->wantsScreens && displayReachable())
+    if (command && command->wantsScreens && displayReachable()) {
+        guardScreenQuery();
         return std::make_unique<QGuiApplication>(argc, argv);
+    }
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 

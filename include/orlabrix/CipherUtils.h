@@ -15,8 +15,12 @@ class ORLABRIXTOOLS_EXPORT CipherUtils
 public:
     // The digest of the bytes, also of none.
     static std::wstring GetBytesMd5(const QByteArray& bytes);
-    // The digest of the file's contents; empty for an empty path, a missing file or
-    // one that cannot be opened.
+    // The digest of the file's contents, read in pieces, so files of any size are
+    // digested. The path must lead to a regular file, directly or through links; a
+    // folder, a FIFO, a device or a socket gives an empty result at once, without
+    // waiting for a writer or reading an endless stream. Also empty for an empty
+    // path, a missing file, one that cannot be opened, and one whose reading fails
+    // part way. A path beginning with ":" names a Qt resource, as it does for QFile.
     static std::wstring GetFileMd5(const std::wstring& filePath);
     // The digest of the text's UTF-8 bytes; empty for an empty text.
     static std::wstring ToMd5(std::wstring text);

@@ -16,8 +16,12 @@ public:
     virtual ~UrlEncoder();
 
     // Converts text to bytes through the named codec (as QTextCodec knows the names)
-    // and percent-encodes every byte but the unreserved characters of RFC 3986.
-    // An unknown or empty codec name gives the text back unencoded.
+    // and percent-encodes every byte but the unreserved characters of RFC 3986, as
+    // "%" and two upper-case hexadecimal digits.
+    // An unknown or empty codec name gives the text back unencoded. An empty text
+    // gives an empty result whatever the codec. Otherwise the bytes are those the
+    // codec writes: "UTF-16" and "UTF-32" (also their LE and BE forms) begin with a
+    // byte order mark, as Python's encoders of those names do.
     static QString Encode(const QString& text, const QString& codecName);
 };
 

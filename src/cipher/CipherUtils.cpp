@@ -1,5 +1,7 @@
 #include <orlabrix/CipherUtils.h>
 
+#include "cipher/RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QString>
@@ -33,7 +35,7 @@ std::wstring CipherUtils::GetFileMd5(const std::wstring& filePath)
     QFile file(QString::fromStdWString(filePath));
     if (!file.exists())
         return {};
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!detail::openRegularFile(file))
         return {};
     QCryptographicHash hash(QCryptographicHash::Md5);
     QByteArray chunk(static_cast<int>(fileChunkSize), Qt::Uninitialized);

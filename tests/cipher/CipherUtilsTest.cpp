@@ -116,3 +116,13 @@ TEST(CipherUtils, AnEmptyFileHasTheDigestOfNoBytes)
     writeFile(path);
     EXPECT_EQ(CipherUtils::GetFileMd5(wide(path)), L"d41d8cd98f00b204e9800998ecf8427e");
 }
+
+// A path beginning with ":" names one of the application's Qt resources
+// (digests.qrc), never a file on disk, even when one of that name exists.
+TEST(CipherUtils, QtResourcesAreDigestedLikeFiles)
+{
+    EXPECT_EQ(CipherUtils::GetFileMd5(L":/digests/abc.txt"), L"900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(CipherUtils::GetFileMd5(L":/digests"), L"");
+    writeFile(workFolder() + QStringLiteral("/:not-a-resource"), "abc");
+    EXPECT_EQ(CipherUtils::GetFileMd5(L":not-a-resource"), L"");
+}

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
+#include <QTcpServer>
+
+#include <string>
 
 using namespace orlabrix::test;
 
@@ -23,6 +29,32 @@ QByteArray expectedOutput(const char* deviceId, const char* resolution)
     return QByteArray("device id: ") + deviceId + "\noperating system: " + QSysInfo::prettyProductName().toUtf8()
         + "\nresolution: " + resolution + "\n";
 }
+
+// Runs orlabrix as runCli does, but gives up after limitMs, failing the test.
+CliRun runCliWithin(const QStringList& arguments, const QProcessEnvironment& environment, int limitMs)
+{
+    CliRun run;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(limitMs)) {
+        ADD_FAILURE() << "orlabrix " << qPrintable(arguments.join(QLatin1Char(' '))) << " still runs after "
+                      << limitMs << " ms";
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+// Generous against the few seconds that the commands allow the windowing system.
+constexpr int commandLimitMs = 20000;
+
+const QStringList resolutionCommand{QStringLiteral("machine"), QStringLiteral("resolution")};
 
 } // namespace
 
@@ -75,7 +107,110 @@ TEST(MachineCommand, ReportsTheStoredIdAndTheChosenPlatformsScreens)
     }
 }
 
+// The mode in which the child asks for the screens is orlabrix's own, not the user's.
+TEST(MachineCommand, HelpListsTheCommandsButNotTheChildsMode)
+{
+    const CliRun help = runCli({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.contains("  machine resolution ")) << help.output.constData();
+    EXPECT_FALSE(help.output.contains("--in-process")) << help.output.constData();
+}
+
 TEST(MachineCommand, TakesNoArguments)
 {
     EXPECT_EQ(runCli({QStringLiteral("machine"), QStringLiteral("extra")}, withoutDisplay()).exitCode, 2);
+}
+
+// Qt aborts when it cannot load or connect its platform; the commands exit 1 and 0.
+TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
+{
+    const struct
+    {
+        const char* variable;
+        const char* value;
+    } cases[] = {
+        {"DISPLAY", ":97"},                  // no X server there
+        {"WAYLAND_DISPLAY", "wayland-97"},   // no compositor, and Qt has no Wayland plugin
+        {"QT_QPA_PLATFORM", "bogus"},        // no such plugin
+        {"QT_QPA_PLATFORM", "xcb"},          // X chosen, with no DISPLAY
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(QString::fromLatin1(c.variable), QString::fromLatin1(c.value));
+        const std::string label = std::string(c.variable) + "=" + c.value;
+
+        const CliRun screens = runCliWithin(resolutionCommand, environment, commandLimitMs);
+        EXPECT_EQ(screens.exitCode, 1) << label;
+        EXPECT_TRUE(screens.output.isEmpty()) << label;
+        EXPECT_EQ(screens.errors.toStdString(), "orlabrix: no screen is known\n") << label;
+
+        const CliRun machine = runCliWithin({QStringLiteral("machine")}, environment, commandLimitMs);
+        EXPECT_EQ(machine.exitCode, 0) << label << machine.errors.constData();
+        EXPECT_EQ(machine.output.toStdString(), expectedOutput("unknown", "unknown").toStdString())
+            << label;
+
+        // The internal mode that both start as their child fails the same way.
+        const CliRun child = runCliWithin(resolutionCommand + QStringList{QStringLiteral("--in-process")},
+                                          environment, commandLimitMs);
+        EXPECT_EQ(child.exitCode, 1) << label;
+        EXPECT_TRUE(child.output.isEmpty()) << label;
+    }
+}
+
+// An X server that takes the connection and never answers: a listening socket that
+// nobody accepts from, at 127.0.0.1:6000+n, which is where DISPLAY=127.0.0.1:n leads.
+TEST(MachineCommand, ADisplayThatNeverAnswersIsGivenUpOnSoon)
+{
+    QTcpServer server;
+    int display = -1;
+    for (int n = 90; n < 190 && display < 0; ++n) {
+        if (server.listen(QHostAddress::LocalHost, static_cast<quint16>(6000 + n)))
+            display = n;
+    }
+    ASSERT_GE(display, 0) << "no free port for a silent X server";
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral("127.0.0.1:%1").arg(display));
+
+    const CliRun screens = runCliWithin(resolutionCommand, environment, commandLimitMs);
+    EXPECT_EQ(screens.exitCode, 1);
+    EXPECT_TRUE(screens.output.isEmpty());
+    EXPECT_TRUE(screens.errors.startsWith("orlabrix: no screen is known (the display did not answer"))
+        << screens.errors.constData();
+
+    const CliRun machine = runCliWithin({QStringLiteral("machine")}, environment, commandLimitMs);
+    EXPECT_EQ(machine.exitCode, 0) << machine.errors.constData();
+    EXPECT_EQ(machine.output.toStdString(), expectedOutput("unknown", "unknown").toStdString());
+}
+
+// The success path through a real X server, where one is installed. Xvfb picks a free
+// display itself and writes its number to standard output once it listens.
+TEST(MachineCommand, ReportsTheScreensOfAnXServer)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed; the screens of an X server are not checked";
+    QProcess server;
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1024x768x24")});
+    QByteArray number;
+    while (!number.contains('\n') && server.waitForReadyRead(10000))
+        number += server.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n')) << "Xvfb did not start: " << server.readAllStandardError().constData();
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(QString::fromLatin1(number.trimmed())));
+
+    const CliRun screens = runCliWithin(resolutionCommand, environment, commandLimitMs);
+    EXPECT_EQ(screens.exitCode, 0) << screens.errors.constData();
+    EXPECT_EQ(screens.output.toStdString(), "1024x768\n");
+
+    const CliRun machine = runCliWithin({QStringLiteral("machine")}, environment, commandLimitMs);
+    EXPECT_EQ(machine.exitCode, 0) << machine.errors.constData();
+    EXPECT_EQ(machine.output.toStdString(), expectedOutput("unknown", "1024x768").toStdString());
+
+    server.terminate();
+    if (!server.waitForFinished(10000)) {
+        server.kill();
+        server.waitForFinished();
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextCodec>
+
 using namespace orlabrix;
 using namespace orlabrix::test;
 
@@ -51,6 +53,11 @@ TEST(UrlEncoder, MatchesPythonsQuoteInEveryCodec)
         // Aliases as Qt knows them.
         {QStringLiteral("Grüße"), "utf8", "utf-8"},
         {QStringLiteral("Grüße"), "latin1", "iso-8859-1"},
+        // Both write a byte order mark before a text, in the machine's byte order.
+        {QStringLiteral("a é 日"), "UTF-16", "utf-16"},
+        {QStringLiteral("a é 日"), "UTF-32", "utf-32"},
+        {QString::fromUtf8("a \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"), "UTF-32", "utf-32"},
+        {QString::fromUtf8("a \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"), "UTF-16", "utf-16"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UrlEncoder::Encode(c.text, QString::fromLatin1(c.qtCodec)), pythonQuote(c.text, c.pythonCodec))
@@ -66,6 +73,29 @@ TEST(UrlEncoder, NationalCodecsGiveTheirOwnBytes)
     EXPECT_EQ(UrlEncoder::Encode(QStringLiteral("a b%c+"), QStringLiteral("UTF-8")), QStringLiteral("a%20b%25c%2B"));
 }
 
+// Qt's UTF-32 encoder leaves four unwritten bytes after the text for each character
+// beyond U+FFFF; they must not reach the result. A lone surrogate is one character,
+// written as U+FFFD.
+TEST(UrlEncoder, Utf32GivesFourBytesForEachCharacter)
+{
+    const QString pair = QString::fromUtf8("\xf0\x9f\x98\x80\xf0\x9f\x98\x80");
+    const QString lone = QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b");
+    const struct
+    {
+        QString text;
+        const char* codec;
+        const char* expected;
+    } cases[] = {
+        {pair, "UTF-32BE", "%00%00%FE%FF%00%01%F6%00%00%01%F6%00"},
+        {pair, "UTF-32LE", "%FF%FE%00%00%00%F6%01%00%00%F6%01%00"},
+        {lone, "UTF-32BE", "%00%00%FE%FF%00%00%00a%00%00%FF%FD%00%00%00b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UrlEncoder::Encode(c.text, QString::fromLatin1(c.codec)), QString::fromLatin1(c.expected))
+            << c.codec;
+    }
+}
+
 TEST(UrlEncoder, UnknownOrEmptyCodecNamesGiveTheTextBack)
 {
     const QString texts[] = {QStringLiteral("a b%c+d é"), QString()};
@@ -76,8 +106,15 @@ TEST(UrlEncoder, UnknownOrEmptyCodecNamesGiveTheTextBack)
     }
 }
 
-TEST(UrlEncoder, EmptyTextGivesEmptyText)
+// UTF-16 and UTF-32 would write a byte order mark even before no text at all.
+TEST(UrlEncoder, EmptyTextGivesEmptyTextInEveryCodec)
 {
-    EXPECT_EQ(UrlEncoder::Encode(QString(), QStringLiteral("UTF-8")), QString());
-    EXPECT_EQ(UrlEncoder::Encode(QString(), QStringLiteral("GBK")), QString());
+    const QList<QByteArray> names = QTextCodec::availableCodecs();
+    ASSERT_TRUE(names.contains("UTF-16") && names.contains("UTF-32"));
+    for (const QByteArray& name : names) {
+        for (const QString& text : {QString(), QString::fromLatin1("")}) {
+            const QString encoded = UrlEncoder::Encode(text, QString::fromLatin1(name));
+            EXPECT_TRUE(encoded.isEmpty()) << name.constData() << " gives " << qPrintable(encoded);
+        }
+    }
 }
