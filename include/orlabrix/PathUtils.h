@@ -38,15 +38,23 @@ public:
     // when the file could not be removed or names a folder (which is left alone).
     static bool DeleteFile(const std::wstring& path);
 
-    // Removes the folder and everything in it that is not hidden. false as soon as
-    // one file in the tree cannot be removed; what was removed before stays removed.
-    // Links inside the tree, and a link given as path, are removed as links and never
-    // followed. The folder itself stays when hidden entries remain in it, and the
-    // result is still true.
+    // Removes the folder and everything in it that is not hidden (a name starting with
+    // ".") or a system entry (a pipe, socket, device or dangling link). Entries go in
+    // the order the file system lists them, sub-folders whole; any name the file
+    // system holds is removed, UTF-8 or not. false as soon as one file in the tree
+    // cannot be removed: what was removed before stays removed, what comes after is
+    // not touched, and no folder above it goes. The folder itself stays when hidden
+    // entries remain in it, and the result is still true. true for a path at which
+    // there is nothing or a file (which stays).
+    //
+    // A link is never followed. Links inside the tree are removed as links; so is a
+    // link given as path, however it is spelled: "link", "link/", "link//" and
+    // "link/." all remove the link and leave what it points at untouched.
     static bool DeleteFolder(const std::wstring& path);
 
-    // As DeleteFolder, but the folder at path itself always stays (a link given as
-    // path is taken for the folder it names; links inside it are not followed).
+    // As DeleteFolder, but the folder at path itself always stays. A link given as
+    // path, in any of those spellings, is taken for the folder it names, whose entries
+    // are removed; links inside it are removed as links, not followed.
     static bool ClearFolder(const std::wstring& path);
 
     // --- Folder locations ------------------------------------------------------

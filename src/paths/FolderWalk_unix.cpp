@@ -1,0 +1,162 @@
+#include "paths/FolderWalk.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Below the path it is given, the walk works on folder descriptors and the names as
+// the file system stores them: a name need not be UTF-8 (Qt's listing would decode it
+// into text and lose it), and no path is looked up again between the check and the
+// removal, so a folder swapped for a link meanwhile is not followed.
+
+namespace orlabrix::detail {
+
+namespace {
+
+enum class Kind { File, Folder, Link };
+
+struct Entry
+{
+    std::string name;
+    Kind kind;
+};
+
+// Without "/" and "/." at its end: "link/" and "link/." make the system follow the link.
+QByteArray withoutTrailingSeparators(QByteArray path)
+{
+    for (;;) {
+        const int size = path.size();
+        if (size > 1 && path.endsWith('/'))
+            path.chop(1);
+        else if (size > 1 && path.endsWith("/."))
+            path.chop(size == 2 ? 1 : 2);
+        else
+            return path;
+    }
+}
+
+// What Qt lists with QDir::Dirs | QDir::Files: files, folders, and links to something
+// that exists. Hidden entries (a name starting with "."), sockets, pipes, devices and
+// dangling links are left out, and so left in place.
+bool kindOf(int folder, const char* name, unsigned char type, Kind& kind)
+{
+    struct stat status;
+    if (type == DT_UNKNOWN) {
+        if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISREG(status.st_mode))
+            type = DT_REG;
+        else if (S_ISDIR(status.st_mode))
+            type = DT_DIR;
+        else if (S_ISLNK(status.st_mode))
+            type = DT_LNK;
+    }
+    switch (type) {
+    case DT_REG:
+        kind = Kind::File;
+        return true;
+    case DT_DIR:
+        kind = Kind::Folder;
+        return true;
+    case DT_LNK:
+        kind = Kind::Link;
+        return fstatat(folder, name, &status, 0) == 0;
+    default:
+        return false;
+    }
+}
+
+// An open folder; closing it closes the descriptor it was made from.
+class OpenFolder
+{
+public:
+    explicit OpenFolder(int descriptor)
+        : m_stream(descriptor < 0 ? nullptr : fdopendir(descriptor))
+    {
+        if (descriptor >= 0 && !m_stream)
+            close(descriptor);
+    }
+    ~OpenFolder()
+    {
+        if (m_stream)
+            closedir(m_stream);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    int descriptor() const { return dirfd(m_stream); }
+
+    // The entries to remove, in the order the file system lists them. A folder that
+    // cannot be opened lists nothing.
+    std::vector<Entry> entries()
+    {
+        std::vector<Entry> entries;
+        if (!m_stream)
+            return entries;
+        while (const dirent* entry = readdir(m_stream)) {
+            Kind kind;
+            if (entry->d_name[0] != '.' && kindOf(descriptor(), entry->d_name, entry->d_type, kind))
+                entries.push_back({entry->d_name, kind});
+        }
+        return entries;
+    }
+
+private:
+    DIR* m_stream;
+};
+
+bool deleteFolderAt(int parent, const char* name);
+
+bool clearOpen(OpenFolder& folder)
+{
+    for (const Entry& entry : folder.entries()) {
+        if (entry.kind == Kind::Folder) {
+            if (!deleteFolderAt(folder.descriptor(), entry.name.c_str()))
+                return false;
+        } else if (unlinkat(folder.descriptor(), entry.name.c_str(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// O_NOFOLLOW: what is a link by now is not opened, and its removal as a folder fails.
+bool deleteFolderAt(int parent, const char* name)
+{
+    OpenFolder folder(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!clearOpen(folder))
+        return false;
+    // Hidden entries keep the folder in place; that is not a failure.
+    unlinkat(parent, name, AT_REMOVEDIR);
+    return true;
+}
+
+} // namespace
+
+bool deleteFolder(const QString& path)
+{
+    const QByteArray native = withoutTrailingSeparators(QFile::encodeName(path));
+    struct stat status;
+    if (lstat(native.constData(), &status) != 0)
+        return true;
+    // Like rm -r: a link given as the folder goes, what it points at stays.
+    if (S_ISLNK(status.st_mode))
+        return unlink(native.constData()) == 0;
+    return deleteFolderAt(AT_FDCWD, native.constData());
+}
+
+bool clearFolder(const QString& path)
+{
+    OpenFolder folder(open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return clearOpen(folder);
+}
+
+} // namespace orlabrix::detail
