@@ -60,8 +60,11 @@ public:
     // --- Folder locations ------------------------------------------------------
 
     // The hosting application's local data folder (named after the application's
-    // organisation and name); computed once, never created here. Empty when Qt
-    // cannot determine it.
+    // organisation and name); computed once, never created here. Empty while it
+    // cannot be determined, and asked for again on the next call. On Linux it is
+    // $XDG_DATA_HOME/ORG/APP, or ~/.local/share/ORG/APP when that variable is unset,
+    // empty or relative (the XDG rules ignore a relative value); without an absolute
+    // HOME to fall back on, the folder is unknown rather than placed at the root.
     static std::wstring GetAppDataLocalAppFolderPath();
 
     // --- Download and editing paths --------------------------------------------
@@ -104,7 +107,12 @@ private:
     // The library's own tests reach the private getters through this.
     friend struct PathUtilsTestAccess;
 
+    // The generic configuration folder: $XDG_CONFIG_HOME, or ~/.config, on Linux, by
+    // the same rules as the application data folder; the user's local application
+    // data folder on Windows. Empty while unknown.
     static std::wstring GetAppDataLocalFolderPath();
+    // The cache folders below it, made with their parents by the call that first
+    // finds the base. Empty, and nothing made, while the base is unknown.
     static std::wstring GetComponentCacheFolderPath();
     static std::wstring GetThumbnailCacheFolderPath();
     static std::wstring GetComponentEditingFolderPath();
