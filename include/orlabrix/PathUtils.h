@@ -42,8 +42,9 @@ public:
     // ".") or a system entry (a pipe, socket, device or dangling link). Entries go in
     // the order the file system lists them, sub-folders whole; any name the file
     // system holds is removed, UTF-8 or not. false as soon as one file in the tree
-    // cannot be removed: what was removed before stays removed, what comes after is
-    // not touched, and no folder above it goes. The folder itself stays when hidden
+    // cannot be removed, or a folder in it cannot be read (and so is not known to be
+    // empty): what was removed before stays removed, what comes after is not touched,
+    // and no folder above it goes. The folder itself stays when hidden
     // entries remain in it, and the result is still true. true for a path at which
     // there is nothing or a file (which stays).
     //

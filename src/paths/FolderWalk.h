@@ -8,8 +8,8 @@ namespace orlabrix::detail {
 // The walk behind DeleteFolder and ClearFolder, one per platform. A folder is listed
 // once, in the order the file system gives, and its entries that are not hidden or
 // system entries are removed in that order: files one by one, folders whole, links as
-// links. The walk stops at the first file that cannot be removed and reports it as
-// false; nothing removed before it comes back.
+// links. The walk stops at the first file that cannot be removed, or folder that
+// cannot be read, and reports it as false; nothing removed before it comes back.
 //
 // A path that ends in "/", "//" or "/." names what it names without that ending: the
 // system would follow a link spelled so, and a link is never followed here.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ class OpenFolder
 public:
     explicit OpenFolder(int descriptor)
         : m_stream(descriptor < 0 ? nullptr : fdopendir(descriptor))
+        , m_error(m_stream ? 0 : errno)
     {
         if (descriptor >= 0 && !m_stream)
             close(descriptor);
@@ -92,15 +94,19 @@ public:
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
 
+    bool isOpen() const { return m_stream != nullptr; }
     int descriptor() const { return dirfd(m_stream); }
 
-    // The entries to remove, in the order the file system lists them. A folder that
-    // cannot be opened lists nothing.
+    // Why the folder did not open: true when there is nothing to walk, because
+    // nothing is there or it is not a folder (O_NOFOLLOW refuses a link). Any other
+    // reason (no permission to read it, no descriptor left) leaves a folder whose
+    // content is not known.
+    bool isMissing() const { return m_error == ENOENT || m_error == ENOTDIR || m_error == ELOOP; }
+
+    // The entries to remove, in the order the file system lists them.
     std::vector<Entry> entries()
     {
         std::vector<Entry> entries;
-        if (!m_stream)
-            return entries;
         while (const dirent* entry = readdir(m_stream)) {
             Kind kind;
             if (entry->d_name[0] != '.' && kindOf(descriptor(), entry->d_name, entry->d_type, kind))
@@ -111,6 +117,7 @@ public:
 
 private:
     DIR* m_stream;
+    int m_error;
 };
 
 bool deleteFolderAt(int parent, const char* name);
@@ -132,6 +139,11 @@ bool clearOpen(OpenFolder& folder)
 bool deleteFolderAt(int parent, const char* name)
 {
     OpenFolder folder(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen()) {
+        // A folder that cannot be read is not taken for empty: it fails the walk
+        // unless it goes as it is.
+        return folder.isMissing() || unlinkat(parent, name, AT_REMOVEDIR) == 0;
+    }
     if (!clearOpen(folder))
         return false;
     // Hidden entries keep the folder in place; that is not a failure.
@@ -156,6 +168,8 @@ bool deleteFolder(const QString& path)
 bool clearFolder(const QString& path)
 {
     OpenFolder folder(open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return folder.isMissing();
     return clearOpen(folder);
 }
 

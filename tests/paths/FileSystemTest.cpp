@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -419,6 +420,28 @@ TEST(FileSystem, WalkStopsAtTheFirstFileThatCannotBeRemoved)
         }
         QDir(root).removeRecursively();
     }
+}
+
+// A folder that the walk cannot open is not taken for empty. Short of descriptors, one
+// per level, a deep tree cannot be walked to its end: the result says so.
+TEST(FileSystem, AFolderThatCannotBeOpenedFailsTheWalk)
+{
+    const QString root = path("deep");
+    QString bottom = root;
+    for (int i = 0; i < 80; ++i)
+        bottom += QStringLiteral("/d");
+    writeFile(bottom + QStringLiteral("/f.txt"), "f");
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    if (runProgram(QStringLiteral("prlimit"), {QStringLiteral("--pid"), pid, QStringLiteral("--nofile=40:")}) != 0)
+        GTEST_SKIP() << "prlimit cannot lower this process's descriptor limit";
+    const bool deleted = PathUtils::DeleteFolder(wide(root));
+    const bool cleared = PathUtils::ClearFolder(wide(root));
+    runProgram(QStringLiteral("prlimit"), {QStringLiteral("--pid"), pid, QStringLiteral("--nofile=4096:")});
+    EXPECT_FALSE(deleted);
+    EXPECT_FALSE(cleared);
+    EXPECT_TRUE(QFile::exists(bottom + QStringLiteral("/f.txt")));
+    EXPECT_TRUE(PathUtils::DeleteFolder(wide(root)));
+    EXPECT_FALSE(QFileInfo::exists(root));
 }
 
 TEST(FileSystem, FailureTwoLevelsDownKeepsEveryEnclosingFolder)
