@@ -58,8 +58,10 @@ int runByteScript(const QStringList& arguments, QByteArray* output = nullptr)
         "root = os.fsencode(sys.argv[2])\n"
         "if sys.argv[1] == 'make':\n"
         "    for h in sys.argv[3:]:\n"
-        "        p = os.path.join(root, bytes.fromhex(h))\n"
-        "        if p.endswith(b'/'):\n"
+        "        p, _, target = os.path.join(root, bytes.fromhex(h)).partition(b' -> ')\n"
+        "        if target:\n"
+        "            os.symlink(target, p)\n"
+        "        elif p.endswith(b'/'):\n"
         "            os.makedirs(p, exist_ok=True)\n"
         "        else:\n"
         "            os.makedirs(os.path.dirname(p), exist_ok=True)\n"
@@ -91,7 +93,8 @@ QByteArrayList hexLines(const QByteArray& output)
     return lines;
 }
 
-// Makes root/path for each path; a path ending in "/" is a folder.
+// Makes root/path for each path; a path ending in "/" is a folder, "path -> target"
+// a link.
 void makeByteTree(const QString& root, const QByteArrayList& paths)
 {
     QStringList arguments{QStringLiteral("make"), root};
@@ -321,8 +324,11 @@ TEST(FileSystem, NamesThatAreNotUtf8AreRemovedToo)
 #if defined(Q_OS_WIN)
     GTEST_SKIP() << "names on this system are UTF-16 text";
 #endif
+    const QString outside = makeTree(path("outside"));
+    const QStringList outsideBefore = snapshot(outside);
     const QByteArrayList tree{"\xff\xfe.txt", "plain.txt", "\xff-dir/\xfe.bin", "\xff-dir/sub\x80/",
-                              "\xff-dir/sub\x80/\xc3(.txt", "ok-dir/\xed\xa0\x80.txt"};
+                              "\xff-dir/sub\x80/\xc3(.txt", "ok-dir/\xed\xa0\x80.txt",
+                              "\xff-dir/\xfe-link -> " + QFile::encodeName(outside)};
     struct Case
     {
         const char* name;
@@ -349,6 +355,8 @@ TEST(FileSystem, NamesThatAreNotUtf8AreRemovedToo)
         makeByteTree(root, tree + c.extra);
         const QByteArrayList before = byteTree(root);
         for (QByteArray made : tree + c.extra) {
+            if (made.contains(" -> "))
+                made.truncate(made.indexOf(" -> "));
             if (made.endsWith('/'))
                 made.chop(1);
             ASSERT_TRUE(before.contains(made)) << c.name << ": " << made.toHex().constData();
@@ -356,6 +364,7 @@ TEST(FileSystem, NamesThatAreNotUtf8AreRemovedToo)
         EXPECT_TRUE(c.operation(wide(root))) << c.name;
         EXPECT_EQ(byteTree(root), c.left) << c.name;
         EXPECT_EQ(QFileInfo(root).isDir(), c.folderStays) << c.name;
+        EXPECT_EQ(snapshot(outside), outsideBefore) << c.name;
     }
 }
 
