@@ -215,6 +215,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "@/xdg-data/OrlaBrix/orlabrix-tests"}),
     [](const ::testing::TestParamInfo<EnvironmentCase>& testCase) { return std::string(testCase.param.name); });
 
+// Qt's test mode keeps the folders below HOME/.qttest, whatever the XDG variables say;
+// without HOME they are unknown there too.
+TEST(FolderLocations, QtsTestModeStaysBelowHome)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("XDG_CONFIG_HOME", "relative-config");
+    EXPECT_EQ(qt(PathUtilsTestAccess::appDataLocalFolder()), homeFolder() + QStringLiteral("/.qttest/config"));
+    qunsetenv("HOME");
+    EXPECT_EQ(PathUtils::GetAppDataLocalAppFolderPath(), std::wstring());
+}
+
 TEST(FolderLocations, CacheFoldersShareTheGenericBase)
 {
     const QString base = qt(PathUtilsTestAccess::appDataLocalFolder());
