@@ -30,6 +30,14 @@ struct Entry
     Kind kind;
 };
 
+// The system reads a path up to its first NUL, and would take a shorter path for it.
+// Qt's file classes refuse such a path as naming nothing, and so does the walk.
+bool encode(const QString& path, QByteArray& native)
+{
+    native = QFile::encodeName(path);
+    return !native.contains('\0');
+}
+
 // Without "/" and "/." at its end: "link/" and "link/." make the system follow the link.
 QByteArray withoutTrailingSeparators(QByteArray path)
 {
@@ -155,7 +163,10 @@ bool deleteFolderAt(int parent, const char* name)
 
 bool deleteFolder(const QString& path)
 {
-    const QByteArray native = withoutTrailingSeparators(QFile::encodeName(path));
+    QByteArray native;
+    if (!encode(path, native))
+        return true;
+    native = withoutTrailingSeparators(native);
     struct stat status;
     if (lstat(native.constData(), &status) != 0)
         return true;
@@ -167,7 +178,10 @@ bool deleteFolder(const QString& path)
 
 bool clearFolder(const QString& path)
 {
-    OpenFolder folder(open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QByteArray native;
+    if (!encode(path, native))
+        return true;
+    OpenFolder folder(open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isOpen())
         return folder.isMissing();
     return clearOpen(folder);

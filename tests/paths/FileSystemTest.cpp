@@ -307,6 +307,22 @@ TEST(FileSystem, ALinkIsTheLinkHoweverItsPathIsSpelled)
     }
 }
 
+// The system would read a path only up to a NUL character, and so take a shorter path
+// for it; such a path names nothing.
+TEST(FileSystem, APathWithANulCharacterNamesNothing)
+{
+    const QString root = makeTree(path("tree"));
+    const QStringList before = snapshot(root);
+    std::wstring withNul = wide(root);
+    withNul += L'\0';
+    withNul += L"/sub";
+    for (bool (*operation)(const std::wstring&) :
+         {&PathUtils::DeleteFolder, &PathUtils::ClearFolder, &PathUtils::DeleteFile})
+        EXPECT_TRUE(operation(withNul));
+    EXPECT_FALSE(PathUtils::Exists(withNul));
+    EXPECT_EQ(snapshot(root), before);
+}
+
 // The same spellings of a real folder remove it, as the bare path does.
 TEST(FileSystem, AFolderIsTheFolderHoweverItsPathIsSpelled)
 {
