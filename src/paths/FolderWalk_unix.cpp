@@ -83,6 +83,9 @@ bool kindOf(int folder, const char* name, unsigned char type, Kind& kind)
     }
 }
 
+// O_NONBLOCK: a pipe at the path must not hold the walk up.
+constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+
 // An open folder; closing it closes the descriptor it was made from.
 class OpenFolder
 {
@@ -111,16 +114,19 @@ public:
     // content is not known.
     bool isMissing() const { return m_error == ENOENT || m_error == ENOTDIR || m_error == ELOOP; }
 
-    // The entries to remove, in the order the file system lists them.
-    std::vector<Entry> entries()
+    // The entries to remove, in the order the file system lists them; false when the
+    // listing broke off, which leaves the folder's content not known.
+    bool list(std::vector<Entry>& entries)
     {
-        std::vector<Entry> entries;
-        while (const dirent* entry = readdir(m_stream)) {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(m_stream);
+            if (!entry)
+                return errno == 0;
             Kind kind;
             if (entry->d_name[0] != '.' && kindOf(descriptor(), entry->d_name, entry->d_type, kind))
                 entries.push_back({entry->d_name, kind});
         }
-        return entries;
     }
 
 private:
@@ -132,7 +138,10 @@ bool deleteFolderAt(int parent, const char* name);
 
 bool clearOpen(OpenFolder& folder)
 {
-    for (const Entry& entry : folder.entries()) {
+    std::vector<Entry> entries;
+    if (!folder.list(entries))
+        return false;
+    for (const Entry& entry : entries) {
         if (entry.kind == Kind::Folder) {
             if (!deleteFolderAt(folder.descriptor(), entry.name.c_str()))
                 return false;
@@ -143,10 +152,10 @@ bool clearOpen(OpenFolder& folder)
     return true;
 }
 
-// O_NOFOLLOW: what is a link by now is not opened, and its removal as a folder fails.
+// What is a link by now is not opened, and its removal as a folder fails.
 bool deleteFolderAt(int parent, const char* name)
 {
-    OpenFolder folder(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    OpenFolder folder(openat(parent, name, openFlags | O_NOFOLLOW));
     if (!folder.isOpen()) {
         // A folder that cannot be read is not taken for empty: it fails the walk
         // unless it goes as it is.
@@ -181,7 +190,7 @@ bool clearFolder(const QString& path)
     QByteArray native;
     if (!encode(path, native))
         return true;
-    OpenFolder folder(open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    OpenFolder folder(open(native.constData(), openFlags));
     if (!folder.isOpen())
         return folder.isMissing();
     return clearOpen(folder);

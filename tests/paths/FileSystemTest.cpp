@@ -398,6 +398,10 @@ TEST(FileSystem, SystemEntriesStay)
     makeTree(root);
     EXPECT_TRUE(PathUtils::DeleteFolder(wide(root)));
     EXPECT_EQ(entryNames(root), system);
+    // Given as the path, a pipe is no folder: it stays, and nothing waits on it.
+    EXPECT_TRUE(PathUtils::ClearFolder(wide(root + QStringLiteral("/pipe"))));
+    EXPECT_TRUE(PathUtils::DeleteFolder(wide(root + QStringLiteral("/pipe"))));
+    EXPECT_EQ(entryNames(root), system);
 }
 
 TEST(FileSystem, DeleteFileThatCannotBeRemovedStillReportsTrue)
