@@ -38,22 +38,34 @@ public:
     // when the file could not be removed or names a folder (which is left alone).
     static bool DeleteFile(const std::wstring& path);
 
-    // Removes the folder and everything in it that is not hidden. false as soon as
-    // one file in the tree cannot be removed; what was removed before stays removed.
-    // Links inside the tree, and a link given as path, are removed as links and never
-    // followed. The folder itself stays when hidden entries remain in it, and the
-    // result is still true.
+    // Removes the folder and everything in it that is not hidden (a name starting with
+    // ".") or a system entry (a pipe, socket, device or dangling link). Entries go in
+    // the order the file system lists them, sub-folders whole; any name the file
+    // system holds is removed, UTF-8 or not. false as soon as one file in the tree
+    // cannot be removed, or a folder in it cannot be read (and so is not known to be
+    // empty): what was removed before stays removed, what comes after is not touched,
+    // and no folder above it goes. The folder itself stays when hidden
+    // entries remain in it, and the result is still true. true for a path at which
+    // there is nothing or a file (which stays).
+    //
+    // A link is never followed. Links inside the tree are removed as links; so is a
+    // link given as path, however it is spelled: "link", "link/", "link//" and
+    // "link/." all remove the link and leave what it points at untouched.
     static bool DeleteFolder(const std::wstring& path);
 
-    // As DeleteFolder, but the folder at path itself always stays (a link given as
-    // path is taken for the folder it names; links inside it are not followed).
+    // As DeleteFolder, but the folder at path itself always stays. A link given as
+    // path, in any of those spellings, is taken for the folder it names, whose entries
+    // are removed; links inside it are removed as links, not followed.
     static bool ClearFolder(const std::wstring& path);
 
     // --- Folder locations ------------------------------------------------------
 
     // The hosting application's local data folder (named after the application's
-    // organisation and name); computed once, never created here. Empty when Qt
-    // cannot determine it.
+    // organisation and name); computed once, never created here. Empty while it
+    // cannot be determined, and asked for again on the next call. On Linux it is
+    // $XDG_DATA_HOME/ORG/APP, or ~/.local/share/ORG/APP when that variable is unset,
+    // empty or relative (the XDG rules ignore a relative value); without an absolute
+    // HOME to fall back on, the folder is unknown rather than placed at the root.
     static std::wstring GetAppDataLocalAppFolderPath();
 
     // --- Download and editing paths --------------------------------------------
@@ -96,7 +108,12 @@ private:
     // The library's own tests reach the private getters through this.
     friend struct PathUtilsTestAccess;
 
+    // The generic configuration folder: $XDG_CONFIG_HOME, or ~/.config, on Linux, by
+    // the same rules as the application data folder; the user's local application
+    // data folder on Windows. Empty while unknown.
     static std::wstring GetAppDataLocalFolderPath();
+    // The cache folders below it, made with their parents by the call that first
+    // finds the base. Empty, and nothing made, while the base is unknown.
     static std::wstring GetComponentCacheFolderPath();
     static std::wstring GetThumbnailCacheFolderPath();
     static std::wstring GetComponentEditingFolderPath();

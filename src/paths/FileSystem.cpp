@@ -1,52 +1,15 @@
 #include <orlabrix/PathUtils.h>
 
 #include "paths/FolderCreation.h"
+#include "paths/FolderWalk.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileInfoList>
 #include <QString>
 
 #include <exception>
 
 namespace orlabrix {
-
-namespace {
-
-// A link is removed as a link, whatever it points at, so that nothing outside the
-// walked tree is ever touched. A link to a folder is a folder to Windows' removal
-// calls, hence the second try.
-bool removeLink(const QFileInfo& entry)
-{
-    const QString path = entry.filePath();
-    return QFile::remove(path) || QDir().rmdir(path);
-}
-
-// Removes the entries of folder that are not hidden, stopping at the first that
-// cannot be removed. The listing is taken once, before anything is removed.
-bool clearEntries(const QString& folder)
-{
-    const QDir dir(folder);
-    if (!dir.exists())
-        return true;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink()) {
-            if (!removeLink(entry))
-                return false;
-            continue;
-        }
-        if (entry.isFile() && !QFile::remove(entry.filePath()))
-            return false;
-        if (entry.isDir() && !PathUtils::DeleteFolder(entry.filePath().toStdWString()))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool PathUtils::Exists(const std::wstring& path)
 {
@@ -88,19 +51,10 @@ bool PathUtils::DeleteFolder(const std::wstring& path)
     if (path.empty())
         return true;
     try {
-        const QString folder = QString::fromStdWString(path);
-        // Like rm -r: a link given as the folder goes, what it points at stays.
-        const QFileInfo info(folder);
-        if (info.isSymLink())
-            return removeLink(info);
-        if (!clearEntries(folder))
-            return false;
-        // Hidden entries keep the folder in place; that is not a failure.
-        QDir().rmdir(folder);
+        return detail::deleteFolder(QString::fromStdWString(path));
     } catch (const std::exception&) {
         return false;
     }
-    return true;
 }
 
 bool PathUtils::ClearFolder(const std::wstring& path)
@@ -108,7 +62,7 @@ bool PathUtils::ClearFolder(const std::wstring& path)
     if (path.empty())
         return true;
     try {
-        return clearEntries(QString::fromStdWString(path));
+        return detail::clearFolder(QString::fromStdWString(path));
     } catch (const std::exception&) {
         return false;
     }

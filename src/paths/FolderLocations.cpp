@@ -2,8 +2,8 @@
 
 #include "frame/CacheGuard.h"
 #include "paths/FolderCreation.h"
+#include "paths/StandardLocation.h"
 
-#include <QStandardPaths>
 #include <QString>
 
 #include <exception>
@@ -17,7 +17,7 @@ std::wstring baseLocation(std::wstring& slot, QStandardPaths::StandardLocation l
     std::wstring value = detail::cachedValue(slot);
     if (!value.empty())
         return value;
-    detail::storeCachedValue(slot, QStandardPaths::writableLocation(location).toStdWString(), value);
+    detail::storeCachedValue(slot, detail::writableLocation(location).toStdWString(), value);
     return value;
 }
 

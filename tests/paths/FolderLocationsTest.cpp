@@ -125,6 +125,107 @@ INSTANTIATE_TEST_SUITE_P(FolderLocations, CacheFolder, ::testing::ValuesIn(cache
                              return std::string(testCase.param.name);
                          });
 
+namespace {
+
+// HOME, XDG_CONFIG_HOME and XDG_DATA_HOME as a user may leave them. nullptr means
+// unset; "@" stands for the sandbox root. Expected locations likewise, nullptr for
+// a location that is unknown.
+struct EnvironmentCase
+{
+    const char* name;
+    const char* home;
+    const char* configHome;
+    const char* dataHome;
+    const char* config;
+    const char* data;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+QString inSandbox(const char* value)
+{
+    QString text = QString::fromUtf8(value);
+    if (text.startsWith(QLatin1Char('@')))
+        text.replace(0, 1, sandboxRoot());
+    return text;
+}
+
+void setOrUnset(const char* variable, const char* value)
+{
+    if (value)
+        qputenv(variable, QFile::encodeName(inSandbox(value)));
+    else
+        qunsetenv(variable);
+}
+
+class Environment : public ::testing::TestWithParam<EnvironmentCase>
+{
+};
+
+} // namespace
+
+TEST_P(Environment, LocationsFollowTheXdgRules)
+{
+    const EnvironmentCase& c = GetParam();
+    setOrUnset("HOME", c.home);
+    setOrUnset("XDG_CONFIG_HOME", c.configHome);
+    setOrUnset("XDG_DATA_HOME", c.dataHome);
+    const QStringList before = treeOf(sandboxRoot());
+
+    EXPECT_EQ(qt(PathUtils::GetAppDataLocalAppFolderPath()), c.data ? inSandbox(c.data) : QString());
+    // A wrong base must not reach the cache getters: they would make their folders there,
+    // at the root of the file system when HOME is unset.
+    const QString config = qt(PathUtilsTestAccess::appDataLocalFolder());
+    ASSERT_EQ(config, c.config ? inSandbox(c.config) : QString());
+    if (c.config) {
+        for (const CacheFolderCase& folder : cacheFolders)
+            EXPECT_TRUE(QFileInfo(qt(folder.getter())).isDir()) << folder.name;
+        EXPECT_TRUE(QFileInfo(config + QStringLiteral("/Mirava/Brix/Components")).isDir());
+        return;
+    }
+    for (const CacheFolderCase& folder : cacheFolders)
+        EXPECT_EQ(folder.getter(), std::wstring()) << folder.name;
+    EXPECT_EQ(treeOf(sandboxRoot()), before);
+
+    // An unknown location is not kept: once HOME is known, so are the folders.
+    qputenv("HOME", QFile::encodeName(homeFolder()));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(qt(PathUtilsTestAccess::appDataLocalFolder()), configHome());
+    EXPECT_EQ(qt(PathUtils::GetAppDataLocalAppFolderPath()),
+              homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix-tests"));
+    EXPECT_TRUE(QFileInfo(qt(PathUtilsTestAccess::componentCacheFolder())).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FolderLocations, Environment,
+    ::testing::Values(
+        EnvironmentCase{"NoHome", nullptr, nullptr, nullptr, nullptr, nullptr},
+        EnvironmentCase{"EmptyHome", "", "", "", nullptr, nullptr},
+        EnvironmentCase{"RelativeHome", "home", nullptr, nullptr, nullptr, nullptr},
+        EnvironmentCase{"RelativeXdgWithoutHome", nullptr, "config", "data", nullptr, nullptr},
+        EnvironmentCase{"RelativeXdgIsIgnored", "@/home", "config", "./data", "@/home/.config",
+                        "@/home/.local/share/OrlaBrix/orlabrix-tests"},
+        EnvironmentCase{"AbsoluteXdgWithoutHome", nullptr, "@/xdg-config", "@/xdg-data", "@/xdg-config",
+                        "@/xdg-data/OrlaBrix/orlabrix-tests"},
+        EnvironmentCase{"AbsoluteXdgWithRelativeHome", "home", "@/xdg-config", "@/xdg-data", "@/xdg-config",
+                        "@/xdg-data/OrlaBrix/orlabrix-tests"}),
+    [](const ::testing::TestParamInfo<EnvironmentCase>& testCase) { return std::string(testCase.param.name); });
+
+// Qt's test mode keeps the folders below HOME/.qttest, whatever the XDG variables say;
+// without HOME they are unknown there too.
+TEST(FolderLocations, QtsTestModeStaysBelowHome)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("XDG_CONFIG_HOME", "relative-config");
+    EXPECT_EQ(qt(PathUtilsTestAccess::appDataLocalFolder()), homeFolder() + QStringLiteral("/.qttest/config"));
+    qunsetenv("HOME");
+    EXPECT_EQ(PathUtils::GetAppDataLocalAppFolderPath(), std::wstring());
+}
+
 TEST(FolderLocations, CacheFoldersShareTheGenericBase)
 {
     const QString base = qt(PathUtilsTestAccess::appDataLocalFolder());

@@ -92,3 +92,16 @@ TEST(PathCommands, FailuresAndUsageErrors)
         EXPECT_TRUE(run.errors.startsWith("orlabrix: ")) << run.errors.constData();
     }
 }
+
+// Without a home or XDG folders the application data folder is unknown, and the
+// command says so instead of printing a folder at the root of the file system.
+TEST(PathCommands, AnUnknownHomeGivesNoFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        environment.remove(QLatin1String(name));
+    const CliRun run = runCli({QStringLiteral("path"), QStringLiteral("app-data")}, environment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.isEmpty()) << run.output.constData();
+    EXPECT_EQ(run.errors, QByteArray("orlabrix: the application data folder cannot be determined\n"));
+}

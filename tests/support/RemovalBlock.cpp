@@ -2,8 +2,6 @@
 
 #include "support/TestSupport.h"
 
-#include <QFileInfo>
-
 namespace orlabrix::test {
 
 RemovalBlock::RemovalBlock(const QString& path)
@@ -16,16 +14,15 @@ RemovalBlock::RemovalBlock(const QString& path)
     }
     m_why = QStringLiteral("chattr +i failed (%1)").arg(QString::fromLocal8Bit(error.trimmed()));
 
-    // A read-only bind mount of the folder holding the path stops its removal too.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (runProgram(QStringLiteral("mount"), {QStringLiteral("--bind"), folder, folder}) == 0) {
-        if (runProgram(QStringLiteral("mount"),
-                       {QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), folder}) == 0) {
+    // A read-only bind mount of the path onto itself: a mount point cannot be removed
+    // and nothing in it can change, while its neighbours stay free, as with chattr.
+    if (runProgram(QStringLiteral("mount"), {QStringLiteral("--bind"), path, path}) == 0) {
+        if (runProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), path})
+            == 0) {
             m_kind = ReadOnlyMount;
-            m_path = folder;
             return;
         }
-        runProgram(QStringLiteral("umount"), {folder});
+        runProgram(QStringLiteral("umount"), {path});
     }
     m_why += QStringLiteral("; a read-only bind mount failed too");
 }

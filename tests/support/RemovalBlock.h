@@ -6,9 +6,9 @@
 namespace orlabrix::test {
 
 // Makes a file or folder impossible to remove or change, even for root, until the
-// object goes: first with the immutable attribute (chattr +i), else by turning its
-// folder into a read-only bind mount. active() is false where neither works; a test
-// then skips with why().
+// object goes: first with the immutable attribute (chattr +i), else by making it a
+// read-only bind mount of itself. Either way only the path is blocked, not the rest of
+// its folder. active() is false where neither works; a test then skips with why().
 class RemovalBlock
 {
 public:
