@@ -50,7 +50,9 @@ public:
     //
     // A link is never followed. Links inside the tree are removed as links; so is a
     // link given as path, however it is spelled: "link", "link/", "link//" and
-    // "link/." all remove the link and leave what it points at untouched.
+    // "link/." all remove the link and leave what it points at untouched. A path whose
+    // last component is ".." ("link/..", "a/b/../") is refused with false and nothing
+    // removed: through a link it would name the folder above the link's target.
     static bool DeleteFolder(const std::wstring& path);
 
     // As DeleteFolder, but the folder at path itself always stays. A link given as

@@ -176,6 +176,10 @@ bool deleteFolder(const QString& path)
     if (!encode(path, native))
         return true;
     native = withoutTrailingSeparators(native);
+    // "link/.." is the folder above the link's target, not the folder above the link:
+    // like rm, refuse a path that ends in "..".
+    if (native == ".." || native.endsWith("/.."))
+        return false;
     struct stat status;
     if (lstat(native.constData(), &status) != 0)
         return true;

@@ -85,7 +85,14 @@ bool deleteNamedFolder(const QString& path)
 
 bool deleteFolder(const QString& path)
 {
-    return deleteNamedFolder(withoutTrailingSeparators(path));
+    const QString folder = withoutTrailingSeparators(path);
+    // "link\.." is the folder above the link's target: like rm, refuse a path that
+    // ends in "..".
+    const bool endsInParent = folder.endsWith(QLatin1String(".."))
+        && (folder.size() == 2 || isSeparator(folder.at(folder.size() - 3)));
+    if (endsInParent)
+        return false;
+    return deleteNamedFolder(folder);
 }
 
 bool clearFolder(const QString& path)

@@ -307,6 +307,22 @@ TEST(FileSystem, ALinkIsTheLinkHoweverItsPathIsSpelled)
     }
 }
 
+// Through a link, ".." climbs from the link's target: "link/.." is the folder above
+// what the link names, which DeleteFolder must not empty.
+TEST(FileSystem, DeleteFolderRefusesAPathEndingInParent)
+{
+    const QString outside = makeTree(path("far/outside"));
+    ASSERT_TRUE(QFile::link(outside, path("link")));
+    makeTree(path("tree"));
+    const QStringList before = snapshot(path("far"));
+    for (const char* spelling : {"link/..", "link/../", "link/../.", "tree/sub/.."}) {
+        EXPECT_FALSE(PathUtils::DeleteFolder(wide(QLatin1String(spelling)))) << spelling;
+        EXPECT_EQ(snapshot(path("far")), before) << spelling;
+        EXPECT_TRUE(QFileInfo(path("link")).isSymLink()) << spelling;
+        EXPECT_TRUE(QFileInfo::exists(path("tree/sub"))) << spelling;
+    }
+}
+
 // The system would read a path only up to a NUL character, and so take a shorter path
 // for it; such a path names nothing.
 TEST(FileSystem, APathWithANulCharacterNamesNothing)
