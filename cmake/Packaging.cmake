@@ -73,8 +73,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orlabrixtools)
 set(CPACK_PACKAGE_VENDOR "OrlaBrixTools maintainers")
 set(CPACK_PACKAGE_CONTACT "OrlaBrixTools maintainers <maintainers@users.noreply.c-seed-d6843dd7.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The first line of both package descriptions.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "component package, folder and machine utilities for a Qt 5 client")
 set(CPACK_COMPONENTS_ALL Runtime Development)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 set(CPACK_STRIP_FILES ON)
@@ -83,18 +84,21 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME orlabrixtools)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
-  "Component package, folder, digest and machine utilities: libraries and command line
- The shared libraries OrlaBrixTools and OrlaBrixCompress (its zip component, on
- libzip) for the desktop client of a component library service, and orlabrix, a
- command line to the same operations.")
+  "OrlaBrixTools gives the desktop client of a component library service its
+per-user folders, component package reading (with OrlaBrixCompress, its zip
+component on libzip), MD5 digests, percent-encoding and machine facts. This
+package holds the two shared libraries and orlabrix, a command line to the
+same operations.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME orlabrixtools-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qtbase5-dev (>= ${Qt5_VERSION_MAJOR}.${Qt5_VERSION_MINOR})")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-  "Component package, folder, digest and machine utilities: development files
- Headers, CMake package (find_package(OrlaBrixTools)) and pkg-config files
- (orlabrixtools, orlabrixcompress) of OrlaBrixTools and OrlaBrixCompress.")
+  "The headers of OrlaBrixTools and OrlaBrixCompress, their CMake package
+(find_package(OrlaBrixTools) with the components Tools and Compress) and
+pkg-config files (orlabrixtools, orlabrixcompress).")
 include(CPack)
