@@ -45,29 +45,28 @@ function(contents variable deb)
   endforeach()
   set(${variable} "${files}" PARENT_SCOPE)
 endfunction()
-contents(runtime_files ${runtime})
-contents(development_files ${development})
-string(REPLACE ";" "\n" runtime_listing "${runtime_files}")
-string(REPLACE ";" "\n" development_listing "${development_files}")
+
+# holds(NAME DEB FORBIDDEN PATTERN...): the package has a file matching each pattern
+# and none matching FORBIDDEN (each pattern a whole path, FORBIDDEN any part of one).
+function(holds name deb forbidden)
+  contents(files ${deb})
+  string(REPLACE ";" "\n" listing "${files}")
+  foreach(pattern IN LISTS ARGN)
+    if(NOT listing MATCHES "(^|\n)${pattern}(\n|$)")
+      message(FATAL_ERROR "the ${name} package lacks ${pattern}:\n${listing}")
+    endif()
+  endforeach()
+  if("${listing}\n" MATCHES "(^|\n)${forbidden}")
+    message(FATAL_ERROR "the ${name} package holds files of the other:\n${listing}")
+  endif()
+endfunction()
 set(libdir "usr/lib/[^/\n]+-linux-[^/\n]+")
-foreach(pattern "usr/bin/orlabrix" "usr/share/man/man1/orlabrix\\.1\\.gz"
-                "${libdir}/libOrlaBrixTools\\.so\\.1" "${libdir}/libOrlaBrixCompress\\.so\\.1")
-  if(NOT runtime_listing MATCHES "(^|\n)${pattern}(\n|$)")
-    message(FATAL_ERROR "the runtime package lacks ${pattern}:\n${runtime_listing}")
-  endif()
-endforeach()
-if(runtime_listing MATCHES "(^|\n)(usr/include/|[^\n]*\\.so\n|[^\n]*\\.pc\n)")
-  message(FATAL_ERROR "the runtime package holds development files:\n${runtime_listing}")
-endif()
-foreach(pattern "usr/include/orlabrix/version\\.h" "${libdir}/libOrlaBrixTools\\.so"
-                "${libdir}/pkgconfig/orlabrixtools\\.pc" "${libdir}/cmake/OrlaBrixTools/OrlaBrixToolsConfig\\.cmake")
-  if(NOT development_listing MATCHES "(^|\n)${pattern}(\n|$)")
-    message(FATAL_ERROR "the development package lacks ${pattern}:\n${development_listing}")
-  endif()
-endforeach()
-if(development_listing MATCHES "(^|\n)(usr/bin/|usr/share/man/|[^\n]*\\.so\\.[0-9])")
-  message(FATAL_ERROR "the development package holds runtime files:\n${development_listing}")
-endif()
+holds(runtime ${runtime} "(usr/include/|[^\n]*\\.so\n|[^\n]*\\.pc\n)"
+  "usr/bin/orlabrix" "usr/share/man/man1/orlabrix\\.1\\.gz"
+  "${libdir}/libOrlaBrixTools\\.so\\.1" "${libdir}/libOrlaBrixCompress\\.so\\.1")
+holds(development ${development} "(usr/bin/|usr/share/man/|[^\n]*\\.so\\.[0-9])"
+  "usr/include/orlabrix/version\\.h" "${libdir}/libOrlaBrixTools\\.so"
+  "${libdir}/pkgconfig/orlabrixtools\\.pc" "${libdir}/cmake/OrlaBrixTools/OrlaBrixToolsConfig\\.cmake")
 
 # Unpacked side by side, the two make a /usr tree that a client builds against.
 set(root ${WORK_DIR}/root)
