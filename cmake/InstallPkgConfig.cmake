@@ -2,8 +2,8 @@
 # A system prefix is written as it is, since pkg-config recognises its folders only by
 # their literal names (and so leaves -I/usr/include out); any other prefix is written
 # relative to the file's own folder, so the installed tree can be moved.
-# In: ORLABRIX_PC_TEMPLATE, ORLABRIX_PC_OUTPUT, ORLABRIX_PC_LIBDIR, ORLABRIX_PC_INCLUDEDIR
-# and the template's own variables.
+# In: ORLABRIX_PC_TEMPLATE, ORLABRIX_PC_NAME (the file's), ORLABRIX_PC_STAGING (a folder
+# of the build), ORLABRIX_PC_LIBDIR, ORLABRIX_PC_INCLUDEDIR and the template's variables.
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 if(IS_ABSOLUTE "${ORLABRIX_PC_LIBDIR}")
   set(pcdir "${ORLABRIX_PC_LIBDIR}/pkgconfig")
@@ -26,5 +26,8 @@ foreach(dir LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 
-configure_file("${ORLABRIX_PC_TEMPLATE}" "${ORLABRIX_PC_OUTPUT}" @ONLY)
-file(INSTALL DESTINATION "${pcdir}" TYPE FILE FILES "${ORLABRIX_PC_OUTPUT}")
+# One staging folder per destination: installs to several prefixes may run at once.
+string(MD5 destination "$ENV{DESTDIR}${pcdir}")
+set(staged "${ORLABRIX_PC_STAGING}/${destination}/${ORLABRIX_PC_NAME}")
+configure_file("${ORLABRIX_PC_TEMPLATE}" "${staged}" @ONLY)
+file(INSTALL DESTINATION "${pcdir}" TYPE FILE FILES "${staged}")

@@ -45,7 +45,8 @@ install(FILES
 foreach(pc orlabrixtools orlabrixcompress)
   install(CODE "
     set(ORLABRIX_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in\")
-    set(ORLABRIX_PC_OUTPUT \"${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc\")
+    set(ORLABRIX_PC_NAME \"${pc}.pc\")
+    set(ORLABRIX_PC_STAGING \"${PROJECT_BINARY_DIR}/pkgconfig\")
     set(ORLABRIX_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
     set(ORLABRIX_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
     set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
