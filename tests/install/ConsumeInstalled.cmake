@@ -13,7 +13,7 @@ if(VIA STREQUAL "pkg-config")
   find_program(PKG_CONFIG pkg-config)
   find_program(CXX NAMES c++ g++)
   if(NOT PKG_CONFIG OR NOT CXX)
-    skip("needs pkg-config and a C++ compiler named c++")
+    skip("needs pkg-config and a C++ compiler (c++ or g++)")
   endif()
 endif()
 

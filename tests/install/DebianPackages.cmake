@@ -23,7 +23,7 @@ foreach(deb ${runtime} ${development})
 endforeach()
 
 capture(depends dpkg-deb --field ${runtime} Depends)
-foreach(package libqt5core5a libqt5gui5 libzip4 libstdc\\+\\+6)
+foreach(package libqt5core5a libqt5gui5 libzip[0-9]+ libstdc\\+\\+6)
   if(NOT depends MATCHES "(^|, )${package} ")
     message(FATAL_ERROR "the runtime package does not depend on ${package}: ${depends}")
   endif()
