@@ -89,6 +89,9 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME orlabrixtools)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# dpkg runs ldconfig once after all the libraries of a transaction are unpacked.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
   "OrlaBrixTools gives the desktop client of a component library service its
 per-user folders, component package reading (with OrlaBrixCompress, its zip
