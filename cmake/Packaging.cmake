@@ -1,25 +1,33 @@
-# Installs the headers, the two libraries, the command line, a CMake package and a pkg-config file.
+# What an install puts where, in two install components:
+#   Runtime      the shared libraries, orlabrix and its man page
+#   Development  the headers, the CMake package, the pkg-config files and the .so links
+# and the Debian packages that CPack makes of them (scripts/package).
 set(ORLABRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrlaBrixTools)
 
-install(TARGETS OrlaBrixTools OrlaBrixCompress
-  EXPORT OrlaBrixToolsTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS orlabrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# One export set per CMake component, so that a client asking for Compress alone
+# loads neither the Tools target nor its Qt dependency.
+foreach(component Compress Tools)
+  install(TARGETS OrlaBrix${component}
+    EXPORT OrlaBrixTools${component}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT OrlaBrixTools${component}Targets
+    NAMESPACE OrlaBrix::
+    FILE OrlaBrixTools${component}Targets.cmake
+    DESTINATION ${ORLABRIX_CMAKE_DIR}
+    COMPONENT Development)
+endforeach()
+install(TARGETS orlabrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
 install(DIRECTORY include/orlabrix compress/include/orlabrix
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development FILES_MATCHING PATTERN "*.h")
 install(FILES
   ${PROJECT_BINARY_DIR}/include/orlabrix/orlabrixtools_export.h
   ${PROJECT_BINARY_DIR}/include/orlabrix/orlabrixcompress_export.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orlabrix)
-
-install(EXPORT OrlaBrixToolsTargets
-  NAMESPACE OrlaBrix::
-  FILE OrlaBrixToolsTargets.cmake
-  DESTINATION ${ORLABRIX_CMAKE_DIR})
+  ${PROJECT_BINARY_DIR}/include/orlabrix/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orlabrix COMPONENT Development)
 
 configure_package_config_file(cmake/OrlaBrixToolsConfig.cmake.in
   ${PROJECT_BINARY_DIR}/OrlaBrixToolsConfig.cmake
@@ -29,20 +37,72 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/OrlaBrixToolsConfigVersio
 install(FILES
   ${PROJECT_BINARY_DIR}/OrlaBrixToolsConfig.cmake
   ${PROJECT_BINARY_DIR}/OrlaBrixToolsConfigVersion.cmake
-  DESTINATION ${ORLABRIX_CMAKE_DIR})
+  DESTINATION ${ORLABRIX_CMAKE_DIR}
+  COMPONENT Development)
 
-# The prefix is found from the file's own place, so the package can be moved.
-file(RELATIVE_PATH ORLABRIX_PC_TO_PREFIX
-  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" ORLABRIX_PC_TO_PREFIX "${ORLABRIX_PC_TO_PREFIX}")
-configure_file(cmake/orlabrixtools.pc.in ${PROJECT_BINARY_DIR}/orlabrixtools.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/orlabrixtools.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The pkg-config files are written when the prefix is final, that is at install time:
+# `cmake --install --prefix` may name another prefix than the build was configured with.
+foreach(pc orlabrixtools orlabrixcompress)
+  install(CODE "
+    set(ORLABRIX_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in\")
+    set(ORLABRIX_PC_NAME \"${pc}.pc\")
+    set(ORLABRIX_PC_STAGING \"${PROJECT_BINARY_DIR}/pkgconfig\")
+    set(ORLABRIX_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+    set(ORLABRIX_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+    set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
+    set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/InstallPkgConfig.cmake\")"
+    COMPONENT Development)
+endforeach()
 
 # An installed tree finds its own libraries wherever it is put: the Tools library finds
-# OrlaBrixCompress beside it, orlabrix finds both in the library folder.
+# OrlaBrixCompress beside it, orlabrix finds both in the library folder. The Debian
+# packages go without (CMAKE_SKIP_INSTALL_RPATH), the libraries being in the system's folder.
 if(UNIX AND NOT APPLE)
   file(RELATIVE_PATH ORLABRIX_BIN_TO_LIB
     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
   set_target_properties(OrlaBrixTools PROPERTIES INSTALL_RPATH "$ORIGIN")
   set_target_properties(orlabrix PROPERTIES INSTALL_RPATH "$ORIGIN/${ORLABRIX_BIN_TO_LIB}")
 endif()
+
+include(cmake/ManPage.cmake)
+
+# Debian packages, one per install component. dpkg-shlibdeps finds the libraries'
+# own dependencies (Qt, libzip, the C++ runtime); the development package adds what
+# the installed headers and CMake package need from Qt.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orlabrixtools)
+set(CPACK_PACKAGE_VENDOR "OrlaBrixTools maintainers")
+set(CPACK_PACKAGE_CONTACT "OrlaBrixTools maintainers <maintainers@users.noreply.c-seed-d6843dd7.example>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The first line of both package descriptions.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "component package, folder and machine utilities for a Qt 5 client")
+set(CPACK_COMPONENTS_ALL Runtime Development)
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME orlabrixtools)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+# dpkg runs ldconfig once after all the libraries of a transaction are unpacked.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+  "OrlaBrixTools gives the desktop client of a component library service its
+per-user folders, component package reading (with OrlaBrixCompress, its zip
+component on libzip), MD5 digests, percent-encoding and machine facts. This
+package holds the two shared libraries and orlabrix, a command line to the
+same operations.")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME orlabrixtools-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qtbase5-dev (>= ${Qt5_VERSION_MAJOR}.${Qt5_VERSION_MINOR})")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+  "The headers of OrlaBrixTools and OrlaBrixCompress, their CMake package
+(find_package(OrlaBrixTools) with the components Tools and Compress) and
+pkg-config files (orlabrixtools, orlabrixcompress).")
+include(CPack)

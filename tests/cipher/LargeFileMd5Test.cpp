@@ -1,5 +1,6 @@
 #include <orlabrix/CipherUtils.h>
 
+#include "support/RequiredProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ using namespace orlabrix::test;
 // either side of the 2 GiB line, so it costs little disk space.
 TEST(CipherUtilsLargeFile, DigestMatchesMd5sumBeyondTwoGibibytes)
 {
+    ORLABRIX_REQUIRE_PROGRAM("md5sum");
     const qint64 twoGiB = qint64(1) << 31;
     const qint64 size = twoGiB + (qint64(1) << 20) + 7;
     const QString path = workFolder() + QStringLiteral("/large.bin");

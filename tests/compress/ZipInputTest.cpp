@@ -1,5 +1,6 @@
 // ZipInput on archives from other writers (Python's zipfile, committed under
 // tests/data; Info-ZIP's zip, run here) and on hand-made hostile ones.
+#include "support/RequiredProgram.h"
 #include "support/TestSupport.h"
 
 #include <orlabrix/ZipInput.h>
@@ -129,6 +130,7 @@ std::vector<Fixture> wellFormedFixtures()
 
 TEST(ZipInputTest, ReadsEveryEntryOfArchivesFromOtherWriters)
 {
+    ORLABRIX_REQUIRE_PROGRAM("zip");
     int round = 0;
     for (const Fixture& fixture : wellFormedFixtures()) {
         SCOPED_TRACE(fixture.label);

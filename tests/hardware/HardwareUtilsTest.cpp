@@ -39,6 +39,11 @@ struct StoreCase
     const wchar_t* expected;
 };
 
+void PrintTo(const StoreCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DeviceIdStore : public ::testing::TestWithParam<StoreCase>
 {
 };

@@ -1,4 +1,5 @@
 #include "PackageTest.h"
+#include "support/RequiredProgram.h"
 
 #include <orlabrix/KraZipUtils.h>
 
@@ -24,6 +25,7 @@ QByteArray utf16WithMark(const QString& text)
 
 TEST_F(PackageTest, CategoryGuidFollowsTheFirstCategoryElement)
 {
+    ORLABRIX_REQUIRE_PROGRAM("python3");
     struct Case
     {
         const char* label;
@@ -64,6 +66,7 @@ TEST_F(PackageTest, CategoryGuidFollowsTheFirstCategoryElement)
 // and leaves no folder behind.
 TEST_F(PackageTest, UnreadablePackagesGiveNothing)
 {
+    ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString folder = sandboxRoot() + QStringLiteral("/folder.zip");
     writeFile(folder + QStringLiteral("/CustomData/FamilyParameters.xml"), "<category GUID=\"x\"/>");
     const QString noDocuments = package({{QStringLiteral("readme.txt"), "nothing here"}});

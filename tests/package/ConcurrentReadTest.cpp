@@ -1,4 +1,5 @@
 #include "PackageTest.h"
+#include "support/RequiredProgram.h"
 
 #include <orlabrix/KraZipUtils.h>
 #include <orlabrix/PathUtils.h>
@@ -12,6 +13,7 @@ using namespace orlabrix::test;
 
 TEST_F(PackageTest, ThreadsReadingDifferentPackagesEachGetTheirOwnAnswer)
 {
+    ORLABRIX_REQUIRE_PROGRAM("python3");
     constexpr int threadCount = 8;
     constexpr int rounds = 15;
     std::vector<std::wstring> paths;

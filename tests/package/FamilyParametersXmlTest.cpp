@@ -1,4 +1,5 @@
 #include "PackageTest.h"
+#include "support/RequiredProgram.h"
 
 #include <orlabrix/KraZipUtils.h>
 
@@ -7,6 +8,7 @@ using namespace orlabrix::test;
 
 TEST_F(PackageTest, FamilyParametersXmlIsTheDocumentWithoutCarriageReturns)
 {
+    ORLABRIX_REQUIRE_PROGRAM("python3");
     struct Case
     {
         const char* label;

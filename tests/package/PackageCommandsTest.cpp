@@ -1,5 +1,6 @@
 // The package commands of the orlabrix program, run as a separate process.
 #include "PackageTest.h"
+#include "support/RequiredProgram.h"
 
 #include <QDir>
 
@@ -7,6 +8,7 @@ using namespace orlabrix::test;
 
 TEST_F(PackageTest, PackageCommandsPrintWhatTheOperationsGive)
 {
+    ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString good = package(
         {{familyParametersEntry, "<?xml version=\"1.0\"?>\r\n<f><category GUID=\" {c0ffee} \"/></f>\r\n"},
          {editorVersionEntry, "<v><ProjectAppName>Brix Studio</ProjectAppName><ProjectAppVersion>3.2"
@@ -62,6 +64,7 @@ TEST_F(PackageTest, PackageCommandsPrintWhatTheOperationsGive)
 // The sample package that the demo packs with Info-ZIP zip.
 TEST_F(PackageTest, SamplePackageReadsAsTheDemoShowsIt)
 {
+    ORLABRIX_REQUIRE_PROGRAM("zip");
     const QString source = QStringLiteral(ORLABRIX_TEST_DATA_DIR "/../../examples/sample-package");
     const QString zipPath = sandboxRoot() + QStringLiteral("/sample.zip");
     ASSERT_EQ(runProgram(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X"),

@@ -30,10 +30,11 @@ private:
 } // namespace orlabrix::test
 
 // Skips the current test unless the block holds.
-#define ORLABRIX_REQUIRE_BLOCK(block)                                                         \
-    do {                                                                                      \
-        if (!(block).active())                                                                \
-            GTEST_SKIP() << "cannot make a path unremovable here: " << qPrintable((block).why()); \
+#define ORLABRIX_REQUIRE_BLOCK(block)                                                                  \
+    do {                                                                                               \
+        if (!(block).active())                                                                         \
+            GTEST_SKIP() << "needs root that may set chattr +i or mount, to make a path unremovable: " \
+                         << qPrintable((block).why());                                                 \
     } while (false)
 
 #endif // ORLABRIX_TESTS_REMOVALBLOCK_H

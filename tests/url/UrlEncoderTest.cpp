@@ -1,5 +1,6 @@
 #include <orlabrix/UrlEncoder.h>
 
+#include "support/RequiredProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ struct Case
 
 TEST(UrlEncoder, MatchesPythonsQuoteInEveryCodec)
 {
+    ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString asciiMix = QStringLiteral("a b%c+d AZaz09-._~ !\"#$&'()*,/:;<=>?@[\\]^`{|}");
     const Case cases[] = {
         {asciiMix, "UTF-8", "utf-8"},

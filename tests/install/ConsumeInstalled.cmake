@@ -1,0 +1,60 @@
+# Installs the build into a fresh prefix and moves the tree elsewhere, then builds
+# examples/client against the moved tree as the README gives it: with
+# find_package(OrlaBrixTools CONFIG) when VIA is cmake, with the pkg-config files and
+# nothing else when VIA is pkg-config. The client then reads a package.
+include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
+file(REMOVE_RECURSE ${WORK_DIR})
+set(installed ${WORK_DIR}/installed)
+set(prefix ${WORK_DIR}/moved)
+set(package ${DATA_DIR}/python-deflated.zip)
+set(client_output "OrlaBrixTools ${VERSION}\n${package} {5a1d3c2e-0000-4000-8000-00000000a001}")
+
+if(VIA STREQUAL "pkg-config")
+  find_program(PKG_CONFIG pkg-config)
+  find_program(CXX NAMES c++ g++)
+  if(NOT PKG_CONFIG OR NOT CXX)
+    skip("needs pkg-config and a C++ compiler (c++ or g++)")
+  endif()
+endif()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${installed})
+file(RENAME ${installed} ${prefix})
+capture(version ${prefix}/bin/orlabrix --version)
+if(NOT version STREQUAL "orlabrix ${VERSION}")
+  message(FATAL_ERROR "the installed orlabrix says: ${version}")
+endif()
+
+if(VIA STREQUAL "cmake")
+  run(${CMAKE_COMMAND} -S ${CLIENT_DIR} -B ${WORK_DIR}/client-build
+      -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/client-build)
+  capture(output ${WORK_DIR}/client-build/client ${package})
+elseif(VIA STREQUAL "pkg-config")
+  pkgconfig_dir(pcdir ${prefix})
+  set(ENV{PKG_CONFIG_PATH} ${pcdir})
+  # The moved files still point into the tree they are in.
+  foreach(pc orlabrixtools orlabrixcompress)
+    capture(includedir ${PKG_CONFIG} --variable=includedir ${pc})
+    get_filename_component(includedir ${includedir} REALPATH)
+    if(NOT includedir STREQUAL "${prefix}/include")
+      message(FATAL_ERROR "${pc} names the include folder ${includedir}")
+    endif()
+  endforeach()
+  # Exactly the README's command line; the sanitizer flags only match the build's own.
+  set(ENV{CXX} ${CXX})
+  set(ENV{CXXFLAGS} "${CXX_FLAGS}")
+  run(sh -c "cd '${WORK_DIR}' && \$CXX \$CXXFLAGS '${CLIENT_DIR}/client.cpp' $(pkg-config --cflags --libs orlabrixtools) -o client")
+  run(sh -c "cd '${WORK_DIR}' && \$CXX \$CXXFLAGS '${CMAKE_CURRENT_LIST_DIR}/ZipClient.cpp' $(pkg-config --cflags --libs orlabrixcompress) -o zip-client")
+  # A tree outside the system folders is found at run time through the loader's path.
+  set(ENV{LD_LIBRARY_PATH} ${pcdir}/..)
+  capture(output ${WORK_DIR}/client ${package})
+  capture(found ${WORK_DIR}/zip-client ${package} CustomData/FamilyParameters.xml)
+  if(NOT found STREQUAL "found")
+    message(FATAL_ERROR "the zip client did not find the entry: ${found}")
+  endif()
+else()
+  message(FATAL_ERROR "VIA is cmake or pkg-config, not '${VIA}'")
+endif()
+if(NOT output STREQUAL client_output)
+  message(FATAL_ERROR "the client printed\n${output}\ninstead of\n${client_output}")
+endif()
