@@ -2,6 +2,8 @@
 #include "Console.h"
 #include "Display.h"
 
+#include <orlabrix/version.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -92,7 +94,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication::setOrganizationName(QStringLiteral("OrlaBrix"));
     QCoreApplication::setApplicationName(QStringLiteral("orlabrix"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ORLABRIX_VERSION));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORLABRIX_VERSION_STRING));
     useBinaryStandardOutput();
     const CommandList commands = allCommands();
     const std::unique_ptr<QCoreApplication> app = createApplication(argc, argv, commands);
