@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <QSet>
 #include <QString>
 
 namespace orlabrix {
@@ -84,8 +85,15 @@ bool ZipInput::TakeAll(const std::wstring& folder)
             return false;
     }
     const QString target = QString::fromStdWString(folder);
+    // A later entry of a name already taken would replace the first one on disk,
+    // while GoToEntry finds the first: the first wins here too.
+    QSet<QString> taken;
     for (zip_uint64_t index = 0; index < count; ++index) {
-        if (!detail::extractEntry(m_archive->zip, index, target, detail::entryName(m_archive->zip, index)))
+        const QString name = detail::entryName(m_archive->zip, index);
+        if (taken.contains(name))
+            continue;
+        taken.insert(name);
+        if (!detail::extractEntry(m_archive->zip, index, target, name))
             return false;
     }
     return true;

@@ -306,8 +306,9 @@ TEST(ZipInputTest, NeverWritesThroughALinkInTheFolder)
 // under a temporary name.
 TEST(ZipInputTest, BrokenEntriesLeaveNoFile)
 {
+    // libzip checks the size of stored entries only; a deflated one is ours to check.
     const char* const archives[] = {"crc-mismatch.zip", "corrupt-deflate.zip", "encrypted-flag.zip",
-                                    "unknown-method.zip"};
+                                    "unknown-method.zip", "deflated-size-off-by-one.zip"};
     int round = 0;
     for (const char* name : archives) {
         SCOPED_TRACE(name);
@@ -319,6 +320,23 @@ TEST(ZipInputTest, BrokenEntriesLeaveNoFile)
         EXPECT_EQ(treeOf(folder), QStringList{QStringLiteral("CustomData/")});
         archive.CloseZipFile();
     }
+}
+
+TEST(ZipInputTest, TheFirstOfTwoEntriesOfOneNameWins)
+{
+    const QString name = QStringLiteral("CustomData/FamilyParameters.xml");
+    const QByteArray first = packageEntries().at(0).bytes;
+    ZipInput archive;
+    ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("duplicate-names.zip"))));
+    const QString one = makeFolder(QStringLiteral("one"));
+    ASSERT_TRUE(archive.GoToEntry(wide(name), false));
+    ASSERT_TRUE(archive.TakeCurrentEntry(wide(one), std::wstring()));
+    EXPECT_EQ(readFile(one + QLatin1Char('/') + name), first);
+    const QString all = makeFolder(QStringLiteral("all"));
+    ASSERT_TRUE(archive.TakeAll(wide(all)));
+    EXPECT_EQ(treeOf(all), (QStringList{QStringLiteral("CustomData/"), name}));
+    EXPECT_EQ(readFile(all + QLatin1Char('/') + name), first);
+    archive.CloseZipFile();
 }
 
 TEST(ZipInputTest, ExistingFilesAreReplacedWhole)
