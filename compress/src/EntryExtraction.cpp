@@ -37,6 +37,14 @@ bool isStoredAsLink(zip_t* archive, zip_uint64_t index)
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & unixFileTypeMask) == unixSymbolicLink;
 }
 
+// What stands at path itself. A path ending in a separator or "/." would make
+// QFileInfo answer for a link's target; on Windows a "\" inside a component is such
+// a separator, so the path is cleaned before it is looked at.
+QFileInfo itemAt(const QString& path)
+{
+    return QFileInfo(QDir::cleanPath(path));
+}
+
 // Creates the folders of components below folder, refusing to pass through a link
 // or anything else that is not a real folder.
 bool makeFolders(const QString& folder, const QStringList& components, QString& reached)
@@ -44,7 +52,7 @@ bool makeFolders(const QString& folder, const QStringList& components, QString& 
     reached = folder;
     for (const QString& component : components) {
         reached += QLatin1Char('/') + component;
-        const QFileInfo info(reached);
+        const QFileInfo info = itemAt(reached);
         if (info.isSymLink())
             return false;
         if (info.exists()) {
@@ -116,7 +124,7 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
         return true;
 
     const QString target = parent + QLatin1Char('/') + fileName;
-    const QFileInfo existing(target);
+    const QFileInfo existing = itemAt(target);
     if (existing.isSymLink() || existing.isDir())
         return false;
     // The bytes go to a temporary file beside the target, which takes the target's

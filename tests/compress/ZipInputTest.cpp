@@ -290,12 +290,31 @@ TEST(ZipInputTest, NeverWritesThroughALinkInTheFolder)
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.xml"),
                             linkedFile + QStringLiteral("/CustomData/FamilyParameters.xml")));
 
-    for (const QString& folder : QStringList{linkedFolder, linkedFile}) {
-        ZipInput archive;
-        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));
-        ASSERT_TRUE(archive.GoToEntry(L"CustomData/FamilyParameters.xml", false));
-        EXPECT_FALSE(archive.TakeCurrentEntry(wide(folder), std::wstring())) << qPrintable(folder);
-        archive.CloseZipFile();
+    // However the folder and the entry name are spelled, the link is seen as a link:
+    // a path that ends in "/" or "/." would make the check look at its target.
+    const QStringList names{QStringLiteral("CustomData/FamilyParameters.xml"),
+                            QStringLiteral("./CustomData/FamilyParameters.xml"),
+                            QStringLiteral("CustomData//FamilyParameters.xml"),
+                            QStringLiteral("CustomData/./FamilyParameters.xml"),
+                            QStringLiteral("CustomData/.//./FamilyParameters.xml")};
+    QVector<ZipEntry> entries;
+    for (const QString& name : names)
+        entries.append({name, QByteArray("written")});
+    const QString spelled = sandboxRoot() + QStringLiteral("/spelled.zip");
+    writeZip(spelled, entries);
+    for (const QString& base : QStringList{linkedFolder, linkedFile}) {
+        for (const QString& folder : QStringList{base, base + QLatin1Char('/'), base + QStringLiteral("/."),
+                                                 base + QStringLiteral("//"), base + QStringLiteral("/./")}) {
+            ZipInput archive;
+            ASSERT_TRUE(archive.OpenZipFile(wide(spelled)));
+            for (const QString& name : names) {
+                ASSERT_TRUE(archive.GoToEntry(wide(name), false));
+                EXPECT_FALSE(archive.TakeCurrentEntry(wide(folder), std::wstring()))
+                    << qPrintable(folder) << " " << qPrintable(name);
+            }
+            EXPECT_FALSE(archive.TakeAll(wide(folder))) << qPrintable(folder);
+            archive.CloseZipFile();
+        }
     }
     EXPECT_EQ(treeOf(outside), QStringList{QStringLiteral("victim.xml")});
     EXPECT_EQ(readFile(outside + QStringLiteral("/victim.xml")), QByteArray("original"));
