@@ -72,7 +72,13 @@ bool ZipInput::TakeCurrentEntry(const std::wstring& folder, const std::wstring& 
     const auto index = static_cast<zip_uint64_t>(m_archive->current);
     const QString relativePath =
         fileName.empty() ? detail::entryName(m_archive->zip, index) : QString::fromStdWString(fileName);
-    return detail::extractEntry(m_archive->zip, index, QString::fromStdWString(folder), relativePath);
+    return detail::extractEntry(m_archive->zip, index, QString::fromStdWString(folder), relativePath,
+                                m_entrySizeLimit == 0 ? detail::noSizeLimit : m_entrySizeLimit);
+}
+
+void ZipInput::SetEntrySizeLimit(std::uint64_t maxBytes)
+{
+    m_entrySizeLimit = maxBytes;
 }
 
 bool ZipInput::TakeAll(const std::wstring& folder)

@@ -10,6 +10,11 @@ namespace orlabrix {
 // Reads and rewrites the documents inside a component package (a zip archive):
 // "CustomData/FamilyParameters.xml" and "CustomData/component_editor_version.xml".
 // Failures are reported by the result alone: an empty string, false, or empty outputs.
+//
+// The three reading operations extract their document into a temporary folder and
+// refuse one larger than 256 MiB (268,435,456 bytes): one whose header declares more
+// before anything is written, one that turns out longer while it is read then. The
+// refusal gives the failure result.
 class ORLABRIXTOOLS_EXPORT KraZipUtils
 {
 public:

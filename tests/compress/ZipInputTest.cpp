@@ -358,6 +358,32 @@ TEST(ZipInputTest, TheFirstOfTwoEntriesOfOneNameWins)
     archive.CloseZipFile();
 }
 
+// The limit holds for TakeCurrentEntry alone, at the entry's exact size.
+TEST(ZipInputTest, TheEntrySizeLimitBoundsOneTake)
+{
+    const QString name = QStringLiteral("Thumbnails/legend.bin");
+    const struct
+    {
+        std::uint64_t limit;
+        bool taken;
+    } cases[] = {{69999, false}, {70000, true}, {0, true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        ZipInput archive;
+        archive.SetEntrySizeLimit(c.limit);
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));
+        ASSERT_TRUE(archive.GoToEntry(wide(name), false));
+        const QString one = makeFolder(QStringLiteral("one-%1").arg(++round));
+        EXPECT_EQ(archive.TakeCurrentEntry(wide(one), std::wstring()), c.taken);
+        EXPECT_EQ(treeOf(one), c.taken ? (QStringList{QStringLiteral("Thumbnails/"), name}) : QStringList());
+        const QString all = makeFolder(QStringLiteral("all-%1").arg(round));
+        ASSERT_TRUE(archive.TakeAll(wide(all)));
+        EXPECT_EQ(readFile(all + QLatin1Char('/') + name), legendBytes());
+        archive.CloseZipFile();
+    }
+}
+
 TEST(ZipInputTest, ExistingFilesAreReplacedWhole)
 {
     const QString folder = makeFolder(QStringLiteral("replace"));

@@ -185,6 +185,12 @@ def main():
     make('deflated-size-off-by-one.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS)])
     set_uncompressed_size('deflated-size-off-by-one.zip', 'CustomData/FamilyParameters.xml', 1)
 
+    # A document of 2 MiB of blanks after its category element, deflated to a few
+    # kilobytes, whose headers say it is 100 bytes long.
+    make('lying-size.zip', [('CustomData/FamilyParameters.xml',
+                             b'<f><category GUID="x"/>' + b' ' * (2 << 20) + b'</f>')])
+    set_uncompressed_size('lying-size.zip', 'CustomData/FamilyParameters.xml', 100 - (2 << 20) - 27)
+
     # Two entries of one name: the first is the one that counts.
     with warnings.catch_warnings():
         warnings.simplefilter('ignore')  # zipfile warns about the duplicate name
