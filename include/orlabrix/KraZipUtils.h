@@ -16,9 +16,8 @@ namespace orlabrix {
 // before anything is written, one that turns out longer while it is read then. The
 // refusal gives the failure result.
 //
-// GetCategoryGuid and GetProjectAppInfo read the document as XML in bounded memory
-// (tens of megabytes: under 20 MB above the process's own in our measurements),
-// whatever it holds.
+// GetCategoryGuid and GetProjectAppInfo read the document as XML in bounded memory,
+// whatever it holds (under 20 MB above the process's own in our measurements).
 // Their reading ends, as at an XML error, where going on would take more: at a
 // piece of the document (a text, a comment, a start tag with its attributes, the
 // DTD, everything before the root element together) that could hold more than
