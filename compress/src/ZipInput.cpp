@@ -2,6 +2,7 @@
 
 #include "ArchivePath.h"
 #include "EntryExtraction.h"
+#include "EntryName.h"
 
 #include <zip.h>
 
@@ -91,14 +92,16 @@ bool ZipInput::TakeAll(const std::wstring& folder)
             return false;
     }
     const QString target = QString::fromStdWString(folder);
-    // A later entry of a name already taken would replace the first one on disk,
-    // while GoToEntry finds the first: the first wins here too.
+    // A later entry of a path already taken (however it is spelt) would replace the
+    // first one on disk, while GoToEntry finds the first: the first wins here too.
     QSet<QString> taken;
     for (zip_uint64_t index = 0; index < count; ++index) {
         const QString name = detail::entryName(m_archive->zip, index);
-        if (taken.contains(name))
+        const QString path = detail::entryPathComponents(name).join(QLatin1Char('/'))
+                             + (name.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
+        if (taken.contains(path))
             continue;
-        taken.insert(name);
+        taken.insert(path);
         if (!detail::extractEntry(m_archive->zip, index, target, name))
             return false;
     }

@@ -195,7 +195,8 @@ def main():
     with warnings.catch_warnings():
         warnings.simplefilter('ignore')  # zipfile warns about the duplicate name
         make('duplicate-names.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
-                                     ('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS.replace(b'a001', b'b002'))])
+                                     ('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS.replace(b'a001', b'b002')),
+                                     ('CustomData/.//FamilyParameters.xml', FAMILY_PARAMETERS.replace(b'a001', b'c003'))])
 
     with open(path('not-a-zip.zip'), 'wb') as f:
         f.write(b'This is plain text, not a zip archive.\n' * 4)
