@@ -55,7 +55,7 @@ public:
     // Writes every entry below folder (an existing, empty folder) as TakeCurrentEntry
     // does. Every name is checked before anything is written: one refused name
     // makes the whole call fail with nothing written. Of several entries of one
-    // name only the first is written.
+    // path (however their names spell it: "a//b", "a/./b") only the first is written.
     bool TakeAll(const std::wstring& folder);
 
     void CloseZipFile();
