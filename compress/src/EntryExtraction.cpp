@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -37,6 +38,14 @@ bool isStoredAsLink(zip_t* archive, zip_uint64_t index)
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & unixFileTypeMask) == unixSymbolicLink;
 }
 
+// What stands at path itself. A path ending in a separator or "/." would make
+// QFileInfo answer for a link's target; on Windows a "\" inside a component is such
+// a separator, so the path is cleaned before it is looked at.
+QFileInfo itemAt(const QString& path)
+{
+    return QFileInfo(QDir::cleanPath(path));
+}
+
 // Creates the folders of components below folder, refusing to pass through a link
 // or anything else that is not a real folder.
 bool makeFolders(const QString& folder, const QStringList& components, QString& reached)
@@ -44,7 +53,7 @@ bool makeFolders(const QString& folder, const QStringList& components, QString& 
     reached = folder;
     for (const QString& component : components) {
         reached += QLatin1Char('/') + component;
-        const QFileInfo info(reached);
+        const QFileInfo info = itemAt(reached);
         if (info.isSymLink())
             return false;
         if (info.exists()) {
@@ -57,14 +66,26 @@ bool makeFolders(const QString& folder, const QStringList& components, QString& 
     return true;
 }
 
-bool copyEntryBytes(zip_t* archive, zip_uint64_t index, QSaveFile& out)
+bool statEntry(zip_t* archive, zip_uint64_t index, zip_stat_t& stat)
 {
-    zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0)
-        return false;
+    return zip_stat_index(archive, index, 0, &stat) == 0;
+}
+
+// The header's word on the size, checked before anything is written.
+bool declaredWithin(const zip_stat_t& stat, zip_uint64_t sizeLimit)
+{
+    return !(stat.valid & ZIP_STAT_SIZE) || stat.size <= sizeLimit;
+}
+
+bool copyEntryBytes(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, zip_uint64_t sizeLimit,
+                    QSaveFile& out)
+{
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
         return false;
+    // libzip 1.7 checks the size of stored entries only; a deflated entry may give
+    // more than it declares, and is stopped as soon as it does.
+    const zip_uint64_t most = (stat.valid & ZIP_STAT_SIZE) ? std::min(stat.size, sizeLimit) : sizeLimit;
 
     // libzip checks the CRC when the last byte has been read and reports a mismatch,
     // a truncated archive or an unknown method as a read error.
@@ -79,6 +100,8 @@ bool copyEntryBytes(zip_t* archive, zip_uint64_t index, QSaveFile& out)
             return false;
         if (got == 0)
             break;
+        if (static_cast<zip_uint64_t>(got) > most - total)
+            return false;
         if (out.write(buffer.data(), got) != got)
             return false;
         total += static_cast<zip_uint64_t>(got);
@@ -99,9 +122,13 @@ bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePa
     return isContainedEntryName(relativePath) && !isStoredAsLink(archive, index);
 }
 
-bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath)
+bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                  zip_uint64_t sizeLimit)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || !isExtractable(archive, index, relativePath))
+        return false;
+    zip_stat_t stat;
+    if (!statEntry(archive, index, stat) || !declaredWithin(stat, sizeLimit))
         return false;
     QStringList components = entryPathComponents(relativePath);
     if (components.isEmpty())
@@ -116,7 +143,7 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
         return true;
 
     const QString target = parent + QLatin1Char('/') + fileName;
-    const QFileInfo existing(target);
+    const QFileInfo existing = itemAt(target);
     if (existing.isSymLink() || existing.isDir())
         return false;
     // The bytes go to a temporary file beside the target, which takes the target's
@@ -124,7 +151,7 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    if (!copyEntryBytes(archive, index, out)) {
+    if (!copyEntryBytes(archive, index, stat, sizeLimit, out)) {
         out.cancelWriting();
         return false;
     }

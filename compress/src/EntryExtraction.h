@@ -15,8 +15,12 @@ QString entryName(zip_t* archive, zip_uint64_t index);
 // stays inside the folder and the entry is not stored as a symbolic link.
 bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePath);
 
-// Writes the entry to folder + "/" + relativePath (see ZipInput for the rules).
-bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath);
+constexpr zip_uint64_t noSizeLimit = ~zip_uint64_t(0);
+
+// Writes the entry to folder + "/" + relativePath (see ZipInput for the rules). An
+// entry declared or found to be longer than sizeLimit bytes is refused.
+bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                  zip_uint64_t sizeLimit = noSizeLimit);
 
 } // namespace orlabrix::detail
 

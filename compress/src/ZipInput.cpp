@@ -2,9 +2,11 @@
 
 #include "ArchivePath.h"
 #include "EntryExtraction.h"
+#include "EntryName.h"
 
 #include <zip.h>
 
+#include <QSet>
 #include <QString>
 
 namespace orlabrix {
@@ -71,7 +73,13 @@ bool ZipInput::TakeCurrentEntry(const std::wstring& folder, const std::wstring& 
     const auto index = static_cast<zip_uint64_t>(m_archive->current);
     const QString relativePath =
         fileName.empty() ? detail::entryName(m_archive->zip, index) : QString::fromStdWString(fileName);
-    return detail::extractEntry(m_archive->zip, index, QString::fromStdWString(folder), relativePath);
+    return detail::extractEntry(m_archive->zip, index, QString::fromStdWString(folder), relativePath,
+                                m_entrySizeLimit == 0 ? detail::noSizeLimit : m_entrySizeLimit);
+}
+
+void ZipInput::SetEntrySizeLimit(std::uint64_t maxBytes)
+{
+    m_entrySizeLimit = maxBytes;
 }
 
 bool ZipInput::TakeAll(const std::wstring& folder)
@@ -84,8 +92,17 @@ bool ZipInput::TakeAll(const std::wstring& folder)
             return false;
     }
     const QString target = QString::fromStdWString(folder);
+    // A later entry of a path already taken (however it is spelt) would replace the
+    // first one on disk, while GoToEntry finds the first: the first wins here too.
+    QSet<QString> taken;
     for (zip_uint64_t index = 0; index < count; ++index) {
-        if (!detail::extractEntry(m_archive->zip, index, target, detail::entryName(m_archive->zip, index)))
+        const QString name = detail::entryName(m_archive->zip, index);
+        const QString path = detail::entryPathComponents(name).join(QLatin1Char('/'))
+                             + (name.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
+        if (taken.contains(path))
+            continue;
+        taken.insert(path);
+        if (!detail::extractEntry(m_archive->zip, index, target, name))
             return false;
     }
     return true;

@@ -10,6 +10,22 @@ namespace orlabrix {
 // Reads and rewrites the documents inside a component package (a zip archive):
 // "CustomData/FamilyParameters.xml" and "CustomData/component_editor_version.xml".
 // Failures are reported by the result alone: an empty string, false, or empty outputs.
+//
+// The three reading operations extract their document into a temporary folder and
+// refuse one larger than 256 MiB (268,435,456 bytes): one whose header declares more
+// before anything is written, one that turns out longer while it is read then. The
+// refusal gives the failure result.
+//
+// GetCategoryGuid and GetProjectAppInfo read the document as XML in bounded memory,
+// whatever it holds (under 20 MB above the process's own in our measurements).
+// Their reading ends, as at an XML error, where going on would take more: at a
+// piece of the document (a text, a comment, a start tag with its attributes, the
+// DTD, everything before the root element together) that could hold more than
+// 4 Mi characters once its entity references are expanded, each reference counted
+// as the most it can give (one reference gives at most 4,096 characters); at a
+// start tag with more than about 12,000 attributes; at elements nested deeper than
+// 1,024 levels. Carriage returns are dropped as characters of the document's own
+// encoding (told from its byte-order mark or the opening "<" of its declaration).
 class ORLABRIXTOOLS_EXPORT KraZipUtils
 {
 public:
@@ -19,11 +35,13 @@ public:
     KraZipUtils& operator=(const KraZipUtils&) = delete;
 
     // The trimmed GUID attribute of the family parameters document's first
-    // "category" element (names matched regardless of case), or empty.
+    // "category" element (names matched regardless of case), or empty; also empty
+    // when the reading ends at a bound before that element.
     static std::wstring GetCategoryGuid(std::wstring packagePath);
 
     // The family parameters document's bytes in its own encoding, with carriage
-    // returns dropped; empty on failure (or for an empty document).
+    // returns dropped: the byte 13 in UTF-8 and the single-byte encodings, the code
+    // unit 13 in UTF-16 and UTF-32; empty on failure (or for an empty document).
     static std::string GetFamilyParametersXml(std::wstring packagePath);
 
     // Replaces the package's family parameters document with the file at
@@ -32,6 +50,8 @@ public:
 
     // The texts of ProjectAppName, ProjectAppVersion and ComponentEditorVersion in
     // the editor version document; each output is empty where nothing was found.
+    // A text longer than 65,536 characters counts as empty and the reading goes on
+    // after it; elements after the point where the reading ends stay unread.
     static void GetProjectAppInfo(const std::wstring& packagePath, std::wstring& projectAppName,
                                   std::wstring& projectAppVersion, std::wstring& componentEditorVersion);
 };

@@ -1,10 +1,10 @@
 #include <orlabrix/KraZipUtils.h>
 
+#include "package/DocumentScan.h"
 #include "package/SingleEntryExtraction.h"
 
 #include <QFile>
 #include <QXmlStreamAttributes>
-#include <QXmlStreamReader>
 
 #include <exception>
 #include <optional>
@@ -17,10 +17,11 @@ namespace {
 // does not count, and neither do later category elements.
 void scanCategoryGuid(QFile& file, std::wstring& guid)
 {
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+    detail::DocumentScan scan(file);
+    while (!scan.atEnd()) {
+        if (scan.readNext() != QXmlStreamReader::StartElement)
             continue;
+        const QXmlStreamReader& reader = scan.reader();
         if (reader.name().trimmed().toString().toLower() != QLatin1String("category"))
             continue;
         const QXmlStreamAttributes attributes = reader.attributes();
@@ -45,7 +46,7 @@ std::wstring KraZipUtils::GetCategoryGuid(std::wstring packagePath)
             return std::wstring();
         std::wstring guid;
         QFile file(entry->filePath);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (file.open(QIODevice::ReadOnly)) {
             try {
                 scanCategoryGuid(file, guid);
             } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include <orlabrix/KraZipUtils.h>
 
+#include "package/DocumentEncoding.h"
 #include "package/SingleEntryExtraction.h"
 
 #include <QByteArray>
@@ -18,11 +19,14 @@ std::string KraZipUtils::GetFamilyParametersXml(std::wstring packagePath)
             detail::extractSingleEntry(packagePath, detail::familyParametersEntryName());
         if (!entry)
             return content;
-        // Text mode drops every carriage return; nothing else about the bytes changes.
+        // Carriage returns go as characters of the document's own encoding (text
+        // mode would drop the 0x0D bytes of UTF-16 text); nothing else changes.
         QFile file(entry->filePath);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (file.open(QIODevice::ReadOnly)) {
             try {
-                content = file.readAll().toStdString();
+                QByteArray bytes = file.readAll();
+                detail::dropCarriageReturns(bytes, detail::detectCodeUnits(bytes));
+                content = bytes.toStdString();
             } catch (const std::exception&) {
                 content.clear();
             }

@@ -1,9 +1,9 @@
 #include <orlabrix/KraZipUtils.h>
 
+#include "package/DocumentScan.h"
 #include "package/SingleEntryExtraction.h"
 
 #include <QFile>
-#include <QXmlStreamReader>
 
 #include <array>
 #include <exception>
@@ -13,23 +13,22 @@ namespace orlabrix {
 
 namespace {
 
-// Every occurrence of the three elements counts, at any depth; the last one wins.
-// The scan stops at the first XML error, keeping what it found before.
+// Every occurrence of the three elements counts, at any depth; the last one wins,
+// and one whose text is too long to keep counts as empty. The scan stops at the
+// first XML error, keeping what it found before.
 void scanAppInfo(QFile& file, const std::array<std::wstring*, 3>& outputs)
 {
     static const std::array<QLatin1String, 3> names = {QLatin1String("ProjectAppName"),
                                                        QLatin1String("ProjectAppVersion"),
                                                        QLatin1String("ComponentEditorVersion")};
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+    detail::DocumentScan scan(file);
+    while (!scan.atEnd()) {
+        if (scan.readNext() != QXmlStreamReader::StartElement)
             continue;
-        const QString name = reader.name().trimmed().toString();
+        const QString name = scan.reader().name().trimmed().toString();
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (name.compare(names[i], Qt::CaseInsensitive) == 0) {
-                *outputs[i] = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement)
-                                  .trimmed()
-                                  .toStdWString();
+                *outputs[i] = scan.readElementText().value_or(QString()).trimmed().toStdWString();
                 break;
             }
         }
@@ -50,7 +49,7 @@ void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstrin
         if (!entry)
             return;
         QFile file(entry->filePath);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!file.open(QIODevice::ReadOnly))
             return;
         try {
             scanAppInfo(file, {&projectAppName, &projectAppVersion, &componentEditorVersion});

@@ -33,6 +33,7 @@ std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath
         return std::nullopt;
 
     ZipInput archive;
+    archive.SetEntrySizeLimit(documentSizeLimit);
     if (!archive.OpenZipFile(packagePath))
         return std::nullopt;
     if (!archive.GoToEntry(entryName.toStdWString(), false)) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,10 @@ namespace orlabrix::detail {
 // The entry names of the two documents that the reading operations look at.
 QString familyParametersEntryName();
 QString editorVersionEntryName();
+
+// The largest document that a reading operation extracts (256 MiB), far above any
+// real one: a package must not make a reading call fill the disk.
+constexpr std::uint64_t documentSizeLimit = std::uint64_t(256) * 1024 * 1024;
 
 // One entry of a package, extracted into a fresh temporary folder of its own below
 // the application local data folder. The folder goes away with this object, so the
@@ -25,7 +30,8 @@ struct ExtractedEntry
 
 // Extracts entryName from the package at packagePath. Nothing is returned when the
 // path is empty, nothing stands there, the package is not an archive, lacks the
-// entry or the entry cannot be extracted; any folder made is gone by then.
+// entry, the entry is larger than documentSizeLimit or cannot be extracted; any
+// folder made is gone by then.
 std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath, const QString& entryName);
 
 } // namespace orlabrix::detail

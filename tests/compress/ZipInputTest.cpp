@@ -292,12 +292,31 @@ TEST(ZipInputTest, NeverWritesThroughALinkInTheFolder)
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.xml"),
                             linkedFile + QStringLiteral("/CustomData/FamilyParameters.xml")));
 
-    for (const QString& folder : QStringList{linkedFolder, linkedFile}) {
-        ZipInput archive;
-        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));
-        ASSERT_TRUE(archive.GoToEntry(L"CustomData/FamilyParameters.xml", false));
-        EXPECT_FALSE(archive.TakeCurrentEntry(wide(folder), std::wstring())) << qPrintable(folder);
-        archive.CloseZipFile();
+    // However the folder and the entry name are spelled, the link is seen as a link:
+    // a path that ends in "/" or "/." would make the check look at its target.
+    const QStringList names{QStringLiteral("CustomData/FamilyParameters.xml"),
+                            QStringLiteral("./CustomData/FamilyParameters.xml"),
+                            QStringLiteral("CustomData//FamilyParameters.xml"),
+                            QStringLiteral("CustomData/./FamilyParameters.xml"),
+                            QStringLiteral("CustomData/.//./FamilyParameters.xml")};
+    QVector<ZipEntry> entries;
+    for (const QString& name : names)
+        entries.append({name, QByteArray("written")});
+    const QString spelled = sandboxRoot() + QStringLiteral("/spelled.zip");
+    writeZip(spelled, entries);
+    for (const QString& base : QStringList{linkedFolder, linkedFile}) {
+        for (const QString& folder : QStringList{base, base + QLatin1Char('/'), base + QStringLiteral("/."),
+                                                 base + QStringLiteral("//"), base + QStringLiteral("/./")}) {
+            ZipInput archive;
+            ASSERT_TRUE(archive.OpenZipFile(wide(spelled)));
+            for (const QString& name : names) {
+                ASSERT_TRUE(archive.GoToEntry(wide(name), false));
+                EXPECT_FALSE(archive.TakeCurrentEntry(wide(folder), std::wstring()))
+                    << qPrintable(folder) << " " << qPrintable(name);
+            }
+            EXPECT_FALSE(archive.TakeAll(wide(folder))) << qPrintable(folder);
+            archive.CloseZipFile();
+        }
     }
     EXPECT_EQ(treeOf(outside), QStringList{QStringLiteral("victim.xml")});
     EXPECT_EQ(readFile(outside + QStringLiteral("/victim.xml")), QByteArray("original"));
@@ -308,8 +327,9 @@ TEST(ZipInputTest, NeverWritesThroughALinkInTheFolder)
 // under a temporary name.
 TEST(ZipInputTest, BrokenEntriesLeaveNoFile)
 {
+    // libzip checks the size of stored entries only; a deflated one is ours to check.
     const char* const archives[] = {"crc-mismatch.zip", "corrupt-deflate.zip", "encrypted-flag.zip",
-                                    "unknown-method.zip"};
+                                    "unknown-method.zip", "deflated-size-off-by-one.zip"};
     int round = 0;
     for (const char* name : archives) {
         SCOPED_TRACE(name);
@@ -319,6 +339,49 @@ TEST(ZipInputTest, BrokenEntriesLeaveNoFile)
         ASSERT_TRUE(archive.GoToEntry(L"CustomData/FamilyParameters.xml", false));
         EXPECT_FALSE(archive.TakeCurrentEntry(wide(folder), std::wstring()));
         EXPECT_EQ(treeOf(folder), QStringList{QStringLiteral("CustomData/")});
+        archive.CloseZipFile();
+    }
+}
+
+TEST(ZipInputTest, TheFirstOfTwoEntriesOfOneNameWins)
+{
+    const QString name = QStringLiteral("CustomData/FamilyParameters.xml");
+    const QByteArray first = packageEntries().at(0).bytes;
+    ZipInput archive;
+    ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("duplicate-names.zip"))));
+    const QString one = makeFolder(QStringLiteral("one"));
+    ASSERT_TRUE(archive.GoToEntry(wide(name), false));
+    ASSERT_TRUE(archive.TakeCurrentEntry(wide(one), std::wstring()));
+    EXPECT_EQ(readFile(one + QLatin1Char('/') + name), first);
+    const QString all = makeFolder(QStringLiteral("all"));
+    ASSERT_TRUE(archive.TakeAll(wide(all)));
+    EXPECT_EQ(treeOf(all), (QStringList{QStringLiteral("CustomData/"), name}));
+    EXPECT_EQ(readFile(all + QLatin1Char('/') + name), first);
+    archive.CloseZipFile();
+}
+
+// The limit holds for TakeCurrentEntry alone, at the entry's exact size.
+TEST(ZipInputTest, TheEntrySizeLimitBoundsOneTake)
+{
+    const QString name = QStringLiteral("Thumbnails/legend.bin");
+    const struct
+    {
+        std::uint64_t limit;
+        bool taken;
+    } cases[] = {{69999, false}, {70000, true}, {0, true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        ZipInput archive;
+        archive.SetEntrySizeLimit(c.limit);
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));
+        ASSERT_TRUE(archive.GoToEntry(wide(name), false));
+        const QString one = makeFolder(QStringLiteral("one-%1").arg(++round));
+        EXPECT_EQ(archive.TakeCurrentEntry(wide(one), std::wstring()), c.taken);
+        EXPECT_EQ(treeOf(one), c.taken ? (QStringList{QStringLiteral("Thumbnails/"), name}) : QStringList());
+        const QString all = makeFolder(QStringLiteral("all-%1").arg(round));
+        ASSERT_TRUE(archive.TakeAll(wide(all)));
+        EXPECT_EQ(readFile(all + QLatin1Char('/') + name), legendBytes());
         archive.CloseZipFile();
     }
 }

@@ -5,6 +5,7 @@ hand where an archive must break the rules. Run it from anywhere; it rewrites ev
 import io
 import os
 import struct
+import warnings
 import zipfile
 import zlib
 
@@ -120,6 +121,24 @@ def set_header_fields(name, entry, flag_bits=0, method=None):
         f.write(bytes(data))
 
 
+def set_uncompressed_size(name, entry, delta):
+    """Changes the uncompressed size of one entry by delta in its local header and its
+    central directory record, leaving the data and the CRC as they are."""
+    with open(path(name), 'rb') as f:
+        data = bytearray(f.read())
+    encoded = entry.encode()
+    for signature, size_at, name_len_at, name_at in ((b'PK\x03\x04', 22, 26, 30), (b'PK\x01\x02', 24, 28, 46)):
+        at = data.find(signature)
+        while struct.unpack_from('<H', data, at + name_len_at)[0] != len(encoded) \
+                or bytes(data[at + name_at:at + name_at + len(encoded)]) != encoded:
+            at = data.find(signature, at + 4)
+            assert at >= 0, (name, signature)
+        size = struct.unpack_from('<I', data, at + size_at)[0]
+        struct.pack_into('<I', data, at + size_at, size + delta)
+    with open(path(name), 'wb') as f:
+        f.write(bytes(data))
+
+
 def main():
     # Well-formed packages.
     make('python-deflated.zip', ENTRIES)
@@ -161,6 +180,23 @@ def main():
     set_header_fields('encrypted-flag.zip', 'CustomData/FamilyParameters.xml', flag_bits=1)
     make('unknown-method.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS)], zipfile.ZIP_STORED)
     set_header_fields('unknown-method.zip', 'CustomData/FamilyParameters.xml', method=77)
+
+    # A deflated entry that says it is one byte longer than it inflates to.
+    make('deflated-size-off-by-one.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS)])
+    set_uncompressed_size('deflated-size-off-by-one.zip', 'CustomData/FamilyParameters.xml', 1)
+
+    # A document of 2 MiB of blanks after its category element, deflated to a few
+    # kilobytes, whose headers say it is 100 bytes long.
+    make('lying-size.zip', [('CustomData/FamilyParameters.xml',
+                             b'<f><category GUID="x"/>' + b' ' * (2 << 20) + b'</f>')])
+    set_uncompressed_size('lying-size.zip', 'CustomData/FamilyParameters.xml', 100 - (2 << 20) - 27)
+
+    # Two entries of one name: the first is the one that counts.
+    with warnings.catch_warnings():
+        warnings.simplefilter('ignore')  # zipfile warns about the duplicate name
+        make('duplicate-names.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+                                     ('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS.replace(b'a001', b'b002')),
+                                     ('CustomData/.//FamilyParameters.xml', FAMILY_PARAMETERS.replace(b'a001', b'c003'))])
 
     with open(path('not-a-zip.zip'), 'wb') as f:
         f.write(b'This is plain text, not a zip archive.\n' * 4)

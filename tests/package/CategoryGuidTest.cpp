@@ -124,3 +124,21 @@ TEST_F(PackageTest, HostilePackagesNeverReachOutside)
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/orlabrix-absolute-entry.txt")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/orlabrix-through-link.txt")));
 }
+
+// The documents are found by their exact names: an entry that differs only in case
+// and comes first is not the document.
+TEST_F(PackageTest, DocumentsAreLookedUpWithExactCase)
+{
+    const QByteArray family("<f><category GUID=\"real\"/></f>");
+    const QByteArray editor("<v><ProjectAppName>real</ProjectAppName></v>");
+    const QString path = package({{QStringLiteral("customdata/familyparameters.xml"), "<f><category GUID=\"wrong\"/></f>"},
+                                  {QStringLiteral("CUSTOMDATA/COMPONENT_EDITOR_VERSION.XML"),
+                                   "<v><ProjectAppName>wrong</ProjectAppName></v>"},
+                                  {familyParametersEntry, family},
+                                  {editorVersionEntry, editor}});
+    EXPECT_EQ(KraZipUtils::GetCategoryGuid(wide(path)), L"real");
+    EXPECT_EQ(QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(wide(path))), family);
+    std::wstring name, version, editorVersion;
+    KraZipUtils::GetProjectAppInfo(wide(path), name, version, editorVersion);
+    EXPECT_EQ(name, L"real");
+}

@@ -25,6 +25,7 @@ TEST_F(PackageTest, FamilyParametersXmlIsTheDocumentWithoutCarriageReturns)
         {"Latin-1 text kept as bytes", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><f>\xe9</f>",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><f>\xe9</f>"},
         {"zero bytes", QByteArray("<f>\0\0</f>", 9), QByteArray("<f>\0\0</f>", 9)},
+        {"UTF-16 cut in a character", QByteArray("\xff\xfe<\0\r\0\n\0\r", 9), QByteArray("\xff\xfe<\0\n\0\r", 7)},
         {"not XML at all", "just text", "just text"},
         {"empty document", "", ""},
     };

@@ -3,6 +3,7 @@
 
 #include <orlabrix/orlabrixcompress_export.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -41,12 +42,20 @@ public:
     // Writes the current entry to folder + "/" + its name, creating the folders on
     // the way; folder must exist. A non-empty fileName replaces the entry's name as
     // the path below folder (checked the same way). An entry whose name ends in "/"
-    // is a folder and is created as one.
+    // is a folder and is created as one. Reading stops, and the entry is refused,
+    // as soon as it gives more bytes than its header declares.
     bool TakeCurrentEntry(const std::wstring& folder, const std::wstring& fileName);
+
+    // The most bytes that TakeCurrentEntry writes for one entry; 0, the default,
+    // means no limit. An entry whose header declares more is refused before anything
+    // is written, and one that turns out longer while it is read is refused then,
+    // leaving no file. TakeAll is not limited. The setting stays across archives.
+    void SetEntrySizeLimit(std::uint64_t maxBytes);
 
     // Writes every entry below folder (an existing, empty folder) as TakeCurrentEntry
     // does. Every name is checked before anything is written: one refused name
-    // makes the whole call fail with nothing written.
+    // makes the whole call fail with nothing written. Of several entries of one
+    // path (however their names spell it: "a//b", "a/./b") only the first is written.
     bool TakeAll(const std::wstring& folder);
 
     void CloseZipFile();
@@ -54,6 +63,7 @@ public:
 private:
     struct Archive;
     std::unique_ptr<Archive> m_archive;
+    std::uint64_t m_entrySizeLimit = 0;
 };
 
 } // namespace orlabrix

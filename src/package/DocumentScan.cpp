@@ -1,0 +1,185 @@
+#include "package/DocumentScan.h"
+
+#include <QIODevice>
+#include <QXmlStreamEntityDeclaration>
+#include <QXmlStreamNamespaceDeclaration>
+
+#include <algorithm>
+
+namespace orlabrix::detail {
+
+namespace {
+
+// Read from the device at a time: a whole number of code units of any width.
+constexpr qint64 readSize = 64 * 1024;
+// The most that one piece handed to the reader may add to a token. Pieces are fed
+// only while the token in progress stays below the bound less one piece, and what
+// was fed after a token's end (at most one piece) is not counted for the next one:
+// together no token passes the bound.
+constexpr qint64 pieceEstimate = DocumentScan::maxTokenCharacters / 4;
+constexpr qint64 feedingEstimate = DocumentScan::maxTokenCharacters - pieceEstimate;
+// The reader compares each attribute of a start tag with every other one, so their
+// number costs time as its square: every "=" counts this much more, which keeps a
+// start tag below some 16,000 attributes.
+constexpr qint64 equalsSignCost = DocumentScan::maxTokenCharacters / (16 * 1024);
+
+// What a reference to one of these entities can give. A value that refers to other
+// entities may give anything up to the reader's limit; a character reference or a
+// predefined entity gives at most two UTF-16 code units.
+int referenceExpansion(const QXmlStreamEntityDeclarations& entities)
+{
+    int most = 2;
+    for (const QXmlStreamEntityDeclaration& entity : entities) {
+        const QStringRef value = entity.value();
+        const bool refers = value.contains(QLatin1Char('&')) || value.contains(QLatin1Char('%'));
+        most = std::max(most, refers ? DocumentScan::entityExpansionLimit
+                                     : std::min(value.size(), DocumentScan::entityExpansionLimit));
+    }
+    return most;
+}
+
+} // namespace
+
+DocumentScan::DocumentScan(QIODevice& device) : m_device(device)
+{
+    m_reader.setEntityExpansionLimit(entityExpansionLimit);
+}
+
+QXmlStreamReader::TokenType DocumentScan::end()
+{
+    m_ended = true;
+    return QXmlStreamReader::Invalid;
+}
+
+QXmlStreamReader::TokenType DocumentScan::readNext()
+{
+    while (!m_ended) {
+        const QXmlStreamReader::TokenType type = m_reader.readNext();
+        if (type == QXmlStreamReader::Invalid) {
+            if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+                continue;
+            return end();
+        }
+        noteToken(type);
+        return m_ended ? QXmlStreamReader::Invalid : type;
+    }
+    return QXmlStreamReader::Invalid;
+}
+
+// Hands the reader the next piece of the document, or says why not: the document
+// is all fed, or the token in progress would grow beyond the bound.
+bool DocumentScan::feed()
+{
+    while (m_pending.isEmpty()) {
+        if (m_deviceDone)
+            return false;
+        m_pending = m_device.read(readSize);
+        if (m_pending.size() < readSize)
+            m_deviceDone = true;
+        if (!m_unitsKnown) {
+            m_units = detectCodeUnits(m_pending);
+            m_unitsKnown = true;
+        }
+        dropCarriageReturns(m_pending, m_units);
+    }
+
+    // Every code unit counts as what it can become in UTF-16, a possible entity
+    // reference as the most that the reference can expand into, a possible
+    // attribute as the time it takes.
+    const int width = m_units.width;
+    const qint64 unitCost = width == 4 ? 2 : 1;
+    const int whole = m_pending.size() - m_pending.size() % width;
+    int take = 0;
+    qint64 estimate = 0;
+    while (take < whole) {
+        const char32_t unit = codeUnitAt(m_pending.constData() + take, m_units);
+        qint64 cost = unitCost;
+        if (unit == U'&' || unit == U'%')
+            cost += m_referenceExpansion;
+        else if (unit == U'=')
+            cost += equalsSignCost;
+        if (take > 0 && estimate + cost > pieceEstimate)
+            break;
+        estimate += cost;
+        take += width;
+    }
+    if (take == whole && m_deviceDone)
+        take = m_pending.size(); // a partial unit at the very end goes as it is
+    if (m_tokenEstimate + estimate > feedingEstimate)
+        return false;
+    m_tokenEstimate += estimate;
+    m_reader.addData(m_pending.left(take));
+    m_pending.remove(0, take);
+    return true;
+}
+
+void DocumentScan::noteToken(QXmlStreamReader::TokenType type)
+{
+    // The reader reports comments and processing instructions inside the DTD as
+    // tokens of their own while the DTD's text goes on growing, so everything up
+    // to the DTD or the root element counts as one token.
+    if (m_entitiesKnown || type == QXmlStreamReader::DTD || type == QXmlStreamReader::StartElement)
+        m_tokenEstimate = 0;
+    switch (type) {
+    case QXmlStreamReader::DTD:
+        m_referenceExpansion = referenceExpansion(m_reader.entityDeclarations());
+        m_entitiesKnown = true;
+        break;
+    case QXmlStreamReader::StartElement: {
+        // Entities are declared in the DTD, before the root element, or not at all.
+        if (!m_entitiesKnown) {
+            m_referenceExpansion = referenceExpansion(QXmlStreamEntityDeclarations());
+            m_entitiesKnown = true;
+        }
+        int size = m_reader.qualifiedName().size();
+        for (const QXmlStreamNamespaceDeclaration& declaration : m_reader.namespaceDeclarations())
+            size += declaration.prefix().size() + declaration.namespaceUri().size();
+        m_openSizes.append(size);
+        m_openCharacters += size;
+        if (m_openSizes.size() > maxDepth || m_openCharacters > maxTokenCharacters)
+            end();
+        break;
+    }
+    case QXmlStreamReader::EndElement:
+        if (!m_openSizes.isEmpty())
+            m_openCharacters -= m_openSizes.takeLast();
+        break;
+    default:
+        break;
+    }
+}
+
+std::optional<QString> DocumentScan::readElementText()
+{
+    QString text;
+    bool tooLong = false;
+    const auto result = [&]() -> std::optional<QString> {
+        if (tooLong)
+            return std::nullopt;
+        return text;
+    };
+    for (;;) {
+        switch (readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (!tooLong && text.size() + m_reader.text().size() > maxTextCharacters) {
+                tooLong = true;
+                text = QString();
+            } else if (!tooLong) {
+                text += m_reader.text();
+            }
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            break;
+        case QXmlStreamReader::StartElement:
+            m_reader.raiseError(QStringLiteral("Expected character data."));
+            end();
+            return result();
+        default: // the end of the element, of the document, or an error
+            return result();
+        }
+    }
+}
+
+} // namespace orlabrix::detail
