@@ -101,18 +101,23 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
             input.CloseZipFile();
             return false;
         }
-        input.CloseZipFile();
 
         if (!replaceDocument(work.path(), newXml))
             return false;
         const TopLevel listing = listTopLevel(work.path());
 
+        // The input stays open while the new archive is written: entries whose files
+        // are untouched are copied from it as they are stored, and only what this
+        // very open of the package gave can be written back.
         ZipOutput output;
-        if (!output.OpenZipFile(replacement.temporaryPath().toStdWString(), ZipOutput::EnZipCreate))
+        if (!output.OpenZipFile(replacement.temporaryPath().toStdWString(), ZipOutput::EnZipCreate)
+            || !output.CopyUnchangedEntriesFrom(input)) {
+            input.CloseZipFile();
             return false;
-        if (!writeArchive(output, listing))
-            return false;
-        return replacement.commit();
+        }
+        const bool written = writeArchive(output, listing);
+        input.CloseZipFile();
+        return written && replacement.commit();
     } catch (const std::exception&) {
         return false;
     }

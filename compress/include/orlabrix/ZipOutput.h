@@ -8,6 +8,8 @@
 
 namespace orlabrix {
 
+class ZipInput;
+
 // Writes one new zip archive: OpenZipFile, the puts, CloseZipFile, then IsComplete
 // to learn whether the archive was written whole.
 //
@@ -35,6 +37,19 @@ public:
     // anything (a file, a folder, a link) stands at zipPath, or the mode is not
     // EnZipCreate. An archive still open from before is discarded first.
     bool OpenZipFile(const std::wstring& zipPath, EnZipOpenMode mode);
+
+    // Links this archive to source, an archive open in a ZipInput, for the puts that
+    // follow. A put file that source's TakeAll wrote and that is still the same
+    // file, untouched since (same file number, size, modification and change time),
+    // gets the entry it came from copied as stored, compressed bytes, time,
+    // attributes and comment included, rather than compressed again. A put whose
+    // name is the name of an entry of source keeps the name bytes stored there
+    // (bytes that are valid UTF-8 get the UTF-8 mark, which libzip cannot leave
+    // off them); a folder that source holds as a folder entry is written as one,
+    // with its time. source must stay open until CloseZipFile: if it was closed or
+    // opened again by then, CloseZipFile writes nothing. False when no archive is
+    // open here or none in source.
+    bool CopyUnchangedEntriesFrom(const ZipInput& source);
 
     // Stores the bytes of the regular file at filePath under entryName, with the
     // file's modification time. False (and the archive spoilt) when there is no
