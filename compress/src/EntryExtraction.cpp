@@ -100,8 +100,6 @@ bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePa
     return isContainedEntryName(relativePath) && !isStoredAsLink(archive, index);
 }
 
-// Checks the entry and makes the folders on its way; target is then the file to
-// write, or empty for a folder entry (whose folder is made).
 bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
                    QString& target)
 {

@@ -5,6 +5,7 @@
 #include "FileFlush.h"
 #include "FileIdentity.h"
 #include "InputArchive.h"
+#include "Progress.h"
 
 #include <zip.h>
 
@@ -86,6 +87,11 @@ bool takeOverExtraFields(zip_t* from, zip_uint64_t fromIndex, zip_t* to, zip_uin
     return true;
 }
 
+void reportWriting(zip_t*, double done, void*)
+{
+    detail::reportProgress(detail::ProgressStep::Writing, done);
+}
+
 // An entry name as libzip takes it, with the flag that tells it how to mark it.
 struct StoredName
 {
@@ -117,7 +123,10 @@ struct ZipOutput::Archive
     Archive& operator=(const Archive&) = delete;
 
     void link(const ZipInput& owner, ZipInput::Archive& input);
-    bool linkHolds() const { return !sourceOwner || sourceOwner->m_archive.get() == source; }
+    bool linkHolds() const
+    {
+        return !sourceOwner || (sourceOwner->m_archive.get() == source && detail::isUnchanged(source->file));
+    }
     const zip_uint64_t* sourceEntry(const QString& name) const;
     StoredName storedName(const QString& name) const;
 
@@ -348,14 +357,24 @@ void ZipOutput::CloseZipFile()
         zip_discard(archive->zip);
         archive->zip = nullptr;
         written = writeEmptyArchive(archive->path);
-    } else if (zip_close(archive->zip) == 0) {
-        // On failure libzip has removed its own temporary file and left the archive
-        // open; the destructor discards it.
-        archive->zip = nullptr;
-        written = true;
+    } else {
+        if (detail::isProgressObserved())
+            zip_register_progress_callback_with_state(archive->zip, 0.01, &reportWriting, nullptr, nullptr);
+        if (zip_close(archive->zip) == 0) {
+            // On failure libzip has removed its own temporary file and left the
+            // archive open; the destructor discards it.
+            archive->zip = nullptr;
+            written = true;
+        }
     }
     if (!written)
         return;
+    // Copies were read while the archive was written: a source changed meanwhile
+    // may have given other bytes than the ones extracted.
+    if (!archive->linkHolds()) {
+        QFile::remove(archive->path);
+        return;
+    }
     if (!detail::flushFileToDisk(archive->path)) {
         QFile::remove(archive->path);
         return;
