@@ -276,7 +276,7 @@ TEST_F(PackageTest, UpdateOfALargePackageCarriesEveryEntryOver)
     for (int i = 0; i < 48; ++i) {
         QByteArray bytes(300000, '\0');
         for (int j = 0; j < bytes.size(); ++j)
-            bytes[j] = static_cast<char>(i % 2 ? (j * 7919 + i) % 251 : 'a' + (j / 7 + i) % 26);
+            bytes[j] = static_cast<char>(i % 2 ? (j * 31 + j / 251 + i) % 256 : 'a' + (j / 7 + i) % 26);
         entries.push_back({QStringLiteral("Data/%1/entry-%2.bin").arg(i % 5).arg(i), bytes});
     }
     entries.push_back({QStringLiteral("Data/empty/"), QByteArray()});
