@@ -21,7 +21,16 @@ namespace orlabrix {
 
 namespace {
 
-using EntryList = std::map<std::wstring, std::wstring>; // entry name -> path on disk
+// Ordinal order of UTF-16 code units, whatever the width of wchar_t here.
+struct Utf16Order
+{
+    bool operator()(const std::wstring& a, const std::wstring& b) const
+    {
+        return QString::fromStdWString(a) < QString::fromStdWString(b);
+    }
+};
+
+using EntryList = std::map<std::wstring, std::wstring, Utf16Order>; // entry name -> path on disk
 
 struct TopLevel
 {
