@@ -2,7 +2,9 @@
 
 #include "EntryName.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
@@ -79,7 +81,7 @@ bool declaredWithin(const zip_stat_t& stat, zip_uint64_t sizeLimit)
 }
 
 bool copyEntryBytes(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, zip_uint64_t sizeLimit,
-                    QSaveFile& out)
+                    QFileDevice& out)
 {
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
         return false;
@@ -122,13 +124,11 @@ bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePa
     return isContainedEntryName(relativePath) && !isStoredAsLink(archive, index);
 }
 
-bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
-                  zip_uint64_t sizeLimit)
+bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                   QString& target)
 {
+    target.clear();
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || !isExtractable(archive, index, relativePath))
-        return false;
-    zip_stat_t stat;
-    if (!statEntry(archive, index, stat) || !declaredWithin(stat, sizeLimit))
         return false;
     QStringList components = entryPathComponents(relativePath);
     if (components.isEmpty())
@@ -139,10 +139,23 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
     QString parent;
     if (!makeFolders(folder, components, parent))
         return false;
-    if (isFolder)
+    if (!isFolder)
+        target = parent + QLatin1Char('/') + fileName;
+    return true;
+}
+
+bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                  zip_uint64_t sizeLimit)
+{
+    zip_stat_t stat;
+    if (!statEntry(archive, index, stat) || !declaredWithin(stat, sizeLimit))
+        return false;
+    QString target;
+    if (!prepareTarget(archive, index, folder, relativePath, target))
+        return false;
+    if (target.isEmpty())
         return true;
 
-    const QString target = parent + QLatin1Char('/') + fileName;
     const QFileInfo existing = itemAt(target);
     if (existing.isSymLink() || existing.isDir())
         return false;
@@ -156,6 +169,37 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
         return false;
     }
     return out.commit();
+}
+
+bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                         std::optional<FileIdentity>& written)
+{
+    written.reset();
+    zip_stat_t stat;
+    if (!statEntry(archive, index, stat))
+        return false;
+    QString target;
+    if (!prepareTarget(archive, index, folder, relativePath, target))
+        return false;
+    if (target.isEmpty())
+        return true;
+
+    // Creating, never opening, so that nothing standing there (a link, a file made
+    // meanwhile) is written through or replaced.
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return false;
+    bool done = copyEntryBytes(archive, index, stat, noSizeLimit, out);
+    if (done && (stat.valid & ZIP_STAT_MTIME))
+        done = out.setFileTime(QDateTime::fromSecsSinceEpoch(stat.mtime), QFileDevice::FileModificationTime);
+    out.close();
+    if (done && out.error() == QFileDevice::NoError)
+        written = fileIdentity(out.fileName());
+    if (!written) {
+        out.remove();
+        return false;
+    }
+    return true;
 }
 
 } // namespace orlabrix::detail

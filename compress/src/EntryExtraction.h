@@ -1,9 +1,13 @@
 #ifndef ORLABRIX_COMPRESS_ENTRYEXTRACTION_H
 #define ORLABRIX_COMPRESS_ENTRYEXTRACTION_H
 
+#include "FileIdentity.h"
+
 #include <zip.h>
 
 #include <QString>
+
+#include <optional>
 
 namespace orlabrix::detail {
 
@@ -21,6 +25,17 @@ constexpr zip_uint64_t noSizeLimit = ~zip_uint64_t(0);
 // entry declared or found to be longer than sizeLimit bytes is refused.
 bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
                   zip_uint64_t sizeLimit = noSizeLimit);
+
+// Checks the entry as extractEntry does and makes the folders on its way; target is
+// then the file to write, or empty for a folder entry (whose folder is made).
+bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                   QString& target);
+
+// Writes the entry as extractEntry does, for a scratch copy: the file is created
+// (never replacing anything), not flushed to disk, and takes the entry's time.
+// written receives the identity of the file as left, and stays empty for a folder.
+bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                         std::optional<FileIdentity>& written);
 
 } // namespace orlabrix::detail
 

@@ -52,15 +52,25 @@ public:
     // leaving no file. TakeAll is not limited. The setting stays across archives.
     void SetEntrySizeLimit(std::uint64_t maxBytes);
 
-    // Writes every entry below folder (an existing, empty folder) as TakeCurrentEntry
-    // does. Every name is checked before anything is written: one refused name
-    // makes the whole call fail with nothing written. Of several entries of one
-    // path (however their names spell it: "a//b", "a/./b") only the first is written.
+    // Writes every entry below folder (an existing, empty folder), checked as
+    // TakeCurrentEntry checks them, as a scratch copy: each file is created anew,
+    // never replacing anything, takes its entry's modification time and is not
+    // flushed to disk. Of several entries of one path (however their names spell it:
+    // "a//b", "a/./b") only the first is written. Every name is checked before
+    // anything is written: one refused name makes the whole call fail with nothing
+    // written. After a failure part way the entries written before it stay; the
+    // caller removes the folder. A ZipOutput can copy the entries of the files still
+    // as written (ZipOutput::CopyUnchangedEntriesFrom). A large archive is extracted
+    // by several threads, each reading the very file that OpenZipFile opened (the
+    // call fails if another file took its path or it changed); all of them have
+    // ended when the call returns.
     bool TakeAll(const std::wstring& folder);
 
     void CloseZipFile();
 
 private:
+    friend class ZipOutput; // copies unchanged entries out of an archive that TakeAll extracted
+
     struct Archive;
     std::unique_ptr<Archive> m_archive;
     std::uint64_t m_entrySizeLimit = 0;
