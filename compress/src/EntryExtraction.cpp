@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -57,7 +58,7 @@ bool makeFolders(const QString& folder, const QStringList& components, QString& 
     return true;
 }
 
-bool copyEntryBytes(zip_t* archive, zip_uint64_t index, QSaveFile& out)
+bool copyEntryBytes(zip_t* archive, zip_uint64_t index, QFileDevice& out)
 {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -99,8 +100,10 @@ bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePa
     return isContainedEntryName(relativePath) && !isStoredAsLink(archive, index);
 }
 
-bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath)
+bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                   QString& target)
 {
+    target.clear();
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || !isExtractable(archive, index, relativePath))
         return false;
     QStringList components = entryPathComponents(relativePath);
@@ -112,10 +115,19 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
     QString parent;
     if (!makeFolders(folder, components, parent))
         return false;
-    if (isFolder)
+    if (!isFolder)
+        target = parent + QLatin1Char('/') + fileName;
+    return true;
+}
+
+bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath)
+{
+    QString target;
+    if (!prepareTarget(archive, index, folder, relativePath, target))
+        return false;
+    if (target.isEmpty())
         return true;
 
-    const QString target = parent + QLatin1Char('/') + fileName;
     const QFileInfo existing(target);
     if (existing.isSymLink() || existing.isDir())
         return false;
@@ -129,6 +141,36 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
         return false;
     }
     return out.commit();
+}
+
+bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                         std::optional<FileIdentity>& written)
+{
+    written.reset();
+    QString target;
+    if (!prepareTarget(archive, index, folder, relativePath, target))
+        return false;
+    if (target.isEmpty())
+        return true;
+
+    // Creating, never opening, so that nothing standing there (a second entry of
+    // the same name, a link) is written through or replaced.
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    bool done = copyEntryBytes(archive, index, out) && zip_stat_index(archive, index, 0, &stat) == 0;
+    if (done && (stat.valid & ZIP_STAT_MTIME))
+        done = out.setFileTime(QDateTime::fromSecsSinceEpoch(stat.mtime), QFileDevice::FileModificationTime);
+    out.close();
+    if (done && out.error() == QFileDevice::NoError)
+        written = fileIdentity(out.fileName());
+    if (!written) {
+        out.remove();
+        return false;
+    }
+    return true;
 }
 
 } // namespace orlabrix::detail
