@@ -10,6 +10,12 @@ void useBinaryStandardOutput();
 // True when standard error goes to a terminal, where a progress line can be redrawn.
 bool standardErrorIsTerminal();
 
+// Where the process was started with standard input, output or error closed, puts a
+// descriptor there that refuses the transfer (writes to the output, reads from the
+// input fail), so that a file opened later cannot take the number and receive what
+// was meant for the user, and a closed output still counts as a failed write.
+void reserveStandardDescriptors();
+
 } // namespace orlabrix::cli
 
 #endif // ORLABRIX_CLI_CONSOLE_H

@@ -17,4 +17,8 @@ bool standardErrorIsTerminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
+// The C runtime gives a process without a console invalid standard handles of its
+// own, which fail every transfer already.
+void reserveStandardDescriptors() {}
+
 } // namespace orlabrix::cli

@@ -30,7 +30,8 @@ TEST(CipherCommands, FailuresAndUsageErrors)
         {{QStringLiteral("md5"), QStringLiteral("--text"), QString()}, 1},
         {{QStringLiteral("md5")}, 2},
         {{QStringLiteral("md5"), QStringLiteral("--text")}, 2},
-        {{QStringLiteral("md5"), QStringLiteral("a"), QStringLiteral("b")}, 2},
+        {{QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("a"), QStringLiteral("b")}, 2},
+        {{QStringLiteral("md5"), QStringLiteral("--texts"), QStringLiteral("a")}, 2},
     };
     for (const Case& c : cases) {
         const CliRun run = runCli(c.arguments);
