@@ -130,3 +130,112 @@ TEST_F(PackageTest, UpdateFamilyReplacesTheDocumentOrSaysWhyNot)
     EXPECT_EQ(output, QByteArray("{new}\n"));
     EXPECT_EQ(bracedUuidNames(sandboxRoot() + QStringLiteral("/packages")), QStringList());
 }
+
+// The operations say only "nothing"; the commands look at the file, the archive, the
+// entry and the data folder, and name the cause and the path in one line.
+TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString noCategory = packageWith(familyParametersEntry, "<family><name>bracket</name></family>");
+    const QString noDocuments = packageWith(QStringLiteral("Model/bracket.obj"), "v 0 0 0\n");
+    const QString emptyDocument = packageWith(familyParametersEntry, "");
+    const QString noVersions = packageWith(editorVersionEntry, "<v><Other>1</Other></v>");
+    const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
+    const QString dangling = sandboxRoot() + QStringLiteral("/dangling.zip");
+    ASSERT_TRUE(QFile::link(missing, dangling));
+    const QString folder = sandboxRoot();
+    const QString notZip = dataFile("not-a-zip.zip");
+    const QString truncated = dataFile("truncated.zip");
+    const QString crc = dataFile("crc-mismatch.zip");
+    const QString link = dataFile("symlink-family-parameters.zip");
+    struct Case
+    {
+        const char* command;
+        QString package;
+        QString says; // the whole line after "orlabrix: "
+    };
+    const auto q = [](const QString& path) -> QString { return QLatin1Char('\'') + path + QLatin1Char('\''); };
+    const Case cases[] = {
+        {"category", missing, q(missing) + QStringLiteral(" does not exist")},
+        {"family-xml", missing, q(missing) + QStringLiteral(" does not exist")},
+        {"app-info", missing, q(missing) + QStringLiteral(" does not exist")},
+        {"category", dangling, q(dangling) + QStringLiteral(" is a link to nothing")},
+        {"category", folder, q(folder) + QStringLiteral(" is a folder, not a package")},
+        {"category", QString(), QStringLiteral("the package path is empty")},
+        {"category", notZip, q(notZip) + QStringLiteral(" is not a zip archive")},
+        {"app-info", dataFile("empty.zip"), q(dataFile("empty.zip")) + QStringLiteral(" is not a zip archive")},
+        {"family-xml", truncated, q(truncated) + QStringLiteral(" is a damaged zip archive")},
+        {"category", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
+        {"family-xml", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
+        {"app-info", noDocuments,
+         q(noDocuments) + QStringLiteral(" holds no CustomData/component_editor_version.xml")},
+        {"category", noCategory,
+         q(noCategory) + QStringLiteral(": CustomData/FamilyParameters.xml has no category element with a GUID")},
+        {"category", crc,
+         q(crc) + QStringLiteral(": CustomData/FamilyParameters.xml cannot be extracted (damaged, or not a "
+                                 "plain file)")},
+        {"category", link,
+         q(link) + QStringLiteral(": CustomData/FamilyParameters.xml cannot be extracted (damaged, or not a "
+                                  "plain file)")},
+        {"family-xml", emptyDocument,
+         q(emptyDocument) + QStringLiteral(": CustomData/FamilyParameters.xml is empty or cannot be extracted")},
+        {"app-info", noVersions,
+         q(noVersions) + QStringLiteral(": CustomData/component_editor_version.xml cannot be extracted or names "
+                                        "no ProjectAppName, ProjectAppVersion or ComponentEditorVersion")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.package.toStdString());
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QLatin1String(c.command), c.package}, &output, &errors),
+                  1);
+        EXPECT_EQ(output, QByteArray());
+        EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: %1\n").arg(c.says));
+    }
+}
+
+// Where the extraction must go cannot take it: a file stands where a folder above the
+// application data folder should be, which holds even for root.
+TEST_F(PackageTest, AnUnwritableDataFolderIsNamed)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString good = packageWith(familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/></f>");
+    const QString blocker = sandboxRoot() + QStringLiteral("/blocked");
+    writeFile(blocker, "a file, not a folder");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), blocker + QStringLiteral("/share"));
+    for (const char* command : {"category", "family-xml"}) {
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral(ORLABRIX_CLI_PATH),
+                                            {QLatin1String(command), good}, &output, &errors),
+                  1)
+            << command;
+        EXPECT_EQ(output, QByteArray());
+        EXPECT_EQ(QString::fromUtf8(errors),
+                  QStringLiteral("orlabrix: the application data folder '%1/share/OrlaBrix/orlabrix', where the "
+                                 "document is extracted, cannot be written\n")
+                      .arg(blocker));
+    }
+}
+
+// A package whose name starts with "-" is read after "--".
+TEST_F(PackageTest, APackageNamedLikeAnOption)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString good = packageWith(familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/></f>");
+    const QString folder = QFileInfo(good).absolutePath();
+    ASSERT_TRUE(QFile::rename(good, folder + QStringLiteral("/-odd-name.zip")));
+    QByteArray output;
+    QByteArray errors;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+                         {QStringLiteral("category"), QStringLiteral("--"), QStringLiteral("-odd-name.zip")}, &output,
+                         &errors, folder),
+              0)
+        << errors.constData();
+    EXPECT_EQ(output, QByteArray("{c0ffee}\n"));
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("category"), QStringLiteral("-odd-name.zip")},
+                         &output, &errors, folder),
+              2);
+    EXPECT_EQ(errors, QByteArray("orlabrix: unknown option '-odd-name.zip'\nTry 'orlabrix category --help'.\n"));
+}
