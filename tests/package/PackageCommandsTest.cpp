@@ -3,6 +3,8 @@
 #include "support/RequiredProgram.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 
 using namespace orlabrix::test;
@@ -238,4 +240,67 @@ TEST_F(PackageTest, APackageNamedLikeAnOption)
                          &output, &errors, folder),
               2);
     EXPECT_EQ(errors, QByteArray("orlabrix: unknown option '-odd-name.zip'\nTry 'orlabrix category --help'.\n"));
+}
+
+// --json: the result fields, on failure the error beside the package; a document that
+// is not UTF-8 goes as base64, so that its bytes come back exactly.
+TEST_F(PackageTest, PackageCommandsAsJson)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QByteArray utf8 = "<?xml version=\"1.0\"?>\n<f name=\"Gr\xc3\xb6\xc3\x9f" "e\"><category GUID=\"{c0ffee}\"/></f>\n";
+    const QByteArray gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<f name=\"\xd6\xd0\"><category GUID=\"{gbk}\"/></f>\n";
+    const QString text = package({{familyParametersEntry, utf8},
+                                  {editorVersionEntry, "<v><ProjectAppVersion>3.2</ProjectAppVersion></v>"}});
+    const QString other = packageWith(familyParametersEntry, gbk);
+    const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
+    const QString document = sandboxRoot() + QStringLiteral("/new.xml");
+    writeFile(document, "<f><category GUID=\"{new}\"/></f>");
+    const auto pkg = [](const QString& path) { return QJsonObject{{QStringLiteral("package"), path}}; };
+    const auto with = [](QJsonObject object, const QJsonObject& more) {
+        for (auto it = more.begin(); it != more.end(); ++it)
+            object.insert(it.key(), it.value());
+        return object;
+    };
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        QJsonObject json;
+    } cases[] = {
+        {{QStringLiteral("category"), text}, 0, with(pkg(text), {{QStringLiteral("guid"), QStringLiteral("{c0ffee}")}})},
+        {{QStringLiteral("category"), missing},
+         1,
+         with(pkg(missing), {{QStringLiteral("error"), QStringLiteral("'%1' does not exist").arg(missing)}})},
+        {{QStringLiteral("family-xml"), text},
+         0,
+         with(pkg(text), {{QStringLiteral("document"), QString::fromUtf8(utf8)}, {QStringLiteral("base64"), false}})},
+        {{QStringLiteral("family-xml"), other},
+         0,
+         with(pkg(other), {{QStringLiteral("document"), QString::fromLatin1(gbk.toBase64())},
+                           {QStringLiteral("base64"), true}})},
+        {{QStringLiteral("app-info"), text},
+         0,
+         with(pkg(text), {{QStringLiteral("projectAppName"), QJsonValue()},
+                          {QStringLiteral("projectAppVersion"), QStringLiteral("3.2")},
+                          {QStringLiteral("componentEditorVersion"), QJsonValue()}})},
+        {{QStringLiteral("update-family"), other, document},
+         0,
+         with(pkg(other), {{QStringLiteral("document"), document}, {QStringLiteral("updated"), true}})},
+        {{QStringLiteral("update-family"), missing, document},
+         1,
+         with(pkg(missing), {{QStringLiteral("document"), document},
+                             {QStringLiteral("updated"), false},
+                             {QStringLiteral("error"), QStringLiteral("no package file at '%1'").arg(missing)}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(QLatin1Char(' '))));
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), QStringList{QStringLiteral("--json")} + c.arguments,
+                             &output, &errors),
+                  c.exitCode);
+        EXPECT_EQ(errors, QByteArray());
+        EXPECT_EQ(output.count('\n'), 1);
+        EXPECT_EQ(QJsonDocument::fromJson(output).object(), c.json) << output.constData();
+    }
 }
