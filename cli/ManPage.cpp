@@ -46,7 +46,8 @@ QString optionList(const std::vector<Option>& options, const QString& macro)
 
 QString manPage(const CommandList& commands, const QString& version)
 {
-    QString page = QStringLiteral(".TH ORLABRIX \"1\" \"\" \"orlabrix %1\" \"User Commands\"\n").arg(version);
+    QString page = QStringLiteral(".\\\" orlabrix(1), written by orlabrix --man from its command table\n"
+                                  ".TH ORLABRIX \"1\" \"\" \"orlabrix %1\" \"User Commands\"\n").arg(version);
     page += QStringLiteral(".SH NAME\norlabrix \\- ") + roff(programSummary().toLower().chopped(1))
         + QStringLiteral("\n.SH SYNOPSIS\n.B orlabrix\n\\fICOMMAND\\fR [\\fIOPTION\\fR...] [\\fIARGUMENT\\fR...]\n"
                          ".br\n.B orlabrix help\n[\\fICOMMAND\\fR...]\n");
