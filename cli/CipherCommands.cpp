@@ -103,7 +103,7 @@ CommandList cipherCommands()
 {
     return {
         {{QStringLiteral("md5")}, QStringLiteral("FILE... | md5 --text TEXT"),
-         QStringLiteral("print the MD5 digest of files' contents, or of a text's UTF-8 bytes"), 1, manyArguments,
+         QStringLiteral("print the MD5 digests of files, or of a text"), 1, manyArguments,
          &md5,
          QStringLiteral("Prints the digest as 32 lower-case hexadecimal digits. A FILE of \"-\" is standard "
                         "input. For several files each line is md5sum's: the digest, two blanks and the name "

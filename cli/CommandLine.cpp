@@ -110,10 +110,14 @@ CommandLine parseCommandLine(const CommandList& commands, const QStringList& wor
     return line;
 }
 
-int runCommandLine(const CommandList& commands, const QStringList& words)
+int runCommandLine(const CommandList& commands, const QStringList& words, const QStringList& undecodable)
 {
     const CommandLine line = parseCommandLine(commands, words);
     const Format format = formatOf(line.invocation);
+    if (!undecodable.isEmpty())
+        return usage(QStringLiteral("cannot take the argument %1: it is not valid in the locale's encoding")
+                         .arg(quoted(undecodable.constFirst())),
+                     format);
     if (line.words.isEmpty())
         return runWithoutCommand(commands, line);
 

@@ -19,7 +19,8 @@ struct CommandLine
 CommandLine parseCommandLine(const CommandList& commands, const QStringList& words);
 
 // Runs the command line: help, version, usage errors and the command itself.
-int runCommandLine(const CommandList& commands, const QStringList& words);
+// undecodable names the arguments that could not be taken unchanged, a usage error.
+int runCommandLine(const CommandList& commands, const QStringList& words, const QStringList& undecodable = {});
 
 } // namespace orlabrix::cli
 

@@ -1,6 +1,8 @@
 #ifndef ORLABRIX_CLI_CONSOLE_H
 #define ORLABRIX_CLI_CONSOLE_H
 
+#include <QStringList>
+
 namespace orlabrix::cli {
 
 // Makes standard output carry bytes unchanged: documents are written as stored, and
@@ -15,6 +17,11 @@ bool standardErrorIsTerminal();
 // input fail), so that a file opened later cannot take the number and receive what
 // was meant for the user, and a closed output still counts as a failed write.
 void reserveStandardDescriptors();
+
+// The arguments that the application's argument list cannot carry unchanged (bytes
+// that are not valid in the locale's encoding), each written with its bytes outside
+// ASCII as \xNN. A file of such a name cannot be reached through the library.
+QStringList undecodableArguments(int argc, char* argv[]);
 
 } // namespace orlabrix::cli
 

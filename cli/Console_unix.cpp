@@ -1,5 +1,8 @@
 #include "Console.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <initializer_list>
@@ -23,6 +26,23 @@ void reserveStandardDescriptors()
         // The lowest free number is taken, which is fd: the ones below are open by now.
         ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
     }
+}
+
+QStringList undecodableArguments(int argc, char* argv[])
+{
+    QStringList found;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QString::fromLocal8Bit(raw).toLocal8Bit() == raw)
+            continue;
+        QString shown;
+        for (const char byte : raw) {
+            const auto value = static_cast<unsigned char>(byte);
+            shown += value < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
+        }
+        found += shown;
+    }
+    return found;
 }
 
 } // namespace orlabrix::cli

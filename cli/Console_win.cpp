@@ -21,4 +21,10 @@ bool standardErrorIsTerminal()
 // own, which fail every transfer already.
 void reserveStandardDescriptors() {}
 
+// Qt takes the arguments from the wide command line, which carries every name.
+QStringList undecodableArguments(int, char*[])
+{
+    return {};
+}
+
 } // namespace orlabrix::cli

@@ -21,26 +21,31 @@ QString optionTable(std::vector<Option> options)
     return text;
 }
 
+// A synopsis longer than the column has its summary on a line of its own, so that no
+// line is wider than a terminal.
 QString commandTable(const CommandList& commands)
 {
-    int width = 0;
-    for (const Command& command : commands)
-        width = std::max(width, synopsis(command).size());
+    constexpr int column = 30;
     QString text;
-    for (const Command& command : commands)
-        text += QStringLiteral("  %1  %2\n").arg(synopsis(command), -width).arg(command.summary);
+    for (const Command& command : commands) {
+        const QString left = QStringLiteral("  ") + synopsis(command);
+        if (left.size() + 2 <= column)
+            text += QStringLiteral("%1%2\n").arg(left, -column).arg(command.summary);
+        else
+            text += left + QLatin1Char('\n') + QString(column, QLatin1Char(' ')) + command.summary + QLatin1Char('\n');
+    }
     return text;
 }
 
-// Paragraphs broken into lines of at most 79 columns, for a terminal.
-QString wrapped(const QString& text)
+// Paragraphs broken into lines of at most width columns, for a terminal.
+QString wrapped(const QString& text, int width = 79)
 {
     QStringList paragraphs;
     for (const QString& paragraph : text.split(QStringLiteral("\n\n"))) {
         QStringList lines;
         QString current;
         for (const QString& word : paragraph.split(QLatin1Char(' '))) {
-            if (!current.isEmpty() && current.size() + 1 + word.size() > 79) {
+            if (!current.isEmpty() && current.size() + 1 + word.size() > width) {
                 lines += current;
                 current.clear();
             }
@@ -139,7 +144,7 @@ QString overviewHelp(const CommandList& commands)
     text += QStringLiteral("\nOptions:\n") + optionTable(programOptions());
     text += QStringLiteral(
         "\nExit status: 0 done, 1 the operation reported failure, 2 usage error.\n"
-        "'orlabrix help COMMAND' or 'orlabrix COMMAND --help' shows what a command prints.\n");
+        "'orlabrix help COMMAND' (or COMMAND --help) shows what a command prints.\n");
     for (const QString& note : generalNotes())
         text += QLatin1Char('\n') + wrapped(note) + QLatin1Char('\n');
     return text;
@@ -162,7 +167,8 @@ QString commandHelp(const Command& command)
         text += QStringLiteral("\nCommands below it:\n") + commandTable(below);
     text += QStringLiteral("\nExit status:\n  0  done\n");
     if (!command.failure.isEmpty())
-        text += QStringLiteral("  1  %1\n").arg(command.failure);
+        text += QStringLiteral("  1  ") + wrapped(command.failure, 74).replace(QLatin1Char('\n'), QStringLiteral("\n     "))
+            + QLatin1Char('\n');
     text += QStringLiteral("  2  usage error\n");
     if (!command.example.isEmpty())
         text += QStringLiteral("\nExample:\n  orlabrix %1\n").arg(command.example);

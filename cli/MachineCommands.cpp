@@ -111,7 +111,7 @@ CommandList machineCommands()
     screens.wantsScreens = &screensInThisProcess;
     return {
         {{QStringLiteral("machine")}, QString(),
-         QStringLiteral("print the device id, operating system and screen resolution"), 0, 0, &machine,
+         QStringLiteral("print device id, operating system, resolution"), 0, 0, &machine,
          QStringLiteral("Prints three lines, \"device id: \", \"operating system: \" and \"resolution: \", "
                         "each followed by its value or \"unknown\". An unknown value is not a failure: a "
                         "machine without the client installed has no device id, one without a display no "

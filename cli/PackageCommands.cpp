@@ -191,14 +191,14 @@ CommandList packageCommands()
                         "JSON: {\"package\": PKG, \"guid\": the GUID}."),
          packageFailure, QStringLiteral("category bracket.zip")},
         {{QStringLiteral("family-xml")}, QStringLiteral("PKG"),
-         QStringLiteral("write the family parameters document of a package to stdout"), 1, 1, &readPackage<&familyXml>,
+         QStringLiteral("write the family parameters document to stdout"), 1, 1, &readPackage<&familyXml>,
          QStringLiteral("Writes CustomData/FamilyParameters.xml as stored, in its own encoding, with carriage "
                         "returns dropped.\n\n"
                         "JSON: {\"package\": PKG, \"document\": the document, \"base64\": false} where the "
                         "document is UTF-8; otherwise the document in base64 and \"base64\": true."),
          packageFailure, QStringLiteral("family-xml bracket.zip > FamilyParameters.xml")},
         {{QStringLiteral("app-info")}, QStringLiteral("PKG"),
-         QStringLiteral("print the project application and editor versions recorded in a package"), 1, 1, &readPackage<&appInfo>,
+         QStringLiteral("print the application and editor versions"), 1, 1, &readPackage<&appInfo>,
          QStringLiteral("Prints three lines, \"project-app-name: \", \"project-app-version: \" and "
                         "\"component-editor-version: \", each followed by the text of that element in "
                         "CustomData/component_editor_version.xml (empty where it is missing).\n\n"
@@ -208,7 +208,7 @@ CommandList packageCommands()
                         "names the cause"),
          QStringLiteral("app-info bracket.zip")},
         {{QStringLiteral("update-family")}, QStringLiteral("PKG XML"),
-         QStringLiteral("replace the family parameters document of a package with the file XML"), 2, 2,
+         QStringLiteral("replace the family parameters document with XML"), 2, 2,
          &updateFamily,
          QStringLiteral("Writes a new package with XML as its CustomData/FamilyParameters.xml and every other "
                         "entry as it was, and puts it in the place of PKG in one step: PKG holds the old "

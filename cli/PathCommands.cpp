@@ -148,7 +148,7 @@ CommandList pathCommands()
              + QStringLiteral("\n\n") + json,
          noEditing, QStringLiteral("path editing-folder tower bracket 3")},
         {{QStringLiteral("path"), QStringLiteral("editing-file")}, QStringLiteral("PROJECT COMPONENT NUMBER NAME EXT"),
-         QStringLiteral("make a new working-copy folder and print the file path in it"), 5, 5, &editingFile,
+         QStringLiteral("make a working-copy folder, print a file in it"), 5, 5, &editingFile,
          QStringLiteral("Creates a new {uuid} folder in PROJECT/COMPONENT/NUMBER of the editing folder and "
                         "prints the path of NAME in it, with the extension EXT appended unless NAME ends "
                         "with it already; every call makes another folder. ")

@@ -30,7 +30,7 @@ CommandList urlCommands()
 {
     return {
         {{QStringLiteral("encode")}, QStringLiteral("TEXT CODEC"),
-         QStringLiteral("percent-encode a text in the named codec (UTF-8, GBK, ...)"), 2, 2, &encode,
+         QStringLiteral("percent-encode TEXT in CODEC (UTF-8, GBK, ...)"), 2, 2, &encode,
          QStringLiteral("Prints TEXT with every byte of its CODEC encoding outside A-Z, a-z, 0-9 and \"-_.~\" "
                         "written as %XX. CODEC is any name Qt knows (UTF-8, GBK, Shift_JIS, ISO-8859-1, ...); "
                         "an unknown one is a usage error. A TEXT that starts with \"-\" follows \"--\".\n\n"

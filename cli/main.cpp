@@ -41,5 +41,5 @@ int main(int argc, char* argv[])
     useBinaryStandardOutput();
     const CommandList commands = allCommands();
     const std::unique_ptr<QCoreApplication> app = createApplication(argc, argv, commands);
-    return runCommandLine(commands, QCoreApplication::arguments().mid(1));
+    return runCommandLine(commands, QCoreApplication::arguments().mid(1), undecodableArguments(argc, argv));
 }

@@ -1,4 +1,5 @@
 #include "support/CliSupport.h"
+#include "support/RequiredProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -213,5 +214,40 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
         const CliRun run = runCli(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.constData();
         EXPECT_EQ(run.output, c.output);
+    }
+}
+
+// Bytes that are not UTF-8 cannot reach the library unchanged; the name is refused as
+// such rather than reported missing. bash passes the bytes, which QProcess cannot.
+TEST(CommandLine, AnArgumentThatIsNotUtf8IsRefusedByName)
+{
+    ORLABRIX_REQUIRE_PROGRAM("bash");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORLABRIX"), QStringLiteral(ORLABRIX_CLI_PATH));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    const struct
+    {
+        const char* script;
+        QByteArray errors;
+    } cases[] = {
+        {"printf x > $'\\xff.bin'; \"$ORLABRIX\" md5 $'\\xff.bin'",
+         "orlabrix: cannot take the argument '\\xff.bin': it is not valid in the locale's encoding\n"
+         "Try 'orlabrix --help'.\n"},
+        {"\"$ORLABRIX\" category -- $'caf\\xc3\\xa9\\xe9.zip'",
+         "orlabrix: cannot take the argument 'caf\\xc3\\xa9\\xe9.zip': it is not valid in the locale's encoding\n"
+         "Try 'orlabrix --help'.\n"},
+        {"\"$ORLABRIX\" md5 --text $'caf\\xc3\\xa9'", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        QByteArray output;
+        QByteArray errors;
+        const int status = runProgramWithEnvironment(environment, QStringLiteral("bash"),
+                                                     {QStringLiteral("-c"), QLatin1String(c.script)}, &output, &errors);
+        EXPECT_EQ(status, c.errors.isEmpty() ? 0 : 2);
+        EXPECT_EQ(errors, c.errors);
+        if (!c.errors.isEmpty()) {
+            EXPECT_EQ(output, QByteArray());
+        }
     }
 }

@@ -54,6 +54,9 @@ inline QList<QStringList> listedCommands()
     QList<QStringList> commands;
     static const QRegularExpression word(QStringLiteral("^[a-z][a-z0-9-]*$"));
     for (const QString& line : text.mid(start, end - start).split(QLatin1Char('\n')).mid(1)) {
+        // A summary may stand on a line of its own, indented further.
+        if (!line.startsWith(QStringLiteral("  ")) || line.startsWith(QStringLiteral("   ")))
+            continue;
         QStringList words;
         for (const QString& part : line.trimmed().split(QLatin1Char(' '))) {
             if (!word.match(part).hasMatch())
