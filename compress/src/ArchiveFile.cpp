@@ -2,12 +2,21 @@
 
 namespace orlabrix::detail {
 
+namespace {
+
+// libzip reads in pieces of a few kilobytes; a larger buffer saves most of the
+// system calls when whole entries are read or copied.
+constexpr std::size_t readBuffer = 256 * 1024;
+
+} // namespace
+
 zip_t* openArchive(const QString& path, ArchiveFile& file)
 {
     file = ArchiveFile{path, FileIdentity(), nullptr};
     FILE* handle = openForReading(path);
     if (!handle)
         return nullptr;
+    std::setvbuf(handle, nullptr, _IOFBF, readBuffer);
     const std::optional<FileIdentity> identity = fileIdentity(handle);
     zip_error_t error;
     zip_error_init(&error);

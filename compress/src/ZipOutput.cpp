@@ -2,6 +2,7 @@
 
 #include "ArchivePath.h"
 #include "EntryExtraction.h"
+#include "ArchiveTarget.h"
 #include "FileFlush.h"
 #include "FileIdentity.h"
 #include "InputArchive.h"
@@ -38,7 +39,8 @@ bool writeEmptyArchive(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    const bool written = file.write(emptyArchive, sizeof emptyArchive) == qint64(sizeof emptyArchive);
+    const bool written = file.write(emptyArchive, sizeof emptyArchive) == qint64(sizeof emptyArchive)
+                         && file.flush() && detail::flushToDisk(file.handle());
     file.close();
     if (written && file.error() == QFileDevice::NoError)
         return true;
@@ -103,6 +105,7 @@ struct StoredName
 
 struct ZipOutput::Archive
 {
+    std::unique_ptr<detail::ArchiveTarget> target; // outlives zip, which writes into it
     zip_t* zip = nullptr;
     QString path;
     bool spoilt = false;
@@ -113,7 +116,10 @@ struct ZipOutput::Archive
     ZipInput::Archive* source = nullptr;
     QHash<QString, zip_uint64_t> sourceNames;
 
-    Archive(zip_t* opened, QString target) : zip(opened), path(std::move(target)) {}
+    Archive(std::unique_ptr<detail::ArchiveTarget> file, zip_t* opened, QString at)
+        : target(std::move(file)), zip(opened), path(std::move(at))
+    {
+    }
     ~Archive()
     {
         if (zip)
@@ -278,11 +284,18 @@ bool ZipOutput::OpenZipFile(const std::wstring& zipPath, EnZipOpenMode mode)
     const QFileInfo existing(path);
     if (existing.exists() || existing.isSymLink())
         return false;
-    int error = 0;
-    zip_t* zip = zip_open(detail::archivePathForLibzip(path).constData(), ZIP_CREATE | ZIP_EXCL, &error);
-    if (!zip)
+    auto target = std::make_unique<detail::ArchiveTarget>(path);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = target->source(&error);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_CREATE, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!zip) {
+        if (source)
+            zip_source_free(source);
         return false;
-    m_archive = std::make_unique<Archive>(zip, path);
+    }
+    m_archive = std::make_unique<Archive>(std::move(target), zip, path);
     return true;
 }
 
@@ -360,11 +373,12 @@ void ZipOutput::CloseZipFile()
     } else {
         if (detail::isProgressObserved())
             zip_register_progress_callback_with_state(archive->zip, 0.01, &reportWriting, nullptr, nullptr);
+        // The target flushes the file to the disk before libzip counts it as
+        // written; on failure libzip has rolled the target back (the file is gone)
+        // and left the archive open, and the destructor discards it.
         if (zip_close(archive->zip) == 0) {
-            // On failure libzip has removed its own temporary file and left the
-            // archive open; the destructor discards it.
             archive->zip = nullptr;
-            written = true;
+            written = archive->target->isWritten();
         }
     }
     if (!written)
@@ -372,10 +386,6 @@ void ZipOutput::CloseZipFile()
     // Copies were read while the archive was written: a source changed meanwhile
     // may have given other bytes than the ones extracted.
     if (!archive->linkHolds()) {
-        QFile::remove(archive->path);
-        return;
-    }
-    if (!detail::flushFileToDisk(archive->path)) {
         QFile::remove(archive->path);
         return;
     }

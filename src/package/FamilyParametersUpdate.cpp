@@ -15,12 +15,22 @@
 
 #include <exception>
 #include <map>
+#include <thread>
 
 namespace orlabrix {
 
 namespace {
 
-using EntryList = std::map<std::wstring, std::wstring>; // entry name -> path on disk
+// Ordinal order of UTF-16 code units, whatever the width of wchar_t here.
+struct Utf16Order
+{
+    bool operator()(const std::wstring& a, const std::wstring& b) const
+    {
+        return QString::fromStdWString(a) < QString::fromStdWString(b);
+    }
+};
+
+using EntryList = std::map<std::wstring, std::wstring, Utf16Order>; // entry name -> path on disk
 
 struct TopLevel
 {
@@ -45,15 +55,21 @@ TopLevel listTopLevel(const QString& workFolder)
     return listing;
 }
 
+// The new document is copied in under a fresh hidden name before the old one goes,
+// so that it can never be given the old file's number: the writer takes a file
+// with the number, size and times that extraction left for the extracted entry.
 bool replaceDocument(const QString& workFolder, const QString& newXmlPath)
 {
     const QString customData = workFolder + QStringLiteral("/CustomData");
     const QString target = customData + QStringLiteral("/FamilyParameters.xml");
-    if (QFile::exists(target) && !QFile::remove(target))
-        return false;
     if (!PathUtils::EnsureFolderExists(customData.toStdWString()))
         return false;
-    return QFile::copy(newXmlPath, target);
+    const QString staged = customData + QStringLiteral("/.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QFile::copy(newXmlPath, staged))
+        return false;
+    if (QFile::exists(target) && !QFile::remove(target))
+        return false;
+    return QFile::rename(staged, target);
 }
 
 bool writeArchive(ZipOutput& archive, const TopLevel& listing)
@@ -69,6 +85,19 @@ bool writeArchive(ZipOutput& archive, const TopLevel& listing)
     archive.CloseZipFile();
     return archive.IsComplete();
 }
+
+// Removes a folder on a thread of its own, and waits for it on every way out.
+class BackgroundRemoval
+{
+public:
+    explicit BackgroundRemoval(detail::TemporaryFolder& folder) : m_thread([&folder] { folder.remove(); }) {}
+    ~BackgroundRemoval() { m_thread.join(); }
+    BackgroundRemoval(const BackgroundRemoval&) = delete;
+    BackgroundRemoval& operator=(const BackgroundRemoval&) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -89,7 +118,7 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         detail::FileReplacement replacement(package);
         if (replacement.target().isEmpty())
             return false;
-        const detail::TemporaryFolder work(QFileInfo(package).path() + QLatin1Char('/')
+        detail::TemporaryFolder work(QFileInfo(package).path() + QLatin1Char('/')
                                            + QUuid::createUuid().toString());
         if (!PathUtils::EnsureFolderExists(work.path().toStdWString()))
             return false;
@@ -117,7 +146,12 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         }
         const bool written = writeArchive(output, listing);
         input.CloseZipFile();
-        return written && replacement.commit();
+        if (!written)
+            return false;
+        // The work folder is of no more use: it goes while the new package is
+        // flushed and moved into place, which mostly waits for the disk.
+        const BackgroundRemoval removal(work);
+        return replacement.commit();
     } catch (const std::exception&) {
         return false;
     }

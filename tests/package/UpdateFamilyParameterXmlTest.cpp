@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace orlabrix;
 using namespace orlabrix::test;
 
@@ -105,6 +107,10 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
         {QStringLiteral("Deep/.inner/.secret"), "deep"},
         {QStringLiteral("Empty/"), QByteArray()},
         {QStringLiteral("Daten/Gr\u00f6\u00dfe.txt"), "g"},
+        // U+FF21 sorts after U+1F600 by UTF-16 code units (a surrogate pair, D83D DE00),
+        // before it by code points.
+        {QString::fromUtf8("\xef\xbc\xa1.txt"), "fullwidth"},
+        {QString::fromUtf8("\xf0\x9f\x98\x80.txt"), "smile"},
     });
     const QStringList around = entryNames(folderOf(path));
     const QString newXml = documentFile();
@@ -116,6 +122,8 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
                             carried("A.txt", "A"),
                             carried("a.txt", "a"),
                             carried("b.txt", "b"),
+                            carried("\xf0\x9f\x98\x80.txt", "smile"),
+                            carried("\xef\xbc\xa1.txt", "fullwidth"),
                             carriedFolder("CustomData/"),
                             document(),
                             carried("CustomData/component_editor_version.xml", "<Version/>"),
@@ -265,4 +273,41 @@ TEST_F(PackageTest, UpdateThatFailsLeavesThePackageAsItWas)
         EXPECT_EQ(entryNames(folder), around);
     }
     EXPECT_EQ(readFile(xml), newDocument);
+}
+
+// Big enough to be unpacked on several cores: the result is the same.
+TEST_F(PackageTest, UpdateOfALargePackageCarriesEveryEntryOver)
+{
+    QVector<ZipEntry> entries;
+    for (int i = 0; i < 48; ++i) {
+        QByteArray bytes(300000, '\0');
+        for (int j = 0; j < bytes.size(); ++j)
+            bytes[j] = static_cast<char>(i % 2 ? (j * 31 + j / 251 + i) % 256 : 'a' + (j / 7 + i) % 26);
+        entries.push_back({QStringLiteral("Data/%1/entry-%2.bin").arg(i % 5).arg(i), bytes});
+    }
+    entries.push_back({QStringLiteral("Data/empty/"), QByteArray()});
+    entries.push_back({familyParametersEntry, "<old/>"});
+    const QString path = package(entries);
+    QVector<ListedEntry> expected = listZip(path);
+    ASSERT_EQ(expected.size(), entries.size());
+
+    ASSERT_TRUE(update(path, documentFile()));
+
+    QVector<ListedEntry> listed = listZip(path);
+    ASSERT_EQ(listed.size(), expected.size());
+    const auto byName = [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; };
+    std::sort(expected.begin(), expected.end(), byName);
+    std::sort(listed.begin(), listed.end(), byName);
+    for (int i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(listed.at(i).name.constData());
+        if (listed.at(i).name == familyParametersEntry.toUtf8()) {
+            EXPECT_EQ(listed.at(i).md5, md5Hex(newDocument));
+        } else {
+            EXPECT_TRUE(listed.at(i) == expected.at(i));
+            if (!listed.at(i).isFolder) {
+                EXPECT_EQ(listed.at(i).compressedSize, expected.at(i).compressedSize);
+            }
+        }
+    }
+    EXPECT_TRUE(unzipAccepts(path));
 }
