@@ -37,19 +37,19 @@ int deliver(const Result& result, Format format, const QString& helpCommand)
             object.insert(QStringLiteral("error"), result.errors.join(QStringLiteral("; ")));
         out = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     }
-    if (!writeOut(out)) {
-        const int error = errno;
-        printError(QStringLiteral("cannot write to standard output: %1")
-                       .arg(QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
-        return ExitFailed;
-    }
+    const bool written = writeOut(out);
+    const int writeError = errno;
     if (format == Format::Text) {
         for (const QString& message : result.errors)
             printError(message);
         if (result.exitCode == ExitUsage)
             std::fputs(qUtf8Printable(QStringLiteral("Try '%1'.\n").arg(helpCommand)), stderr);
     }
-    return result.exitCode;
+    if (written)
+        return result.exitCode;
+    printError(QStringLiteral("cannot write to standard output: %1")
+                   .arg(QString::fromLocal8Bit(std::strerror(writeError ? writeError : EIO))));
+    return result.exitCode == ExitDone ? ExitFailed : result.exitCode;
 }
 
 QString quoted(const QString& name)

@@ -99,3 +99,20 @@ TEST(OutputFailure, ABrokenPipe)
     // 128 + SIGPIPE, unless the shell started with the signal ignored (then it cannot be reset).
     EXPECT_TRUE(byDefault.output == "141\n" || byDefault.output == ignored.output) << byDefault.output.constData();
 }
+
+// The reasons of a failure still reach standard error when the output cannot be written.
+TEST(OutputFailure, AFailureKeepsItsReasonWhenTheOutputFails)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "this system has no /dev/full";
+    const QString file = workFolder() + QStringLiteral("/abc.txt");
+    writeFile(file, "abc");
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("md5"), file, QStringLiteral("missing")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError(), QByteArray("orlabrix: 'missing' does not exist\n"
+                                                         "orlabrix: cannot write to standard output: "
+                                                         "No space left on device\n"));
+}

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace orlabrix::test;
 
@@ -336,4 +337,23 @@ TEST_F(PackageTest, UpdateFamilyShowsProgressOnATerminal)
     EXPECT_TRUE(output.contains("writing") && output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
     EXPECT_EQ(orlabrix::KraZipUtils::GetFamilyParametersXml(wide(path)), "<new/>");
+}
+
+// A GUID that cannot be written out is not a success.
+TEST_F(PackageTest, CategoryToAFullDeviceFails)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "this system has no /dev/full";
+    const QString good = packageWith(familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/></f>");
+    for (const QStringList& arguments : {QStringList{QStringLiteral("category"), good},
+                                         QStringList{QStringLiteral("--json"), QStringLiteral("family-xml"), good}}) {
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1) << qPrintable(arguments.join(QLatin1Char(' ')));
+        EXPECT_EQ(process.readAllStandardError(),
+                  QByteArray("orlabrix: cannot write to standard output: No space left on device\n"));
+    }
 }
