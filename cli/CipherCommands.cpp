@@ -1,21 +1,100 @@
 #include "Command.h"
 
+#include "Output.h"
+
 #include <orlabrix/CipherUtils.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <cstdio>
 
 namespace orlabrix::cli {
 
 namespace {
 
-int fileMd5(const QStringList& arguments)
+const QString textOption = QStringLiteral("--text");
+const QString standardInput = QStringLiteral("-");
+
+// md5sum's line: a name with a backslash or a line end is escaped, and the line
+// then starts with a backslash.
+QByteArray md5sumLine(const QString& digest, const QString& name)
 {
-    const std::wstring digest = CipherUtils::GetFileMd5(arguments.at(0).toStdWString());
-    return printOrFail(digest, QStringLiteral("cannot read '%1'").arg(arguments.at(0)));
+    QByteArray bytes = name.toUtf8();
+    const bool escaped = bytes.contains('\\') || bytes.contains('\n') || bytes.contains('\r');
+    if (escaped)
+        bytes.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r");
+    return (escaped ? "\\" : "") + digest.toUtf8() + "  " + bytes + '\n';
 }
 
-int textMd5(const QStringList& arguments)
+struct Digest
 {
-    const std::wstring digest = CipherUtils::ToMd5(arguments.at(0).toStdWString());
-    return printOrFail(digest, QStringLiteral("an empty text has no digest"));
+    QString md5;    // empty when the file could not be read
+    QString whyNot;
+};
+
+Digest digestOf(const QString& name)
+{
+    if (name == standardInput) {
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly))
+            return {QString(), QStringLiteral("cannot read standard input")};
+        const QByteArray bytes = input.readAll();
+        if (input.error() != QFileDevice::NoError)
+            return {QString(), QStringLiteral("cannot read standard input: %1").arg(input.errorString())};
+        return {QString::fromStdWString(CipherUtils::GetBytesMd5(bytes)), QString()};
+    }
+    const QString md5 = QString::fromStdWString(CipherUtils::GetFileMd5(name.toStdWString()));
+    if (!md5.isEmpty())
+        return {md5, QString()};
+    const QFileInfo info(name);
+    if (!info.exists())
+        return {QString(), QStringLiteral("%1 does not exist").arg(quoted(name))};
+    if (info.isDir())
+        return {QString(), QStringLiteral("%1 is a folder").arg(quoted(name))};
+    if (!info.isFile())
+        return {QString(), QStringLiteral("%1 is not a regular file").arg(quoted(name))};
+    return {QString(), QStringLiteral("cannot read %1").arg(quoted(name))};
+}
+
+Result textMd5(const QString& text)
+{
+    const QString digest = QString::fromStdWString(CipherUtils::ToMd5(text.toStdWString()));
+    QJsonObject json{{QStringLiteral("text"), text}};
+    if (digest.isEmpty())
+        return failed(QStringLiteral("an empty text has no digest"), json);
+    json.insert(QStringLiteral("md5"), digest);
+    return succeeded(line(digest), json);
+}
+
+// One file gives its digest alone, several give md5sum's lines, as grep names the
+// files only where there are several.
+Result md5(const Invocation& invocation)
+{
+    if (invocation.has(textOption)) {
+        if (invocation.arguments.size() != 1)
+            return usageFailure(QStringLiteral("usage: orlabrix md5 --text TEXT"));
+        return textMd5(invocation.arguments.constFirst());
+    }
+    Result result;
+    QJsonArray files;
+    const bool several = invocation.arguments.size() > 1;
+    for (const QString& name : invocation.arguments) {
+        const Digest digest = digestOf(name);
+        QJsonObject file{{QStringLiteral("file"), name}};
+        if (digest.md5.isEmpty()) {
+            result.exitCode = ExitFailed;
+            result.errors += digest.whyNot;
+            file.insert(QStringLiteral("error"), digest.whyNot);
+        } else {
+            result.text += several ? md5sumLine(digest.md5, name) : line(digest.md5);
+            file.insert(QStringLiteral("md5"), digest.md5);
+        }
+        files.append(file);
+    }
+    result.json.insert(QStringLiteral("files"), files);
+    return result;
 }
 
 } // namespace
@@ -23,10 +102,18 @@ int textMd5(const QStringList& arguments)
 CommandList cipherCommands()
 {
     return {
-        {{QStringLiteral("md5")}, QStringLiteral("FILE"),
-         QStringLiteral("print the MD5 digest of a file's contents"), 1, 1, &fileMd5},
-        {{QStringLiteral("md5"), QStringLiteral("--text")}, QStringLiteral("TEXT"),
-         QStringLiteral("print the MD5 digest of a text's UTF-8 bytes"), 1, 1, &textMd5},
+        {{QStringLiteral("md5")}, QStringLiteral("FILE... | md5 --text TEXT"),
+         QStringLiteral("print the MD5 digests of files, or of a text"), 1, manyArguments,
+         &md5,
+         QStringLiteral("Prints the digest as 32 lower-case hexadecimal digits. A FILE of \"-\" is standard "
+                        "input. For several files each line is md5sum's: the digest, two blanks and the name "
+                        "(a name with a backslash or a line end escaped, the line then starting with a "
+                        "backslash); a file that cannot be read is named on standard error and the others "
+                        "are still digested.\n\n"
+                        "JSON: {\"files\": [{\"file\": FILE, \"md5\": the digest, or \"error\": why not}, ...]}; "
+                        "with --text {\"text\": TEXT, \"md5\": the digest}."),
+         QStringLiteral("a file cannot be read, or the text is empty"), QStringLiteral("md5 bracket.zip thumbnail.png"),
+         {{textOption, QStringLiteral("digest the UTF-8 bytes of the one argument TEXT")}}},
     };
 }
 

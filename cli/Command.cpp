@@ -1,46 +1,53 @@
 #include "Command.h"
 
-#include <QByteArray>
+#include "Help.h"
 
-#include <cstdio>
+#include <QJsonValue>
 
 namespace orlabrix::cli {
 
-void printBytes(const QByteArray& bytes)
+CommandList allCommands()
 {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    CommandList commands;
+    for (CommandList (*group)() : {&packageCommands, &cipherCommands, &urlCommands, &pathCommands, &machineCommands,
+                                        &helpCommands}) {
+        CommandList more = group();
+        commands.insert(commands.end(), more.begin(), more.end());
+    }
+    return commands;
 }
 
-void printLine(const QString& text)
+QString synopsis(const Command& command)
 {
-    printBytes(text.toUtf8() + '\n');
+    QString text = command.words.join(QLatin1Char(' '));
+    if (!command.arguments.isEmpty())
+        text += QLatin1Char(' ') + command.arguments;
+    return text;
 }
 
-void printLine(const std::wstring& text)
+Result succeeded(const QByteArray& text, const QJsonObject& json)
 {
-    printLine(QString::fromStdWString(text));
+    return Result{ExitDone, text, json, {}};
 }
 
-int failure(const QString& message)
+Result failed(const QString& message, const QJsonObject& json)
 {
-    std::fflush(stdout);
-    std::fputs(qUtf8Printable(QStringLiteral("orlabrix: %1\n").arg(message)), stderr);
-    return ExitFailed;
+    return Result{ExitFailed, QByteArray(), json, {message}};
 }
 
-int printOrFail(const std::wstring& value, const QString& whyNot)
+Result usageFailure(const QString& message)
 {
-    if (value.empty())
-        return failure(whyNot);
-    printLine(value);
-    return ExitDone;
+    return Result{ExitUsage, QByteArray(), QJsonObject(), {message}};
 }
 
-int usageError(const QString& message)
+QByteArray line(const QString& text)
 {
-    std::fflush(stdout);
-    std::fputs(qUtf8Printable(QStringLiteral("orlabrix: %1\nTry 'orlabrix --help'.\n").arg(message)), stderr);
-    return ExitUsage;
+    return text.toUtf8() + '\n';
+}
+
+QJsonValue jsonText(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
 } // namespace orlabrix::cli

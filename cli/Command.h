@@ -1,6 +1,8 @@
 #ifndef ORLABRIX_CLI_COMMAND_H
 #define ORLABRIX_CLI_COMMAND_H
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,17 +18,51 @@ enum ExitCode : int {
     ExitUsage = 2,
 };
 
+// An option of one command beyond those that every command takes (--json, --help).
+struct Option
+{
+    QString name; // with its dashes, e.g. "--text"
+    QString help; // one line for the help text
+    bool hidden = false; // orlabrix's own, left out of the help
+};
+
+// The words after the command's own, split into options and arguments.
+struct Invocation
+{
+    QStringList arguments;
+    QStringList options; // as given, e.g. "--text"
+
+    bool has(const QString& option) const { return options.contains(option); }
+};
+
+// What a command gives back: its text for standard output, the same result as JSON
+// fields, and for a failure the lines that say why.
+struct Result
+{
+    int exitCode = ExitDone;
+    QByteArray text;
+    QJsonObject json;
+    QStringList errors; // one line each, without the "orlabrix: " in front
+};
+
 struct Command
 {
     QStringList words;   // what selects the command, e.g. {"path", "app-data"}
     QString arguments;   // how its arguments read in the help text, e.g. "PKG"
-    QString summary;     // one line for the help text
+    QString summary;     // one line for the list of commands
     int minArguments;
-    int maxArguments;
-    int (*run)(const QStringList& arguments);
-    bool wantsScreens = false; // runs under a QGuiApplication where a display is reachable
+    int maxArguments;    // manyArguments for no limit
+    Result (*run)(const Invocation& invocation);
+    QString description = {}; // what it prints, in text and as JSON; paragraphs split by an empty line
+    QString failure = {};     // when it exits 1
+    QString example = {};     // one command line, without "orlabrix "
+    std::vector<Option> options = {};
+    // True where the invocation must run under a QGuiApplication (if a display is reachable).
+    bool (*wantsScreens)(const Invocation& invocation) = nullptr;
     bool hidden = false;       // an internal mode of orlabrix itself, left out of the help
 };
+
+constexpr int manyArguments = 1 << 20;
 
 using CommandList = std::vector<Command>;
 
@@ -37,14 +73,22 @@ CommandList cipherCommands();
 CommandList urlCommands();
 CommandList machineCommands();
 
-// Output helpers: text goes out as UTF-8, errors as one line on stderr.
-void printLine(const QString& text);
-void printLine(const std::wstring& text);
-void printBytes(const QByteArray& bytes);
-int failure(const QString& message);    // prints "orlabrix: message", returns ExitFailed
-// Prints value as a line, or fails with whyNot when the operation gave nothing.
-int printOrFail(const std::wstring& value, const QString& whyNot);
-int usageError(const QString& message); // prints the message and a hint, returns ExitUsage
+// Every command, in the order of the help text.
+CommandList allCommands();
+
+// The arguments as the help shows them, e.g. "path download FIRST SECOND NAME EXT".
+QString synopsis(const Command& command);
+
+// Results for the commands to build on.
+Result succeeded(const QByteArray& text, const QJsonObject& json);
+Result failed(const QString& message, const QJsonObject& json = {});
+Result usageFailure(const QString& message); // exit 2: an argument the command cannot take
+
+// A line of text as UTF-8 with its line end.
+QByteArray line(const QString& text);
+
+// A value for JSON; a path or text that is empty becomes null.
+QJsonValue jsonText(const QString& text);
 
 } // namespace orlabrix::cli
 

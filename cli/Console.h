@@ -1,6 +1,8 @@
 #ifndef ORLABRIX_CLI_CONSOLE_H
 #define ORLABRIX_CLI_CONSOLE_H
 
+#include <QStringList>
+
 namespace orlabrix::cli {
 
 // Makes standard output carry bytes unchanged: documents are written as stored, and
@@ -9,6 +11,17 @@ void useBinaryStandardOutput();
 
 // True when standard error goes to a terminal, where a progress line can be redrawn.
 bool standardErrorIsTerminal();
+
+// Where the process was started with standard input, output or error closed, puts a
+// descriptor there that refuses the transfer (writes to the output, reads from the
+// input fail), so that a file opened later cannot take the number and receive what
+// was meant for the user, and a closed output still counts as a failed write.
+void reserveStandardDescriptors();
+
+// The arguments that the application's argument list cannot carry unchanged (bytes
+// that are not valid in the locale's encoding), each written with its bytes outside
+// ASCII as \xNN. A file of such a name cannot be reached through the library.
+QStringList undecodableArguments(int argc, char* argv[]);
 
 } // namespace orlabrix::cli
 

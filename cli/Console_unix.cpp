@@ -1,5 +1,11 @@
 #include "Console.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace orlabrix::cli {
@@ -10,6 +16,33 @@ void useBinaryStandardOutput() {}
 bool standardErrorIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+void reserveStandardDescriptors()
+{
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is taken, which is fd: the ones below are open by now.
+        ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    }
+}
+
+QStringList undecodableArguments(int argc, char* argv[])
+{
+    QStringList found;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray raw(argv[i]);
+        if (QString::fromLocal8Bit(raw).toLocal8Bit() == raw)
+            continue;
+        QString shown;
+        for (const char byte : raw) {
+            const auto value = static_cast<unsigned char>(byte);
+            shown += value < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
+        }
+        found += shown;
+    }
+    return found;
 }
 
 } // namespace orlabrix::cli

@@ -17,4 +17,14 @@ bool standardErrorIsTerminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
+// The C runtime gives a process without a console invalid standard handles of its
+// own, which fail every transfer already.
+void reserveStandardDescriptors() {}
+
+// Qt takes the arguments from the wide command line, which carries every name.
+QStringList undecodableArguments(int, char*[])
+{
+    return {};
+}
+
 } // namespace orlabrix::cli

@@ -12,17 +12,24 @@ namespace {
 
 const QString inProcessFlag = QStringLiteral("--in-process");
 
-void printFact(const QString& label, const QString& value)
+QByteArray factLine(const QString& label, const QString& value)
 {
-    printLine(QStringLiteral("%1: %2").arg(label, value.isEmpty() ? QStringLiteral("unknown") : value));
+    return line(QStringLiteral("%1: %2").arg(label, value.isEmpty() ? QStringLiteral("unknown") : value));
+}
+
+bool screensInThisProcess(const Invocation& invocation)
+{
+    return invocation.has(inProcessFlag);
 }
 
 // The child's side: runs under a QGuiApplication guarded by guardScreenQuery (see
 // main); prints nothing and fails without screens.
-int screensInProcess(const QStringList&)
+Result screensInProcess()
 {
-    const std::wstring text = HardwareUtils::GetResolution();
-    return printOrFail(text, QStringLiteral("no screen is known"));
+    const QString text = QString::fromStdWString(HardwareUtils::GetResolution());
+    if (text.isEmpty())
+        return failed(QStringLiteral("no screen is known"));
+    return succeeded(line(text), {{QStringLiteral("resolution"), text}});
 }
 
 struct Screens
@@ -62,37 +69,56 @@ Screens screensFromChild()
     return {text, text.isEmpty() ? noScreen : QString()};
 }
 
-int resolution(const QStringList&)
+Result resolution(const Invocation& invocation)
 {
+    if (screensInThisProcess(invocation))
+        return screensInProcess();
     const Screens screens = screensFromChild();
-    return printOrFail(screens.text.toStdWString(), screens.whyNot);
+    if (screens.text.isEmpty())
+        return failed(screens.whyNot, {{QStringLiteral("resolution"), QJsonValue(QJsonValue::Null)}});
+    return succeeded(line(screens.text), {{QStringLiteral("resolution"), screens.text}});
 }
 
 // Unknown facts are not failures: a machine without an installed platform has no
 // device id, and one without a display has no resolution.
-int machine(const QStringList&)
+Result machine(const Invocation&)
 {
-    printFact(QStringLiteral("device id"), QString::fromStdWString(HardwareUtils::GetDeviceId()));
-    printFact(QStringLiteral("operating system"), QString::fromStdWString(HardwareUtils::GetOperationSystem()));
-    printFact(QStringLiteral("resolution"), screensFromChild().text);
-    return ExitDone;
+    const QString deviceId = QString::fromStdWString(HardwareUtils::GetDeviceId());
+    const QString system = QString::fromStdWString(HardwareUtils::GetOperationSystem());
+    const QString screens = screensFromChild().text;
+    return succeeded(factLine(QStringLiteral("device id"), deviceId)
+                         + factLine(QStringLiteral("operating system"), system)
+                         + factLine(QStringLiteral("resolution"), screens),
+                     {{QStringLiteral("deviceId"), jsonText(deviceId)},
+                      {QStringLiteral("operatingSystem"), jsonText(system)},
+                      {QStringLiteral("resolution"), jsonText(screens)}});
 }
 
 } // namespace
 
 CommandList machineCommands()
 {
-    Command inProcess{{QStringLiteral("machine"), QStringLiteral("resolution"), inProcessFlag}, QString(),
-                      QStringLiteral("ask the windowing system for the screens in this process"), 0, 0,
-                      &screensInProcess};
-    inProcess.wantsScreens = true;
-    inProcess.hidden = true;
+    Command screens{{QStringLiteral("machine"), QStringLiteral("resolution")}, QString(),
+                    QStringLiteral("print the screen resolutions (WxH, joined by \",\")"), 0, 0, &resolution,
+                    QStringLiteral("Asks the windowing system (X11, or the platform that QT_QPA_PLATFORM names) "
+                                   "for the screens, giving it %1 seconds.\n\n"
+                                   "JSON: {\"resolution\": the resolutions}.")
+                        .arg(screenQueryLimitMs / 1000),
+                    QStringLiteral("no screen is known: no display, or one that does not answer"),
+                    QStringLiteral("machine resolution"),
+                    // The child process that asks for the screens; see screensFromChild.
+                    {{inProcessFlag, QStringLiteral("ask in this process"), true}}};
+    screens.wantsScreens = &screensInThisProcess;
     return {
         {{QStringLiteral("machine")}, QString(),
-         QStringLiteral("print the device id, operating system and screen resolution"), 0, 0, &machine},
-        {{QStringLiteral("machine"), QStringLiteral("resolution")}, QString(),
-         QStringLiteral("print the screen resolutions (WxH, joined by \",\")"), 0, 0, &resolution},
-        inProcess,
+         QStringLiteral("print device id, operating system, resolution"), 0, 0, &machine,
+         QStringLiteral("Prints three lines, \"device id: \", \"operating system: \" and \"resolution: \", "
+                        "each followed by its value or \"unknown\". An unknown value is not a failure: a "
+                        "machine without the client installed has no device id, one without a display no "
+                        "resolution.\n\n"
+                        "JSON: {\"deviceId\", \"operatingSystem\", \"resolution\"}, null where unknown."),
+         QString(), QStringLiteral("machine")},
+        screens,
     };
 }
 

@@ -1,12 +1,15 @@
 #include "Command.h"
 
 #include "Console.h"
+#include "Output.h"
+#include "PackageDiagnosis.h"
 
 #include <orlabrix/KraZipUtils.h>
 #include <orlabrix/ZipOutput.h>
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,38 +19,86 @@ namespace orlabrix::cli {
 
 namespace {
 
-std::wstring packageArgument(const QStringList& arguments)
+// The reading commands: the package is looked at first, so that a file that cannot be
+// one is named as such, and read gets the package and the JSON fields that name it.
+using PackageRead = Result (*)(const QString& package, QJsonObject json);
+
+template <PackageRead read>
+Result readPackage(const Invocation& invocation)
 {
-    return arguments.constFirst().toStdWString();
+    const QString package = invocation.arguments.constFirst();
+    QJsonObject json{{QStringLiteral("package"), package}};
+    if (const QString whyNot = unreadablePackage(package); !whyNot.isEmpty())
+        return failed(whyNot, json);
+    return read(package, json);
 }
 
-int category(const QStringList& arguments)
+// The reason for a read that gave nothing: the file, the archive, the entry or the
+// data folder where one of them is the cause, else the entry's content (whatIsMissing).
+QString whyNothingRead(const QString& package, const QString& entry, const QString& whatIsMissing)
 {
-    const std::wstring guid = KraZipUtils::GetCategoryGuid(packageArgument(arguments));
-    return printOrFail(guid, QStringLiteral("no category GUID found in '%1'").arg(arguments.constFirst()));
+    const QString cause = unreadableEntry(package, entry);
+    if (!cause.isEmpty())
+        return cause;
+    return QStringLiteral("%1: %2").arg(quoted(package), whatIsMissing);
 }
 
-int familyXml(const QStringList& arguments)
+Result category(const QString& package, QJsonObject json)
 {
-    const std::string xml = KraZipUtils::GetFamilyParametersXml(packageArgument(arguments));
-    if (xml.empty())
-        return failure(QStringLiteral("no family parameters document read from '%1'").arg(arguments.constFirst()));
-    printBytes(QByteArray::fromStdString(xml));
-    return ExitDone;
+    const QString guid = QString::fromStdWString(KraZipUtils::GetCategoryGuid(package.toStdWString()));
+    if (guid.isEmpty()) {
+        // Whether the document itself came out tells a missing GUID from a failed extraction.
+        const bool documentRead = !KraZipUtils::GetFamilyParametersXml(package.toStdWString()).empty();
+        return failed(whyNothingRead(package, familyParametersEntry(),
+                                     documentRead ? QStringLiteral("%1 has no category element with a GUID")
+                                                        .arg(familyParametersEntry())
+                                                  : QStringLiteral("%1 cannot be extracted (damaged, or not a "
+                                                                   "plain file)")
+                                                        .arg(familyParametersEntry())),
+                      json);
+    }
+    json.insert(QStringLiteral("guid"), guid);
+    return succeeded(line(guid), json);
 }
 
-int appInfo(const QStringList& arguments)
+// The document goes to JSON as a string where it is UTF-8, else as base64.
+Result familyXml(const QString& package, QJsonObject json)
+{
+    const QByteArray xml = QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(package.toStdWString()));
+    if (xml.isEmpty())
+        return failed(whyNothingRead(package, familyParametersEntry(),
+                                     QStringLiteral("%1 is empty or cannot be extracted").arg(familyParametersEntry())),
+                      json);
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(xml.constData(), xml.size(), &state);
+    const bool utf8 = state.invalidChars == 0 && !text.contains(QChar(0));
+    json.insert(QStringLiteral("document"), utf8 ? text : QString::fromLatin1(xml.toBase64()));
+    json.insert(QStringLiteral("base64"), !utf8);
+    return succeeded(xml, json);
+}
+
+Result appInfo(const QString& package, QJsonObject json)
 {
     std::wstring appName;
     std::wstring appVersion;
     std::wstring editorVersion;
-    KraZipUtils::GetProjectAppInfo(packageArgument(arguments), appName, appVersion, editorVersion);
+    KraZipUtils::GetProjectAppInfo(package.toStdWString(), appName, appVersion, editorVersion);
     if (appName.empty() && appVersion.empty() && editorVersion.empty())
-        return failure(QStringLiteral("no application info found in '%1'").arg(arguments.constFirst()));
-    printLine(QStringLiteral("project-app-name: %1").arg(QString::fromStdWString(appName)));
-    printLine(QStringLiteral("project-app-version: %1").arg(QString::fromStdWString(appVersion)));
-    printLine(QStringLiteral("component-editor-version: %1").arg(QString::fromStdWString(editorVersion)));
-    return ExitDone;
+        return failed(whyNothingRead(package, editorVersionEntry(),
+                                     QStringLiteral("%1 cannot be extracted or names no ProjectAppName, "
+                                                    "ProjectAppVersion or ComponentEditorVersion")
+                                         .arg(editorVersionEntry())),
+                      json);
+    const QString name = QString::fromStdWString(appName);
+    const QString version = QString::fromStdWString(appVersion);
+    const QString editor = QString::fromStdWString(editorVersion);
+    json.insert(QStringLiteral("projectAppName"), jsonText(name));
+    json.insert(QStringLiteral("projectAppVersion"), jsonText(version));
+    json.insert(QStringLiteral("componentEditorVersion"), jsonText(editor));
+    return succeeded(line(QStringLiteral("project-app-name: %1").arg(name))
+                         + line(QStringLiteral("project-app-version: %1").arg(version))
+                         + line(QStringLiteral("component-editor-version: %1").arg(editor)),
+                     json);
 }
 
 // Packages that take long enough to update for a progress line to help.
@@ -97,15 +148,17 @@ private:
     int m_width = 0;
 };
 
-int updateFamily(const QStringList& arguments)
+Result updateFamily(const Invocation& invocation)
 {
-    const QString package = arguments.at(0);
-    const QString document = arguments.at(1);
+    const QString package = invocation.arguments.at(0);
+    const QString document = invocation.arguments.at(1);
+    QJsonObject json{{QStringLiteral("package"), package}, {QStringLiteral("document"), document},
+                     {QStringLiteral("updated"), false}};
     // The operation says only yes or no; these two causes are worth telling apart.
     if (!QFileInfo(package).isFile())
-        return failure(QStringLiteral("no package file at '%1'").arg(package));
+        return failed(QStringLiteral("no package file at %1").arg(quoted(package)), json);
     if (!QFileInfo(document).isFile())
-        return failure(QStringLiteral("no document file at '%1'").arg(document));
+        return failed(QStringLiteral("no document file at %1").arg(quoted(document)), json);
     bool updated = false;
     {
         std::optional<ProgressLine> progress;
@@ -113,26 +166,57 @@ int updateFamily(const QStringList& arguments)
             progress.emplace(package);
         updated = KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString());
     }
-    if (!updated)
-        return failure(QStringLiteral("could not update '%1'; the package is unchanged").arg(package));
-    return ExitDone;
+    if (!updated) {
+        const QString cause = unreadableArchive(package);
+        return failed(QStringLiteral("could not update %1%2; the package is unchanged")
+                          .arg(quoted(package), cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(cause)),
+                      json);
+    }
+    json.insert(QStringLiteral("updated"), true);
+    return succeeded(QByteArray(), json);
 }
 
 } // namespace
 
 CommandList packageCommands()
 {
+    const QString packageFailure =
+        QStringLiteral("the package cannot be read, or the document or what is asked for is not in it; the "
+                       "line on standard error names the cause");
     return {
-        {{QStringLiteral("category")}, QStringLiteral("PKG"),
-         QStringLiteral("print the category GUID of a component package"), 1, 1, &category},
+        {{QStringLiteral("category")}, QStringLiteral("PKG"), QStringLiteral("print the category GUID of a component package"),
+         1, 1, &readPackage<&category>,
+         QStringLiteral("Prints the trimmed GUID attribute of the first \"category\" element of the package's "
+                        "CustomData/FamilyParameters.xml, names matched regardless of case.\n\n"
+                        "JSON: {\"package\": PKG, \"guid\": the GUID}."),
+         packageFailure, QStringLiteral("category bracket.zip")},
         {{QStringLiteral("family-xml")}, QStringLiteral("PKG"),
-         QStringLiteral("write the family parameters document of a package to stdout"), 1, 1, &familyXml},
+         QStringLiteral("write the family parameters document to stdout"), 1, 1, &readPackage<&familyXml>,
+         QStringLiteral("Writes CustomData/FamilyParameters.xml as stored, in its own encoding, with carriage "
+                        "returns dropped.\n\n"
+                        "JSON: {\"package\": PKG, \"document\": the document, \"base64\": false} where the "
+                        "document is UTF-8; otherwise the document in base64 and \"base64\": true."),
+         packageFailure, QStringLiteral("family-xml bracket.zip > FamilyParameters.xml")},
         {{QStringLiteral("app-info")}, QStringLiteral("PKG"),
-         QStringLiteral("print the project application and editor versions recorded in a package"), 1, 1,
-         &appInfo},
+         QStringLiteral("print the application and editor versions"), 1, 1, &readPackage<&appInfo>,
+         QStringLiteral("Prints three lines, \"project-app-name: \", \"project-app-version: \" and "
+                        "\"component-editor-version: \", each followed by the text of that element in "
+                        "CustomData/component_editor_version.xml (empty where it is missing).\n\n"
+                        "JSON: {\"package\": PKG, \"projectAppName\", \"projectAppVersion\", "
+                        "\"componentEditorVersion\"}, null where missing."),
+         QStringLiteral("the package cannot be read, or holds none of the three; the line on standard error "
+                        "names the cause"),
+         QStringLiteral("app-info bracket.zip")},
         {{QStringLiteral("update-family")}, QStringLiteral("PKG XML"),
-         QStringLiteral("replace the family parameters document of a package with the file XML"), 2, 2,
-         &updateFamily},
+         QStringLiteral("replace the family parameters document with XML"), 2, 2,
+         &updateFamily,
+         QStringLiteral("Writes a new package with XML as its CustomData/FamilyParameters.xml and every other "
+                        "entry as it was, and puts it in the place of PKG in one step: PKG holds the old "
+                        "package or the new one, whole. Prints nothing; on a terminal, a large package shows "
+                        "its progress on standard error.\n\n"
+                        "JSON: {\"package\": PKG, \"document\": XML, \"updated\": true or false}."),
+         QStringLiteral("PKG or XML is not a file, or the update failed; the package is then unchanged"),
+         QStringLiteral("update-family bracket.zip FamilyParameters.xml")},
     };
 }
 

@@ -1,5 +1,5 @@
 # What an install puts where, in two install components:
-#   Runtime      the shared libraries, orlabrix and its man page
+#   Runtime      the shared libraries, orlabrix, its man page and its bash completion
 #   Development  the headers, the CMake package, the pkg-config files and the .so links
 # and the Debian packages that CPack makes of them (scripts/package).
 set(ORLABRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrlaBrixTools)
@@ -65,7 +65,50 @@ if(UNIX AND NOT APPLE)
   set_target_properties(orlabrix PROPERTIES INSTALL_RPATH "$ORIGIN/${ORLABRIX_BIN_TO_LIB}")
 endif()
 
-include(cmake/ManPage.cmake)
+# The orlabrix(1) man page and the bash completion, which orlabrix writes at build time
+# from the command table that its help comes from, so the three cannot drift apart.
+# Written through a script, which fails the build where the program fails.
+set(ORLABRIX_DOC_DIR ${PROJECT_BINARY_DIR}/doc)
+file(WRITE ${ORLABRIX_DOC_DIR}/write-output.cmake [[
+execute_process(COMMAND "${PROGRAM}" "${OPTION}" OUTPUT_FILE "${OUTPUT}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(REMOVE "${OUTPUT}")
+  message(FATAL_ERROR "${PROGRAM} ${OPTION} failed: ${status}")
+endif()
+]])
+function(orlabrix_program_output output option)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:orlabrix> -DOPTION=${option} -DOUTPUT=${output}
+            -P ${ORLABRIX_DOC_DIR}/write-output.cmake
+    DEPENDS orlabrix ${ORLABRIX_DOC_DIR}/write-output.cmake
+    COMMENT "Writing ${output} (orlabrix ${option})"
+    VERBATIM)
+endfunction()
+
+set(completion ${ORLABRIX_DOC_DIR}/orlabrix.bash-completion)
+orlabrix_program_output(${completion} --bash-completion)
+add_custom_target(orlabrix_completion ALL DEPENDS ${completion})
+install(FILES ${completion} RENAME orlabrix
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT Runtime)
+
+option(ORLABRIX_BUILD_MAN_PAGE "Build and install the orlabrix man page (needs gzip)" ON)
+if(ORLABRIX_BUILD_MAN_PAGE)
+  find_program(GZIP gzip)
+  if(NOT GZIP)
+    message(FATAL_ERROR "The orlabrix man page needs gzip; install it or configure with -DORLABRIX_BUILD_MAN_PAGE=OFF.")
+  endif()
+  set(man_page ${ORLABRIX_DOC_DIR}/orlabrix.1)
+  orlabrix_program_output(${man_page} --man)
+  add_custom_command(
+    OUTPUT ${man_page}.gz
+    # -n keeps the time stamp out, so two builds give the same file; -k keeps the page.
+    COMMAND ${GZIP} -9 -n -k -f ${man_page}
+    DEPENDS ${man_page}
+    VERBATIM)
+  add_custom_target(orlabrix_man_page ALL DEPENDS ${man_page}.gz)
+  install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+endif()
 
 # Debian packages, one per install component. dpkg-shlibdeps finds the libraries'
 # own dependencies (Qt, libzip, the C++ runtime); the development package adds what

@@ -1,4 +1,7 @@
 #include "support/CliSupport.h"
+#include "support/RequiredProgram.h"
+
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +33,8 @@ TEST(CipherCommands, FailuresAndUsageErrors)
         {{QStringLiteral("md5"), QStringLiteral("--text"), QString()}, 1},
         {{QStringLiteral("md5")}, 2},
         {{QStringLiteral("md5"), QStringLiteral("--text")}, 2},
-        {{QStringLiteral("md5"), QStringLiteral("a"), QStringLiteral("b")}, 2},
+        {{QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("a"), QStringLiteral("b")}, 2},
+        {{QStringLiteral("md5"), QStringLiteral("--texts"), QStringLiteral("a")}, 2},
     };
     for (const Case& c : cases) {
         const CliRun run = runCli(c.arguments);
@@ -38,4 +42,54 @@ TEST(CipherCommands, FailuresAndUsageErrors)
         EXPECT_TRUE(run.output.isEmpty());
         EXPECT_TRUE(run.errors.startsWith("orlabrix: ")) << run.errors.constData();
     }
+}
+
+// Several files give md5sum's lines, names with a backslash or a line end escaped as
+// md5sum escapes them; one that cannot be read is named on stderr between the others.
+TEST(CipherCommands, SeveralFilesReadAsMd5sumWritesThem)
+{
+    ORLABRIX_REQUIRE_PROGRAM("md5sum");
+    const QStringList names{QStringLiteral("a b"), QStringLiteral("back\\slash"), QStringLiteral("new\nline"),
+                            QStringLiteral("-dash"), QStringLiteral("gr\u00f6\u00dfe")};
+    QStringList paths;
+    for (const QString& name : names) {
+        writeFile(workFolder() + QLatin1Char('/') + name, name.toUtf8() + "\n");
+        paths += name;
+    }
+    QByteArray expected;
+    ASSERT_EQ(runProgram(QStringLiteral("md5sum"), QStringList{QStringLiteral("--")} + paths, &expected), 0);
+    const CliRun run = runCli(QStringList{QStringLiteral("md5"), QStringLiteral("--")} + paths);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(run.output, expected);
+
+    const CliRun missing = runCli({QStringLiteral("md5"), paths.at(0), QStringLiteral("missing"), paths.at(1),
+                                   workFolder()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.output, QList<QByteArray>(expected.split('\n').mid(0, 2)).join('\n') + '\n');
+    EXPECT_EQ(missing.errors, QByteArray("orlabrix: 'missing' does not exist\norlabrix: '") + workFolder().toUtf8()
+                                  + "' is a folder\n");
+}
+
+TEST(CipherCommands, DashIsStandardInput)
+{
+    const struct
+    {
+        QStringList arguments;
+        QByteArray output;
+    } cases[] = {
+        {{QStringLiteral("md5"), QStringLiteral("-")}, "900150983cd24fb0d6963f7d28e17f72\n"},
+        {{QStringLiteral("md5"), QStringLiteral("--"), QStringLiteral("-")}, "900150983cd24fb0d6963f7d28e17f72\n"},
+        {{QStringLiteral("md5"), QStringLiteral("-"), QStringLiteral("-")},
+         "900150983cd24fb0d6963f7d28e17f72  -\nd41d8cd98f00b204e9800998ecf8427e  -\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = runCliWithInput(c.arguments, "abc");
+        EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+        EXPECT_EQ(run.output, c.output) << qPrintable(c.arguments.join(QLatin1Char(' ')));
+    }
+    // Larger than any single read.
+    QByteArray big(3 * 1024 * 1024 + 7, 'x');
+    const CliRun run = runCliWithInput({QStringLiteral("md5"), QStringLiteral("-")}, big);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex() + '\n');
 }

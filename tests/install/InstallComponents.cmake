@@ -1,5 +1,6 @@
-# cmake --install --component: Runtime holds the shared libraries, orlabrix and its man
-# page; Development the rest. The two do not overlap and together make the whole install.
+# cmake --install --component: Runtime holds the shared libraries, orlabrix, its man
+# page and its bash completion; Development the rest. The two do not overlap and
+# together make the whole install.
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/all)
@@ -16,7 +17,8 @@ set(runtime_expected
   "^${libdir}/libOrlaBrixTools\\.so\\.${VERSION}$"
   "^${libdir}/libOrlaBrixCompress\\.so\\.1$"
   "^${libdir}/libOrlaBrixCompress\\.so\\.${VERSION}$"
-  "^share/man/man1/orlabrix\\.1\\.gz$")
+  "^share/man/man1/orlabrix\\.1\\.gz$"
+  "^share/bash-completion/completions/orlabrix$")
 set(development_expected
   "^include/orlabrix/(CipherUtils|HardwareUtils|KraZipUtils|PathUtils|UrlEncoder)\\.h$"
   "^include/orlabrix/(ZipInput|ZipOutput)\\.h$"
@@ -60,4 +62,8 @@ if(GZIP)
   if(NOT (page MATCHES "\n\\.TH ORLABRIX \"1\"" AND page MATCHES "orlabrix ${VERSION}" AND page MATCHES "category PKG"))
     message(FATAL_ERROR "the man page is not orlabrix's:\n${page}")
   endif()
+endif()
+file(READ ${WORK_DIR}/runtime/share/bash-completion/completions/orlabrix completion)
+if(NOT completion MATCHES "\ncomplete -F _orlabrix orlabrix\n")
+  message(FATAL_ERROR "the bash completion is not orlabrix's:\n${completion}")
 endif()

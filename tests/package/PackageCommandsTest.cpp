@@ -5,7 +5,10 @@
 #include <orlabrix/KraZipUtils.h>
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace orlabrix::test;
 
@@ -133,6 +136,178 @@ TEST_F(PackageTest, UpdateFamilyReplacesTheDocumentOrSaysWhyNot)
     EXPECT_EQ(bracedUuidNames(sandboxRoot() + QStringLiteral("/packages")), QStringList());
 }
 
+// The operations say only "nothing"; the commands look at the file, the archive, the
+// entry and the data folder, and name the cause and the path in one line.
+TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString noCategory = packageWith(familyParametersEntry, "<family><name>bracket</name></family>");
+    const QString noDocuments = packageWith(QStringLiteral("Model/bracket.obj"), "v 0 0 0\n");
+    const QString emptyDocument = packageWith(familyParametersEntry, "");
+    const QString noVersions = packageWith(editorVersionEntry, "<v><Other>1</Other></v>");
+    const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
+    const QString dangling = sandboxRoot() + QStringLiteral("/dangling.zip");
+    ASSERT_TRUE(QFile::link(missing, dangling));
+    const QString folder = sandboxRoot();
+    const QString notZip = dataFile("not-a-zip.zip");
+    const QString truncated = dataFile("truncated.zip");
+    const QString crc = dataFile("crc-mismatch.zip");
+    const QString link = dataFile("symlink-family-parameters.zip");
+    struct Case
+    {
+        const char* command;
+        QString package;
+        QString says; // the whole line after "orlabrix: "
+    };
+    const auto q = [](const QString& path) -> QString { return QLatin1Char('\'') + path + QLatin1Char('\''); };
+    const Case cases[] = {
+        {"category", missing, q(missing) + QStringLiteral(" does not exist")},
+        {"family-xml", missing, q(missing) + QStringLiteral(" does not exist")},
+        {"app-info", missing, q(missing) + QStringLiteral(" does not exist")},
+        {"category", dangling, q(dangling) + QStringLiteral(" is a link to nothing")},
+        {"category", folder, q(folder) + QStringLiteral(" is a folder, not a package")},
+        {"category", QString(), QStringLiteral("the package path is empty")},
+        {"category", notZip, q(notZip) + QStringLiteral(" is not a zip archive")},
+        {"app-info", dataFile("empty.zip"), q(dataFile("empty.zip")) + QStringLiteral(" is not a zip archive")},
+        {"family-xml", truncated, q(truncated) + QStringLiteral(" is a damaged zip archive")},
+        {"category", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
+        {"family-xml", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
+        {"app-info", noDocuments,
+         q(noDocuments) + QStringLiteral(" holds no CustomData/component_editor_version.xml")},
+        {"category", noCategory,
+         q(noCategory) + QStringLiteral(": CustomData/FamilyParameters.xml has no category element with a GUID")},
+        {"category", crc,
+         q(crc) + QStringLiteral(": CustomData/FamilyParameters.xml cannot be extracted (damaged, or not a "
+                                 "plain file)")},
+        {"category", link,
+         q(link) + QStringLiteral(": CustomData/FamilyParameters.xml cannot be extracted (damaged, or not a "
+                                  "plain file)")},
+        {"family-xml", emptyDocument,
+         q(emptyDocument) + QStringLiteral(": CustomData/FamilyParameters.xml is empty or cannot be extracted")},
+        {"app-info", noVersions,
+         q(noVersions) + QStringLiteral(": CustomData/component_editor_version.xml cannot be extracted or names "
+                                        "no ProjectAppName, ProjectAppVersion or ComponentEditorVersion")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.package.toStdString());
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QLatin1String(c.command), c.package}, &output, &errors),
+                  1);
+        EXPECT_EQ(output, QByteArray());
+        EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: %1\n").arg(c.says));
+    }
+}
+
+// Where the extraction must go cannot take it: a file stands where a folder above the
+// application data folder should be, which holds even for root.
+TEST_F(PackageTest, AnUnwritableDataFolderIsNamed)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString good = packageWith(familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/></f>");
+    const QString blocker = sandboxRoot() + QStringLiteral("/blocked");
+    writeFile(blocker, "a file, not a folder");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), blocker + QStringLiteral("/share"));
+    for (const char* command : {"category", "family-xml"}) {
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral(ORLABRIX_CLI_PATH),
+                                            {QLatin1String(command), good}, &output, &errors),
+                  1)
+            << command;
+        EXPECT_EQ(output, QByteArray());
+        EXPECT_EQ(QString::fromUtf8(errors),
+                  QStringLiteral("orlabrix: the application data folder '%1/share/OrlaBrix/orlabrix', where the "
+                                 "document is extracted, cannot be written\n")
+                      .arg(blocker));
+    }
+}
+
+// A package whose name starts with "-" is read after "--".
+TEST_F(PackageTest, APackageNamedLikeAnOption)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString good = packageWith(familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/></f>");
+    const QString folder = QFileInfo(good).absolutePath();
+    ASSERT_TRUE(QFile::rename(good, folder + QStringLiteral("/-odd-name.zip")));
+    QByteArray output;
+    QByteArray errors;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+                         {QStringLiteral("category"), QStringLiteral("--"), QStringLiteral("-odd-name.zip")}, &output,
+                         &errors, folder),
+              0)
+        << errors.constData();
+    EXPECT_EQ(output, QByteArray("{c0ffee}\n"));
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("category"), QStringLiteral("-odd-name.zip")},
+                         &output, &errors, folder),
+              2);
+    EXPECT_EQ(errors, QByteArray("orlabrix: unknown option '-odd-name.zip'\nTry 'orlabrix category --help'.\n"));
+}
+
+// --json: the result fields, on failure the error beside the package; a document that
+// is not UTF-8 goes as base64, so that its bytes come back exactly.
+TEST_F(PackageTest, PackageCommandsAsJson)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QByteArray utf8 = "<?xml version=\"1.0\"?>\n<f name=\"Gr\xc3\xb6\xc3\x9f" "e\"><category GUID=\"{c0ffee}\"/></f>\n";
+    const QByteArray gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<f name=\"\xd6\xd0\"><category GUID=\"{gbk}\"/></f>\n";
+    const QString text = package({{familyParametersEntry, utf8},
+                                  {editorVersionEntry, "<v><ProjectAppVersion>3.2</ProjectAppVersion></v>"}});
+    const QString other = packageWith(familyParametersEntry, gbk);
+    const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
+    const QString document = sandboxRoot() + QStringLiteral("/new.xml");
+    writeFile(document, "<f><category GUID=\"{new}\"/></f>");
+    const auto pkg = [](const QString& path) { return QJsonObject{{QStringLiteral("package"), path}}; };
+    const auto with = [](QJsonObject object, const QJsonObject& more) {
+        for (auto it = more.begin(); it != more.end(); ++it)
+            object.insert(it.key(), it.value());
+        return object;
+    };
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        QJsonObject json;
+    } cases[] = {
+        {{QStringLiteral("category"), text}, 0, with(pkg(text), {{QStringLiteral("guid"), QStringLiteral("{c0ffee}")}})},
+        {{QStringLiteral("category"), missing},
+         1,
+         with(pkg(missing), {{QStringLiteral("error"), QStringLiteral("'%1' does not exist").arg(missing)}})},
+        {{QStringLiteral("family-xml"), text},
+         0,
+         with(pkg(text), {{QStringLiteral("document"), QString::fromUtf8(utf8)}, {QStringLiteral("base64"), false}})},
+        {{QStringLiteral("family-xml"), other},
+         0,
+         with(pkg(other), {{QStringLiteral("document"), QString::fromLatin1(gbk.toBase64())},
+                           {QStringLiteral("base64"), true}})},
+        {{QStringLiteral("app-info"), text},
+         0,
+         with(pkg(text), {{QStringLiteral("projectAppName"), QJsonValue()},
+                          {QStringLiteral("projectAppVersion"), QStringLiteral("3.2")},
+                          {QStringLiteral("componentEditorVersion"), QJsonValue()}})},
+        {{QStringLiteral("update-family"), other, document},
+         0,
+         with(pkg(other), {{QStringLiteral("document"), document}, {QStringLiteral("updated"), true}})},
+        {{QStringLiteral("update-family"), missing, document},
+         1,
+         with(pkg(missing), {{QStringLiteral("document"), document},
+                             {QStringLiteral("updated"), false},
+                             {QStringLiteral("error"), QStringLiteral("no package file at '%1'").arg(missing)}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(QLatin1Char(' '))));
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), QStringList{QStringLiteral("--json")} + c.arguments,
+                             &output, &errors),
+                  c.exitCode);
+        EXPECT_EQ(errors, QByteArray());
+        EXPECT_EQ(output.count('\n'), 1);
+        EXPECT_EQ(QJsonDocument::fromJson(output).object(), c.json) << output.constData();
+    }
+}
+
 // On a terminal (here a pseudo-terminal from script(1)) a large package gets a
 // progress line, wiped before the command ends.
 TEST_F(PackageTest, UpdateFamilyShowsProgressOnATerminal)
@@ -162,4 +337,23 @@ TEST_F(PackageTest, UpdateFamilyShowsProgressOnATerminal)
     EXPECT_TRUE(output.contains("writing") && output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
     EXPECT_EQ(orlabrix::KraZipUtils::GetFamilyParametersXml(wide(path)), "<new/>");
+}
+
+// A GUID that cannot be written out is not a success.
+TEST_F(PackageTest, CategoryToAFullDeviceFails)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "this system has no /dev/full";
+    const QString good = packageWith(familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/></f>");
+    for (const QStringList& arguments : {QStringList{QStringLiteral("category"), good},
+                                         QStringList{QStringLiteral("--json"), QStringLiteral("family-xml"), good}}) {
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1) << qPrintable(arguments.join(QLatin1Char(' ')));
+        EXPECT_EQ(process.readAllStandardError(),
+                  QByteArray("orlabrix: cannot write to standard output: No space left on device\n"));
+    }
 }

@@ -1,0 +1,149 @@
+#include "CommandLine.h"
+
+#include "Completion.h"
+#include "Help.h"
+#include "ManPage.h"
+#include "Output.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace orlabrix::cli {
+
+namespace {
+
+const QString endOfOptions = QStringLiteral("--");
+
+bool isOption(const QString& word)
+{
+    static const QRegularExpression negativeNumber(QStringLiteral("^-[0-9]+$"));
+    return word.size() > 1 && word.startsWith(QLatin1Char('-')) && !negativeNumber.match(word).hasMatch();
+}
+
+bool isHelp(const QString& option)
+{
+    return option == QLatin1String("-h") || option == QLatin1String("--help");
+}
+
+QStringList optionNames(const std::vector<Option>& options)
+{
+    QStringList names;
+    for (const Option& option : options)
+        names += option.name.split(QStringLiteral(", "));
+    return names;
+}
+
+Format formatOf(const Invocation& invocation)
+{
+    return invocation.has(QStringLiteral("--json")) ? Format::Json : Format::Text;
+}
+
+int printText(const QString& text, Format format)
+{
+    QJsonObject json{{QStringLiteral("help"), text}};
+    return deliver(succeeded(text.toUtf8(), json), format, QString());
+}
+
+int usage(const QString& message, Format format, const QString& helpCommand = QStringLiteral("orlabrix --help"))
+{
+    return deliver(usageFailure(message), format, helpCommand);
+}
+
+// orlabrix with options alone: help, version, or the hidden outputs the build makes
+// the man page and the completion script from.
+int runWithoutCommand(const CommandList& commands, const CommandLine& commandLine)
+{
+    const Format format = formatOf(commandLine.invocation);
+    const QStringList& options = commandLine.invocation.options;
+    const QStringList known = optionNames(programOptions());
+    for (const QString& option : options) {
+        if (!known.contains(option) && option != QLatin1String("--man") && option != QLatin1String("--bash-completion"))
+            return usage(QStringLiteral("unknown option %1").arg(quoted(option)), format);
+    }
+    if (std::any_of(options.begin(), options.end(), &isHelp))
+        return printText(overviewHelp(commands), format);
+    if (options.contains(QStringLiteral("-V")) || options.contains(QStringLiteral("--version"))) {
+        const QString version = QCoreApplication::applicationVersion();
+        return deliver(succeeded(line(QStringLiteral("orlabrix %1").arg(version)),
+                                 {{QStringLiteral("version"), version}}),
+                       format, QString());
+    }
+    if (options.contains(QStringLiteral("--man")))
+        return printText(manPage(commands, QCoreApplication::applicationVersion()), Format::Text);
+    if (options.contains(QStringLiteral("--bash-completion")))
+        return printText(bashCompletion(commands), Format::Text);
+    return usage(QStringLiteral("no command given"), format);
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const CommandList& commands, const QStringList& words)
+{
+    CommandLine line;
+    int wordsBeforeEnd = -1; // command words must come before "--"
+    for (int i = 0; i < words.size(); ++i) {
+        const QString& word = words.at(i);
+        if (word == endOfOptions) {
+            wordsBeforeEnd = line.words.size();
+            line.words += words.mid(i + 1);
+            break;
+        }
+        if (isOption(word))
+            line.invocation.options += word;
+        else
+            line.words += word;
+    }
+    if (wordsBeforeEnd < 0)
+        wordsBeforeEnd = line.words.size();
+    for (const Command& command : commands) {
+        if (command.words.size() > wordsBeforeEnd)
+            continue;
+        if (!std::equal(command.words.begin(), command.words.end(), line.words.begin()))
+            continue;
+        if (!line.command || command.words.size() > line.command->words.size())
+            line.command = &command;
+    }
+    if (line.command)
+        line.invocation.arguments = line.words.mid(line.command->words.size());
+    return line;
+}
+
+int runCommandLine(const CommandList& commands, const QStringList& words, const QStringList& undecodable)
+{
+    const CommandLine line = parseCommandLine(commands, words);
+    const Format format = formatOf(line.invocation);
+    if (!undecodable.isEmpty())
+        return usage(QStringLiteral("cannot take the argument %1: it is not valid in the locale's encoding")
+                         .arg(quoted(undecodable.constFirst())),
+                     format);
+    if (line.words.isEmpty())
+        return runWithoutCommand(commands, line);
+
+    const Command* command = line.command;
+    if (!command) {
+        if (!commandsUnder(commands, line.words).empty())
+            return printText(groupHelp(commands, line.words), format);
+        return usage(QStringLiteral("unknown command %1").arg(quoted(line.words.join(QLatin1Char(' ')))), format);
+    }
+
+    const QString helpCommand = QStringLiteral("orlabrix %1 --help").arg(command->words.join(QLatin1Char(' ')));
+    std::vector<Option> options = command->options;
+    const std::vector<Option> common = commonOptions();
+    options.insert(options.end(), common.begin(), common.end());
+    const QStringList known = optionNames(options);
+    for (const QString& option : line.invocation.options) {
+        if (!known.contains(option))
+            return usage(QStringLiteral("unknown option %1").arg(quoted(option)), format, helpCommand);
+    }
+    if (std::any_of(line.invocation.options.begin(), line.invocation.options.end(), &isHelp))
+        return printText(commandHelp(*command), format);
+
+    const int count = line.invocation.arguments.size();
+    if (count < command->minArguments || count > command->maxArguments)
+        return usage(QStringLiteral("usage: orlabrix %1").arg(synopsis(*command)), format, helpCommand);
+    return deliver(command->run(line.invocation), format, helpCommand);
+}
+
+} // namespace orlabrix::cli

@@ -1,0 +1,27 @@
+#ifndef ORLABRIX_CLI_COMMANDLINE_H
+#define ORLABRIX_CLI_COMMANDLINE_H
+
+#include "Command.h"
+
+namespace orlabrix::cli {
+
+// The words of a command line, taken apart: options (a word that starts with "-",
+// other than "-" and a minus sign with digits) wherever they stand before "--", the
+// command as the longest run of command words at the front of what is left, and the
+// rest as its arguments.
+struct CommandLine
+{
+    const Command* command = nullptr; // none when the words name no command
+    QStringList words;                // every word that is not an option, in order
+    Invocation invocation;            // the options, and the words after the command's
+};
+
+CommandLine parseCommandLine(const CommandList& commands, const QStringList& words);
+
+// Runs the command line: help, version, usage errors and the command itself.
+// undecodable names the arguments that could not be taken unchanged, a usage error.
+int runCommandLine(const CommandList& commands, const QStringList& words, const QStringList& undecodable = {});
+
+} // namespace orlabrix::cli
+
+#endif // ORLABRIX_CLI_COMMANDLINE_H

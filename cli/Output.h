@@ -1,0 +1,25 @@
+#ifndef ORLABRIX_CLI_OUTPUT_H
+#define ORLABRIX_CLI_OUTPUT_H
+
+#include "Command.h"
+
+namespace orlabrix::cli {
+
+// How a result reaches the user.
+enum class Format { Text, Json };
+
+// Writes a command's result and returns its exit status. As text: the text on
+// standard output, each error as "orlabrix: ..." on standard error, and after a usage
+// error a line naming the help to read (helpCommand, e.g. "orlabrix category --help").
+// As JSON: one object on standard output, the result's fields with any errors joined
+// in "error", and nothing on standard error. A write to standard output that fails
+// makes the status of a success 1, and adds one line on standard error.
+int deliver(const Result& result, Format format, const QString& helpCommand);
+
+// A name inside a message, quoted, with control characters written as \xNN so that
+// the message stays one line.
+QString quoted(const QString& name);
+
+} // namespace orlabrix::cli
+
+#endif // ORLABRIX_CLI_OUTPUT_H

@@ -1,0 +1,100 @@
+#include "PackageDiagnosis.h"
+
+#include "Output.h"
+
+#include <orlabrix/PathUtils.h>
+#include <orlabrix/ZipInput.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orlabrix::cli {
+
+namespace {
+
+// The operations extract into a folder below the application data folder, creating
+// it first where it is missing: so the nearest folder that exists must take new files.
+QString unwritableDataFolder()
+{
+    const QString folder = QString::fromStdWString(PathUtils::GetAppDataLocalAppFolderPath());
+    if (folder.isEmpty())
+        return QStringLiteral("the application data folder, where the document is extracted, cannot be determined");
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isSymLink() && !existing.isRoot())
+        existing.setFile(existing.absolutePath());
+    if (!existing.isDir() || !existing.isWritable())
+        return QStringLiteral("the application data folder %1, where the document is extracted, cannot be written")
+            .arg(quoted(QDir::toNativeSeparators(folder)));
+    return QString();
+}
+
+bool startsLikeZip(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
+}
+
+} // namespace
+
+QString familyParametersEntry()
+{
+    return QStringLiteral("CustomData/FamilyParameters.xml");
+}
+
+QString editorVersionEntry()
+{
+    return QStringLiteral("CustomData/component_editor_version.xml");
+}
+
+QString unreadablePackage(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("the package path is empty");
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (info.isSymLink())
+            return QStringLiteral("%1 is a link to nothing").arg(quoted(path));
+        return QStringLiteral("%1 does not exist").arg(quoted(path));
+    }
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not a package").arg(quoted(path));
+    if (!info.isFile())
+        return QStringLiteral("%1 is not a regular file").arg(quoted(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1: %2").arg(quoted(path), file.errorString());
+    return QString();
+}
+
+QString unreadableArchive(const QString& path)
+{
+    const QString whyNot = unreadablePackage(path);
+    if (!whyNot.isEmpty())
+        return whyNot;
+    ZipInput archive;
+    if (archive.OpenZipFile(path.toStdWString()))
+        return QString();
+    if (startsLikeZip(path))
+        return QStringLiteral("%1 is a damaged zip archive").arg(quoted(path));
+    return QStringLiteral("%1 is not a zip archive").arg(quoted(path));
+}
+
+QString unreadableEntry(const QString& path, const QString& entry)
+{
+    const QString whyNot = unreadableArchive(path);
+    if (!whyNot.isEmpty())
+        return whyNot;
+    ZipInput archive;
+    if (!archive.OpenZipFile(path.toStdWString()))
+        return QStringLiteral("%1 cannot be opened").arg(quoted(path));
+    if (!archive.GoToEntry(entry.toStdWString(), false))
+        return QStringLiteral("%1 holds no %2").arg(quoted(path), entry);
+    archive.CloseZipFile();
+    const QString folder = unwritableDataFolder();
+    if (!folder.isEmpty())
+        return folder;
+    return QString();
+}
+
+} // namespace orlabrix::cli
