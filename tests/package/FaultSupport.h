@@ -1,0 +1,51 @@
+#ifndef ORLABRIX_TESTS_FAULTSUPPORT_H
+#define ORLABRIX_TESTS_FAULTSUPPORT_H
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace orlabrix::test {
+
+// Moves this test process into a mount namespace of its own whose mounts do not
+// propagate back, so that whatever it mounts disappears when it ends, however it ends.
+// False (with the reason) where that is not allowed.
+bool enterPrivateMountNamespace(QString* why);
+
+// Bytes in use (in whole blocks) and inodes in use on the file system holding path.
+struct FileSystemUse
+{
+    qint64 bytes = -1;
+    qint64 inodes = -1;
+    qint64 blockSize = -1;
+};
+FileSystemUse fileSystemUse(const QString& path);
+
+// A program run as a child process with its standard output and error sent to a file.
+// With a file size limit, SIGXFSZ is ignored in the child, so a write past the limit
+// fails with EFBIG instead of ending the process.
+class ChildProcess
+{
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool start(const QString& program, const QStringList& arguments, const QString& outputPath,
+               qint64 fileSizeLimit = -1);
+    // Waits for the end: the exit code, or -1 when a signal ended the child.
+    int wait();
+    // Ends the child with SIGKILL unless it has ended already; true when the kill
+    // ended it (it was still running).
+    bool kill();
+
+private:
+    pid_t m_pid = -1;
+    int m_status = 0;
+};
+
+} // namespace orlabrix::test
+
+#endif // ORLABRIX_TESTS_FAULTSUPPORT_H

@@ -1,0 +1,116 @@
+#include "FaultSupport.h"
+
+#include <QFile>
+
+#include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orlabrix::test {
+
+bool enterPrivateMountNamespace(QString* why)
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        *why = QStringLiteral("unshare(CLONE_NEWNS): %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // The copied mounts keep their shared propagation unless made private.
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        *why = QStringLiteral("making / private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+FileSystemUse fileSystemUse(const QString& path)
+{
+    FileSystemUse use;
+    struct statvfs s;
+    if (::statvfs(QFile::encodeName(path).constData(), &s) != 0)
+        return use;
+    use.blockSize = static_cast<qint64>(s.f_frsize);
+    use.bytes = static_cast<qint64>(s.f_blocks - s.f_bfree) * use.blockSize;
+    use.inodes = static_cast<qint64>(s.f_files - s.f_ffree);
+    return use;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (m_pid > 0) {
+        kill();
+    }
+}
+
+bool ChildProcess::start(const QString& program, const QStringList& arguments, const QString& outputPath,
+                         qint64 fileSizeLimit)
+{
+    // Everything the child needs is prepared before fork: after it only
+    // async-signal-safe calls may run.
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments)
+        storage.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& bytes : storage)
+        argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+    const QByteArray output = QFile::encodeName(outputPath);
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        const int fd = ::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            ::_exit(126);
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        const int input = ::open("/dev/null", O_RDONLY);
+        if (input >= 0)
+            ::dup2(input, STDIN_FILENO);
+        if (fileSizeLimit >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+            limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(126);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    m_pid = pid;
+    return true;
+}
+
+int ChildProcess::wait()
+{
+    if (m_pid > 0) {
+        while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+    }
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+bool ChildProcess::kill()
+{
+    if (m_pid <= 0)
+        return false;
+    // A child that has ended stays a zombie until it is waited for, so its id
+    // cannot have passed to another process yet.
+    ::kill(m_pid, SIGKILL);
+    wait();
+    return WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGKILL;
+}
+
+} // namespace orlabrix::test

@@ -1,0 +1,250 @@
+// Updates that cannot complete: the file system runs out of room or inodes, the file
+// size limit is reached, the folder is read-only. Each must end in false (exit 1 for
+// the command line) with the package byte for byte as it was and nothing left beside
+// it; each then shows that the same update succeeds once the obstacle is gone.
+#include "UpdateFault.h"
+
+#include <orlabrix/KraZipUtils.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+using namespace orlabrix;
+using namespace orlabrix::test;
+
+namespace {
+
+bool update(const QString& package, const QString& document)
+{
+    return KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(document));
+}
+
+// Failure on the command line: exit 1, nothing on standard output and one line that
+// names the program.
+void expectCommandFails(int exitCode, const QByteArray& output)
+{
+    EXPECT_EQ(exitCode, 1) << output.constData();
+    EXPECT_TRUE(output.startsWith("orlabrix: ")) << output.constData();
+    EXPECT_EQ(output.count('\n'), 1) << output.constData();
+}
+
+void emptyFolder(const QString& folder)
+{
+    for (const QString& name : entryNames(folder)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+}
+
+} // namespace
+
+TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
+{
+    ORLABRIX_REQUIRE_MOUNTS();
+    const QString document = newDocument();
+    struct Content
+    {
+        const char* what;
+        double megabytes;
+        double randomShare;
+    };
+    const Content contents[] = {
+        {"mostly incompressible entries", 2.0, 0.8},
+        {"text entries that compress", 0.5, 0.0},
+    };
+    // What is left free after the package, as shares of what extracting it takes and
+    // of the package's own size.
+    struct Squeeze
+    {
+        const char* what;
+        bool inodes;
+        double extractionShare;
+        double packageShare;
+    };
+    const Squeeze squeezes[] = {
+        {"no room at all", false, 0.0, 0.0},
+        {"the room runs out during the extraction", false, 0.5, 0.0},
+        {"the extraction fits, the new archive does not", false, 1.0, 0.5},
+        {"the inodes run out during the extraction", true, 0.5, 0.0},
+        {"the extraction fits, no inode is left for the new archive", true, 1.0, 0.0},
+    };
+    const QString disk = sandboxRoot() + QStringLiteral("/disk");
+    const QString package = disk + QStringLiteral("/package.zip");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString roomy = QStringLiteral("size=256m,nr_inodes=100000");
+    ScopedMount mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), roomy,
+                       QStringLiteral("tmpfs"), disk});
+    ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
+
+    int seed = 0;
+    for (const Content& content : contents) {
+        SCOPED_TRACE(content.what);
+        const QString source = sandboxRoot() + QStringLiteral("/source-%1.zip").arg(++seed);
+        makePackage(source, 120, content.megabytes, seed, content.randomShare);
+        ASSERT_FALSE(HasFailure());
+        const qint64 packageSize = QFileInfo(source).size();
+
+        // What the extraction takes, measured with Info-ZIP's unzip into a folder beside it.
+        emptyFolder(disk);
+        ASSERT_TRUE(QFile::copy(source, package));
+        const FileSystemUse withPackage = fileSystemUse(disk);
+        ASSERT_EQ(runProgram(QStringLiteral("unzip"),
+                             {QStringLiteral("-qq"), package, QStringLiteral("-d"), disk + QStringLiteral("/probe")}),
+                  0);
+        const FileSystemUse extracted = fileSystemUse(disk);
+        const qint64 extractionBytes = extracted.bytes - withPackage.bytes;
+        const qint64 extractionInodes = extracted.inodes - withPackage.inodes;
+        ASSERT_GT(extractionBytes, 0);
+        ASSERT_GT(extractionInodes, 100);
+
+        for (const Squeeze& squeeze : squeezes) {
+            SCOPED_TRACE(squeeze.what);
+            ASSERT_TRUE(mount.remount(roomy)) << qPrintable(mount.errors());
+            emptyFolder(disk);
+            ASSERT_TRUE(QFile::copy(source, package));
+            const FileSystemUse used = fileSystemUse(disk);
+            QString limit;
+            if (squeeze.inodes) {
+                const qint64 free = std::llround(squeeze.extractionShare * static_cast<double>(extractionInodes));
+                limit = QStringLiteral("nr_inodes=%1").arg(used.inodes + free);
+            } else {
+                const double free = squeeze.extractionShare * static_cast<double>(extractionBytes)
+                                    + squeeze.packageShare * static_cast<double>(packageSize);
+                limit = QStringLiteral("size=%1k").arg((used.bytes + std::llround(free) + 1023) / 1024);
+            }
+            ASSERT_TRUE(mount.remount(limit)) << qPrintable(limit) << ": " << qPrintable(mount.errors());
+
+            const Picture before = pictureOf(package);
+            EXPECT_FALSE(update(package, document)) << qPrintable(limit);
+            expectUnchanged(package, before);
+
+            ASSERT_TRUE(mount.remount(roomy)) << qPrintable(mount.errors());
+            EXPECT_TRUE(update(package, document)) << "with room again";
+            EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
+            EXPECT_EQ(entryNames(disk), QStringList{QStringLiteral("package.zip")});
+        }
+    }
+}
+
+// The new archive outgrows a file size limit that every extracted entry stays under:
+// by half, and by its very last byte.
+TEST_F(UpdateFault, FileSizeLimitLeavesThePackageAsItWas)
+{
+    const QString document = newDocument();
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    makePackage(source, 60, 3.0);
+    ASSERT_FALSE(HasFailure());
+
+    // The size of the archive that the update writes, from an update without a limit.
+    const QString trial = sandboxRoot() + QStringLiteral("/trial/package.zip");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(trial).path()));
+    ASSERT_TRUE(QFile::copy(source, trial));
+    QByteArray errors;
+    ASSERT_EQ(runUpdateCommand(trial, document, &errors), 0) << errors.constData();
+    ASSERT_EQ(verdict(trial, source, document), QStringLiteral("new"));
+    const qint64 written = QFileInfo(trial).size();
+    const qint64 largest = largestEntry(source);
+    ASSERT_GT(largest, 0);
+
+    const QString package = sandboxRoot() + QStringLiteral("/limited/package.zip");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(package).path()));
+    ASSERT_TRUE(QFile::copy(source, package));
+    const QString outputPath = sandboxRoot() + QStringLiteral("/output.txt");
+    for (const qint64 limit : {written / 2, written - 1}) {
+        SCOPED_TRACE(limit);
+        ASSERT_GT(limit, largest);
+        ASSERT_GT(limit, QFileInfo(document).size());
+        const Picture before = pictureOf(package);
+        ChildProcess child;
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), package, document},
+                                outputPath, limit));
+        const int exitCode = child.wait();
+        expectCommandFails(exitCode, readFile(outputPath));
+        expectUnchanged(package, before);
+    }
+    ASSERT_EQ(runUpdateCommand(package, document, &errors), 0) << "without the limit: " << errors.constData();
+    EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
+}
+
+namespace {
+
+// A package in a folder that refuses every change: the update fails from the library
+// and from the command line, and succeeds once the folder is writable again.
+void expectRefusedWhileReadOnly(const QString& package, const QString& document)
+{
+    const UpdateFault::Picture before = UpdateFault::pictureOf(package);
+    EXPECT_FALSE(update(package, document));
+    UpdateFault::expectUnchanged(package, before);
+    QByteArray output;
+    const int exitCode = runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), package, document},
+                                    nullptr, &output);
+    expectCommandFails(exitCode, output);
+    UpdateFault::expectUnchanged(package, before);
+}
+
+} // namespace
+
+TEST_F(UpdateFault, ReadOnlyMountLeavesThePackageAsItWas)
+{
+    ORLABRIX_REQUIRE_MOUNTS();
+    const QString document = newDocument();
+    const QString folder = sandboxRoot() + QStringLiteral("/packages");
+    const QString view = sandboxRoot() + QStringLiteral("/read-only");
+    makePackage(folder + QStringLiteral("/package.zip"), 40, 0.5);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(QDir().mkpath(view));
+    {
+        ScopedMount mount({QStringLiteral("--bind"), folder, view});
+        ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
+        ASSERT_TRUE(mount.remount(QStringLiteral("ro,bind"))) << qPrintable(mount.errors());
+        expectRefusedWhileReadOnly(view + QStringLiteral("/package.zip"), document);
+    }
+    EXPECT_TRUE(update(folder + QStringLiteral("/package.zip"), document)) << "once writable";
+}
+
+// The folder is immutable (chattr +i), the package file itself is not: a package
+// rewritten in place would pass through here.
+TEST_F(UpdateFault, ImmutableFolderLeavesThePackageAsItWas)
+{
+    const QString document = newDocument();
+    const QString folder = sandboxRoot() + QStringLiteral("/packages");
+    const QString package = folder + QStringLiteral("/package.zip");
+    makePackage(package, 40, 0.5);
+    ASSERT_FALSE(HasFailure());
+    // The attribute goes again however the test ends, or the sandbox could not be removed.
+    class Immutable
+    {
+    public:
+        explicit Immutable(const QString& path)
+            : m_path(path)
+            , m_set(runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, nullptr, &m_errors) == 0)
+        {
+        }
+        ~Immutable()
+        {
+            if (m_set)
+                runProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        }
+        bool set() const { return m_set; }
+        QByteArray errors() const { return m_errors; }
+
+    private:
+        QString m_path;
+        QByteArray m_errors;
+        bool m_set;
+    };
+    {
+        const Immutable immutable(folder);
+        if (!immutable.set())
+            GTEST_SKIP() << "needs root and a file system with the immutable attribute (chattr +i): "
+                         << immutable.errors().constData();
+        expectRefusedWhileReadOnly(package, document);
+    }
+    EXPECT_TRUE(update(package, document)) << "once writable";
+}

@@ -1,0 +1,88 @@
+// The update killed at moments spread over its whole run, again and again: whatever
+// it was doing (extracting, packing, flushing, renaming), the package path must hold a
+// package that Python's zipfile and Info-ZIP's unzip accept, and it must be either the
+// old package or the complete new one. What a killed process leaves beside the
+// package (its work folder, its temporary archive) is counted, not judged: it had no
+// chance to clean up.
+#include "UpdateFault.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace orlabrix::test;
+
+TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
+{
+    const QString document = newDocument();
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    makePackage(source, 400, 8.0);
+    ASSERT_FALSE(HasFailure());
+    const QString folder = sandboxRoot() + QStringLiteral("/packages");
+    const QString package = folder + QStringLiteral("/package.zip");
+    const QString outputPath = sandboxRoot() + QStringLiteral("/output.txt");
+    const QStringList arguments{QStringLiteral("update-family"), package, document};
+
+    // Each round starts from the old package alone in its folder.
+    auto restore = [&]() {
+        QDir(folder).removeRecursively();
+        return QDir().mkpath(folder) && QFile::copy(source, package);
+    };
+
+    // How long a whole run takes: the middle of three.
+    std::vector<qint64> runs;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(restore());
+        QElapsedTimer timer;
+        timer.start();
+        ChildProcess child;
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, outputPath));
+        ASSERT_EQ(child.wait(), 0) << readFile(outputPath).constData();
+        runs.push_back(timer.nsecsElapsed() / 1000);
+        ASSERT_EQ(verdict(package, source, document), QStringLiteral("new"));
+        ASSERT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+    }
+    std::sort(runs.begin(), runs.end());
+    const qint64 runMicroseconds = runs[1];
+
+    // Kill times fall in equal slices of 1.1 times the run, one random moment in each
+    // slice, so that every phase is hit; the rounds go on until at least 100 kills
+    // found the process still running. The seed is fixed so that a failure replays.
+    const int slices = 120;
+    std::mt19937 random(8);
+    std::uniform_real_distribution<double> within(0.0, 1.0);
+    int rounds = 0, killed = 0, oldKept = 0, newInPlace = 0, leftBehind = 0;
+    while ((rounds < slices || killed < 100) && rounds < 3 * slices) {
+        const double share = 1.1 * ((rounds % slices) + within(random)) / slices;
+        const auto delay = std::chrono::microseconds(static_cast<qint64>(share * static_cast<double>(runMicroseconds)));
+        ++rounds;
+        ASSERT_TRUE(restore());
+        ChildProcess child;
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, outputPath));
+        std::this_thread::sleep_for(delay);
+        if (child.kill())
+            ++killed;
+
+        const QString said = verdict(package, source, document);
+        ASSERT_TRUE(said == QLatin1String("old") || said == QLatin1String("new"))
+            << "round " << rounds << ", killed after " << delay.count() << " us of a " << runMicroseconds
+            << " us run: " << qPrintable(said);
+        (said == QLatin1String("old") ? oldKept : newInPlace)++;
+        if (entryNames(folder) != QStringList{QStringLiteral("package.zip")})
+            ++leftBehind;
+    }
+    EXPECT_GE(killed, 100) << "the runs ended before they could be killed";
+    std::cout << "run " << runMicroseconds / 1000 << " ms; " << rounds << " rounds, " << killed
+              << " killed while running; old package kept " << oldKept << ", new package in place "
+              << newInPlace << "; something left beside the package after " << leftBehind << "\n";
+    RecordProperty("killed", killed);
+    RecordProperty("left_behind", leftBehind);
+}
