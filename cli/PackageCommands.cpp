@@ -3,6 +3,7 @@
 #include <orlabrix/KraZipUtils.h>
 
 #include <QByteArray>
+#include <QFileInfo>
 
 namespace orlabrix::cli {
 
@@ -42,6 +43,20 @@ int appInfo(const QStringList& arguments)
     return ExitDone;
 }
 
+int updateFamily(const QStringList& arguments)
+{
+    const QString package = arguments.at(0);
+    const QString document = arguments.at(1);
+    // The operation says only yes or no; these two causes are worth telling apart.
+    if (!QFileInfo(package).isFile())
+        return failure(QStringLiteral("no package file at '%1'").arg(package));
+    if (!QFileInfo(document).isFile())
+        return failure(QStringLiteral("no document file at '%1'").arg(document));
+    if (!KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString()))
+        return failure(QStringLiteral("could not update '%1'; the package is unchanged").arg(package));
+    return ExitDone;
+}
+
 } // namespace
 
 CommandList packageCommands()
@@ -54,6 +69,9 @@ CommandList packageCommands()
         {{QStringLiteral("app-info")}, QStringLiteral("PKG"),
          QStringLiteral("print the project application and editor versions recorded in a package"), 1, 1,
          &appInfo},
+        {{QStringLiteral("update-family")}, QStringLiteral("PKG XML"),
+         QStringLiteral("replace the family parameters document of a package with the file XML"), 2, 2,
+         &updateFamily},
     };
 }
 

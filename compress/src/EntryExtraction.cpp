@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -57,7 +58,7 @@ bool makeFolders(const QString& folder, const QStringList& components, QString& 
     return true;
 }
 
-bool copyEntryBytes(zip_t* archive, zip_uint64_t index, QSaveFile& out)
+bool copyEntryBytes(zip_t* archive, zip_uint64_t index, QFileDevice& out)
 {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -129,6 +130,43 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
         return false;
     }
     return out.commit();
+}
+
+bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                         std::optional<FileIdentity>& written)
+{
+    written.reset();
+    if (folder.isEmpty() || !isExtractable(archive, index, relativePath))
+        return false;
+    QStringList components = entryPathComponents(relativePath);
+    if (components.isEmpty())
+        return false;
+    const bool isFolder = relativePath.endsWith(QLatin1Char('/'));
+    const QString fileName = isFolder ? QString() : components.takeLast();
+    QString parent;
+    if (!makeFolders(folder, components, parent))
+        return false;
+    if (isFolder)
+        return true;
+
+    // Creating, never opening, so that nothing standing there (a second entry of
+    // the same name, a link) is written through or replaced.
+    QFile out(parent + QLatin1Char('/') + fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    bool done = copyEntryBytes(archive, index, out) && zip_stat_index(archive, index, 0, &stat) == 0;
+    if (done && (stat.valid & ZIP_STAT_MTIME))
+        done = out.setFileTime(QDateTime::fromSecsSinceEpoch(stat.mtime), QFileDevice::FileModificationTime);
+    out.close();
+    if (done && out.error() == QFileDevice::NoError)
+        written = fileIdentity(out.fileName());
+    if (!written) {
+        out.remove();
+        return false;
+    }
+    return true;
 }
 
 } // namespace orlabrix::detail

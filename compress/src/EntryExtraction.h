@@ -3,7 +3,11 @@
 
 #include <zip.h>
 
+#include "FileIdentity.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace orlabrix::detail {
 
@@ -17,6 +21,12 @@ bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePa
 
 // Writes the entry to folder + "/" + relativePath (see ZipInput for the rules).
 bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath);
+
+// Writes the entry as extractEntry does, for a scratch copy: the file is created
+// (never replacing anything), not flushed to disk, and takes the entry's time.
+// written receives the identity of the file as left, and stays empty for a folder.
+bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                         std::optional<FileIdentity>& written);
 
 } // namespace orlabrix::detail
 

@@ -1,6 +1,7 @@
 #include <orlabrix/ZipInput.h>
 
 #include "ArchivePath.h"
+#include "ArchiveExtraction.h"
 #include "EntryExtraction.h"
 
 #include <zip.h>
@@ -8,23 +9,6 @@
 #include <QString>
 
 namespace orlabrix {
-
-struct ZipInput::Archive
-{
-    zip_t* zip = nullptr;
-    zip_int64_t current = -1;
-
-    explicit Archive(zip_t* opened) : zip(opened) {}
-    ~Archive() { zip_discard(zip); }
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
-
-    zip_uint64_t entryCount() const
-    {
-        const zip_int64_t count = zip_get_num_entries(zip, 0);
-        return count < 0 ? 0 : static_cast<zip_uint64_t>(count);
-    }
-};
 
 ZipInput::ZipInput() = default;
 ZipInput::~ZipInput() = default;
@@ -76,19 +60,7 @@ bool ZipInput::TakeCurrentEntry(const std::wstring& folder, const std::wstring& 
 
 bool ZipInput::TakeAll(const std::wstring& folder)
 {
-    if (!m_archive)
-        return false;
-    const zip_uint64_t count = m_archive->entryCount();
-    for (zip_uint64_t index = 0; index < count; ++index) {
-        if (!detail::isExtractable(m_archive->zip, index, detail::entryName(m_archive->zip, index)))
-            return false;
-    }
-    const QString target = QString::fromStdWString(folder);
-    for (zip_uint64_t index = 0; index < count; ++index) {
-        if (!detail::extractEntry(m_archive->zip, index, target, detail::entryName(m_archive->zip, index)))
-            return false;
-    }
-    return true;
+    return m_archive && detail::takeAll(m_archive->zip, QString::fromStdWString(folder), m_archive->extracted);
 }
 
 void ZipInput::CloseZipFile()

@@ -44,14 +44,21 @@ public:
     // is a folder and is created as one.
     bool TakeCurrentEntry(const std::wstring& folder, const std::wstring& fileName);
 
-    // Writes every entry below folder (an existing, empty folder) as TakeCurrentEntry
-    // does. Every name is checked before anything is written: one refused name
-    // makes the whole call fail with nothing written.
+    // Writes every entry below folder (an existing, empty folder), checked as
+    // TakeCurrentEntry checks them, as a scratch copy: each file is created anew,
+    // never replacing anything (so two file entries of one name fail the call),
+    // takes its entry's modification time and is not flushed to disk. Every name is
+    // checked before anything is written: one refused name makes the whole call fail
+    // with nothing written. After a failure part way the entries written before it
+    // stay; the caller removes the folder. A ZipOutput can copy the entries of the
+    // files still as written (ZipOutput::CopyUnchangedEntriesFrom).
     bool TakeAll(const std::wstring& folder);
 
     void CloseZipFile();
 
 private:
+    friend class ZipOutput; // copies unchanged entries out of an archive that TakeAll extracted
+
     struct Archive;
     std::unique_ptr<Archive> m_archive;
 };

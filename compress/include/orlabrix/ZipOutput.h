@@ -8,8 +8,19 @@
 
 namespace orlabrix {
 
-// Writes one new zip archive: OpenZipFile, the puts, CloseZipFile. The destructor
-// releases an archive that is still open.
+class ZipInput;
+
+// Writes one new zip archive: OpenZipFile, the puts, CloseZipFile, then IsComplete
+// to learn whether the archive was written whole.
+//
+// Nothing reaches the disk before CloseZipFile: the puts only record what goes into
+// the archive, and the files they name are read when the archive is written. A put
+// that fails spoils the archive: CloseZipFile then writes nothing. Entries are
+// deflated where that makes them smaller and stored otherwise; archives past 4 GiB
+// or 65,535 entries are written in the ZIP64 form. Names are written as UTF-8 and
+// marked so (a plain ASCII name needs no mark).
+//
+// The destructor discards an archive that is still open, leaving no file.
 class ORLABRIXCOMPRESS_EXPORT ZipOutput
 {
 public:
@@ -22,21 +33,54 @@ public:
     ZipOutput(const ZipOutput&) = delete;
     ZipOutput& operator=(const ZipOutput&) = delete;
 
+    // Starts a new archive that CloseZipFile will write at zipPath. False when
+    // anything (a file, a folder, a link) stands at zipPath, or the mode is not
+    // EnZipCreate. An archive still open from before is discarded first.
     bool OpenZipFile(const std::wstring& zipPath, EnZipOpenMode mode);
 
-    // Stores the bytes of the file at filePath under entryName.
+    // Links this archive to source, an archive open in a ZipInput, for the puts that
+    // follow. A put file that source's TakeAll wrote and that is still the same
+    // file, untouched since (same file number, size, modification and change time),
+    // gets the entry it came from copied as stored, compressed bytes, time,
+    // attributes and comment included, rather than compressed again. A put whose
+    // name is the name of an entry of source keeps the name bytes stored there
+    // (bytes that are valid UTF-8 get the UTF-8 mark, which libzip cannot leave
+    // off them); a folder that source holds as a folder entry is written as one,
+    // with its time. source must stay open until CloseZipFile: if it was closed or
+    // opened again by then, CloseZipFile writes nothing. False when no archive is
+    // open here or none in source.
+    bool CopyUnchangedEntriesFrom(const ZipInput& source);
+
+    // Stores the bytes of the regular file at filePath under entryName, with the
+    // file's modification time. False (and the archive spoilt) when there is no
+    // archive open, the name is empty or ends in "/", an entry of that name is
+    // already there, or filePath is not a regular file (a link is not followed).
     bool PutFileEntry(const std::wstring& filePath, const std::wstring& entryName);
 
-    // Stores the folder at folderPath under entryName with all its content at any
-    // depth, each item under entryName + "/" + its path inside the folder.
+    // Stores the folder at folderPath under entryName with everything beneath it at
+    // any depth, hidden files and folders included, each item under entryName + "/"
+    // + its path inside the folder, in ordinal order of those paths. An empty folder
+    // becomes a folder entry (its name ending in "/"). False (and the archive
+    // spoilt) when folderPath is not a folder, or anything beneath it is neither a
+    // regular file nor a folder: links are never followed, so a link fails the put.
     bool PutDirEntry(const std::wstring& folderPath, const std::wstring& entryName);
 
-    // Completes the archive on disk.
+    // Writes the archive at the path given to OpenZipFile and flushes it to disk.
+    // Whether that worked is told by IsComplete; on failure no file is left at the
+    // path. The file is written at the path itself, so a process killed while
+    // closing may leave an incomplete file there: write under a temporary name and
+    // move the file into place once IsComplete holds when that matters.
     void CloseZipFile();
+
+    // True once the last CloseZipFile wrote the whole archive and flushed it to
+    // disk; false before that, after a failed put or a failed write, and from the
+    // next OpenZipFile on.
+    bool IsComplete() const;
 
 private:
     struct Archive;
     std::unique_ptr<Archive> m_archive;
+    bool m_complete = false;
 };
 
 } // namespace orlabrix

@@ -1,0 +1,38 @@
+#ifndef ORLABRIX_COMPRESS_FILEIDENTITY_H
+#define ORLABRIX_COMPRESS_FILEIDENTITY_H
+
+#include <QtGlobal>
+
+#include <optional>
+
+class QString;
+
+namespace orlabrix::detail {
+
+// What tells one state of one file from every other: the file itself (device and
+// file number) and its size and times. The change time moves on every write,
+// rename or change of the other times, and no program can set it back, so a file
+// whose identity is unchanged still holds the bytes it held.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 file = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds, as the platform counts them
+    qint64 changed = 0;
+
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && file == other.file && size == other.size && modified == other.modified
+               && changed == other.changed;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+// The identity of the regular file at path; a link is not followed. Nothing when
+// nothing is there, or it is not a regular file.
+std::optional<FileIdentity> fileIdentity(const QString& path);
+
+} // namespace orlabrix::detail
+
+#endif // ORLABRIX_COMPRESS_FILEIDENTITY_H

@@ -1,0 +1,25 @@
+#include "FileIdentity.h"
+
+#include <QFile>
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace orlabrix::detail {
+
+std::optional<FileIdentity> fileIdentity(const QString& path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    constexpr qint64 nano = 1000000000;
+    FileIdentity identity;
+    identity.device = static_cast<quint64>(status.st_dev);
+    identity.file = static_cast<quint64>(status.st_ino);
+    identity.size = static_cast<qint64>(status.st_size);
+    identity.modified = static_cast<qint64>(status.st_mtim.tv_sec) * nano + status.st_mtim.tv_nsec;
+    identity.changed = static_cast<qint64>(status.st_ctim.tv_sec) * nano + status.st_ctim.tv_nsec;
+    return identity;
+}
+
+} // namespace orlabrix::detail

@@ -1,0 +1,34 @@
+#include "FileIdentity.h"
+
+#include <QString>
+
+#include <windows.h>
+
+namespace orlabrix::detail {
+
+std::optional<FileIdentity> fileIdentity(const QString& path)
+{
+    // Opening for no access at all still gives the file's information.
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information;
+    FILE_BASIC_INFO basic;
+    const bool known = GetFileInformationByHandle(file, &information) != 0
+                       && GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) != 0;
+    CloseHandle(file);
+    if (!known || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return std::nullopt;
+    FileIdentity identity;
+    identity.device = information.dwVolumeSerialNumber;
+    identity.file = (static_cast<quint64>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    identity.size = static_cast<qint64>((static_cast<quint64>(information.nFileSizeHigh) << 32)
+                                        | information.nFileSizeLow);
+    identity.modified = basic.LastWriteTime.QuadPart;
+    identity.changed = basic.ChangeTime.QuadPart;
+    return identity;
+}
+
+} // namespace orlabrix::detail

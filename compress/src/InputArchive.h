@@ -1,0 +1,51 @@
+#ifndef ORLABRIX_COMPRESS_INPUTARCHIVE_H
+#define ORLABRIX_COMPRESS_INPUTARCHIVE_H
+
+#include <orlabrix/ZipInput.h>
+
+#include "FileIdentity.h"
+
+#include <zip.h>
+
+#include <map>
+#include <utility>
+
+namespace orlabrix {
+
+namespace detail {
+
+// A file that TakeAll wrote: the entry it came from and the file as it was left.
+struct ExtractedFile
+{
+    zip_uint64_t index = 0;
+    FileIdentity identity;
+};
+
+// Every file that TakeAll wrote, by device and file number, so that a writer can
+// tell a file that is still exactly as extracted from everything else.
+using ExtractionRecord = std::map<std::pair<quint64, quint64>, ExtractedFile>;
+
+} // namespace detail
+
+// An open archive of ZipInput; ZipOutput reads the entries of one it is linked to.
+struct ZipInput::Archive
+{
+    zip_t* zip = nullptr;
+    zip_int64_t current = -1;
+    detail::ExtractionRecord extracted;
+
+    explicit Archive(zip_t* opened) : zip(opened) {}
+    ~Archive() { zip_discard(zip); }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    zip_uint64_t entryCount() const
+    {
+        const zip_int64_t count = zip_get_num_entries(zip, 0);
+        return count < 0 ? 0 : static_cast<zip_uint64_t>(count);
+    }
+};
+
+} // namespace orlabrix
+
+#endif // ORLABRIX_COMPRESS_INPUTARCHIVE_H

@@ -1,0 +1,371 @@
+#include <orlabrix/ZipOutput.h>
+
+#include "ArchivePath.h"
+#include "EntryExtraction.h"
+#include "FileFlush.h"
+#include "FileIdentity.h"
+#include "InputArchive.h"
+
+#include <zip.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace orlabrix {
+
+namespace {
+
+// libzip writes no file at all for an archive without entries, so the one record
+// such an archive consists of (the end of central directory, all counts zero) is
+// written here.
+constexpr char emptyArchive[22] = {'P', 'K', 5, 6};
+
+bool isUsableName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QChar(0));
+}
+
+bool writeEmptyArchive(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(emptyArchive, sizeof emptyArchive) == qint64(sizeof emptyArchive);
+    file.close();
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    file.remove();
+    return false;
+}
+
+// Every path below folder, relative to it, hidden ones included; links are listed
+// but not entered.
+void listTree(const QString& folder, const QString& prefix, QStringList& items)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        const QString item = prefix + entry.fileName();
+        items << item;
+        if (entry.isDir() && !entry.isSymLink())
+            listTree(entry.filePath(), item + QLatin1Char('/'), items);
+    }
+}
+
+// The fields that libzip keeps to itself (ZIP64 sizes, Unicode name and comment)
+// it writes anew as needed and refuses to be given.
+bool isLibzipsOwnField(zip_uint16_t id)
+{
+    return id == 0x0001 || id == 0x7075 || id == 0x6375;
+}
+
+bool takeOverExtraFields(zip_t* from, zip_uint64_t fromIndex, zip_t* to, zip_uint64_t toIndex)
+{
+    for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+        const zip_int16_t count = zip_file_extra_fields_count(from, fromIndex, where);
+        if (count < 0)
+            return false;
+        for (zip_uint16_t i = 0; i < static_cast<zip_uint16_t>(count); ++i) {
+            zip_uint16_t id = 0;
+            zip_uint16_t length = 0;
+            const zip_uint8_t* data = zip_file_extra_field_get(from, fromIndex, i, &id, &length, where);
+            if (!data)
+                return false;
+            if (!isLibzipsOwnField(id)
+                && zip_file_extra_field_set(to, toIndex, id, ZIP_EXTRA_FIELD_NEW, data, length, where) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// An entry name as libzip takes it, with the flag that tells it how to mark it.
+struct StoredName
+{
+    QByteArray bytes;
+    zip_flags_t flags = ZIP_FL_ENC_UTF_8;
+};
+
+} // namespace
+
+struct ZipOutput::Archive
+{
+    zip_t* zip = nullptr;
+    QString path;
+    bool spoilt = false;
+
+    // The archive that unchanged entries come from, as linked, and its entries by
+    // name (the first of several of one name, as ZipInput finds them).
+    const ZipInput* sourceOwner = nullptr;
+    ZipInput::Archive* source = nullptr;
+    QHash<QString, zip_uint64_t> sourceNames;
+
+    Archive(zip_t* opened, QString target) : zip(opened), path(std::move(target)) {}
+    ~Archive()
+    {
+        if (zip)
+            zip_discard(zip);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    void link(const ZipInput& owner, ZipInput::Archive& input);
+    bool linkHolds() const { return !sourceOwner || sourceOwner->m_archive.get() == source; }
+    const zip_uint64_t* sourceEntry(const QString& name) const;
+    StoredName storedName(const QString& name) const;
+
+    // All return false and spoil the archive when anything is refused.
+    bool addFile(const QString& filePath, const QString& name);
+    bool addFolder(const QString& folderPath, const QString& name);
+    bool addCopy(zip_uint64_t index, const QString& name);
+    bool takeOver(zip_uint64_t from, zip_int64_t to);
+
+    bool fail()
+    {
+        spoilt = true;
+        return false;
+    }
+};
+
+void ZipOutput::Archive::link(const ZipInput& owner, ZipInput::Archive& input)
+{
+    sourceOwner = &owner;
+    source = &input;
+    sourceNames.clear();
+    const zip_uint64_t count = input.entryCount();
+    for (zip_uint64_t index = 0; index < count; ++index) {
+        const QString name = detail::entryName(input.zip, index);
+        if (!sourceNames.contains(name))
+            sourceNames.insert(name, index);
+    }
+}
+
+const zip_uint64_t* ZipOutput::Archive::sourceEntry(const QString& name) const
+{
+    const auto found = sourceNames.constFind(name);
+    return found == sourceNames.cend() ? nullptr : &found.value();
+}
+
+// A name that the source archive holds keeps the bytes it is stored with there
+// (a legacy code page name stays in its code page); any other is written as UTF-8.
+StoredName ZipOutput::Archive::storedName(const QString& name) const
+{
+    if (const zip_uint64_t* index = sourceEntry(name)) {
+        if (const char* raw = zip_get_name(source->zip, *index, ZIP_FL_ENC_RAW))
+            return {QByteArray(raw), ZIP_FL_ENC_GUESS};
+    }
+    return {name.toUtf8(), ZIP_FL_ENC_UTF_8};
+}
+
+// The source entry's time, attributes, comment and extra fields go to the new entry.
+bool ZipOutput::Archive::takeOver(zip_uint64_t from, zip_int64_t to)
+{
+    const auto index = static_cast<zip_uint64_t>(to);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(source->zip, from, 0, &stat) != 0)
+        return false;
+    if ((stat.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(zip, index, stat.mtime, 0) != 0)
+        return false;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(source->zip, from, 0, &system, &attributes) != 0
+        || zip_file_set_external_attributes(zip, index, 0, system, attributes) != 0)
+        return false;
+    zip_uint32_t length = 0;
+    const char* comment = zip_file_get_comment(source->zip, from, &length, ZIP_FL_ENC_RAW);
+    if (comment && length > 0 && length <= 0xffff
+        && zip_file_set_comment(zip, index, comment, static_cast<zip_uint16_t>(length), ZIP_FL_ENC_GUESS) != 0)
+        return false;
+    return takeOverExtraFields(source->zip, from, zip, index);
+}
+
+// The entry's compressed bytes as they stand in the source archive: nothing is
+// compressed again. libzip would recompress a stored entry unless told its method.
+bool ZipOutput::Archive::addCopy(zip_uint64_t index, const QString& name)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(source->zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_METHOD))
+        return fail();
+    zip_source_t* bytes = zip_source_zip(zip, source->zip, index, ZIP_FL_COMPRESSED, 0, -1);
+    if (!bytes)
+        return fail();
+    const StoredName stored = storedName(name);
+    const zip_int64_t added = zip_file_add(zip, stored.bytes.constData(), bytes, stored.flags);
+    if (added < 0) {
+        zip_source_free(bytes);
+        return fail();
+    }
+    if (zip_set_file_compression(zip, static_cast<zip_uint64_t>(added), stat.comp_method, 0) != 0
+        || !takeOver(index, added))
+        return fail();
+    return true;
+}
+
+bool ZipOutput::Archive::addFile(const QString& filePath, const QString& name)
+{
+    const QFileInfo info(filePath);
+    if (!isUsableName(name) || name.endsWith(QLatin1Char('/')) || info.isSymLink() || !info.isFile())
+        return fail();
+    if (source) {
+        // Only the very file that TakeAll wrote, untouched since, has the bytes of
+        // its entry; a file of the same size and content but another history does
+        // not count.
+        const std::optional<detail::FileIdentity> identity = detail::fileIdentity(filePath);
+        if (identity) {
+            const auto found = source->extracted.find({identity->device, identity->file});
+            if (found != source->extracted.end() && found->second.identity == *identity)
+                return addCopy(found->second.index, name);
+        }
+    }
+    // The source opens the file only when the archive is written, so thousands of
+    // entries never hold thousands of open files.
+    zip_source_t* bytes = zip_source_file(zip, detail::archivePathForLibzip(filePath).constData(), 0, -1);
+    if (!bytes)
+        return fail();
+    const StoredName stored = storedName(name);
+    if (zip_file_add(zip, stored.bytes.constData(), bytes, stored.flags) < 0) {
+        zip_source_free(bytes);
+        return fail();
+    }
+    return true;
+}
+
+bool ZipOutput::Archive::addFolder(const QString& folderPath, const QString& name)
+{
+    const QFileInfo info(folderPath);
+    if (!isUsableName(name) || info.isSymLink() || !info.isDir())
+        return fail();
+    const StoredName stored = storedName(name);
+    const zip_int64_t index = zip_dir_add(zip, stored.bytes.constData(), stored.flags);
+    if (index < 0)
+        return fail();
+    if (const zip_uint64_t* from = sourceEntry(name))
+        return takeOver(*from, index) || fail();
+    const qint64 modified = info.lastModified().toSecsSinceEpoch();
+    if (zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), static_cast<time_t>(modified), 0) != 0)
+        return fail();
+    return true;
+}
+
+ZipOutput::ZipOutput() = default;
+ZipOutput::~ZipOutput() = default;
+
+bool ZipOutput::OpenZipFile(const std::wstring& zipPath, EnZipOpenMode mode)
+{
+    m_archive.reset();
+    m_complete = false;
+    if (zipPath.empty() || mode != EnZipCreate)
+        return false;
+    const QString path = QString::fromStdWString(zipPath);
+    const QFileInfo existing(path);
+    if (existing.exists() || existing.isSymLink())
+        return false;
+    int error = 0;
+    zip_t* zip = zip_open(detail::archivePathForLibzip(path).constData(), ZIP_CREATE | ZIP_EXCL, &error);
+    if (!zip)
+        return false;
+    m_archive = std::make_unique<Archive>(zip, path);
+    return true;
+}
+
+bool ZipOutput::CopyUnchangedEntriesFrom(const ZipInput& source)
+{
+    if (!m_archive || m_archive->spoilt || !source.m_archive)
+        return false;
+    m_archive->link(source, *source.m_archive);
+    return true;
+}
+
+bool ZipOutput::PutFileEntry(const std::wstring& filePath, const std::wstring& entryName)
+{
+    if (!m_archive || m_archive->spoilt)
+        return false;
+    return m_archive->addFile(QString::fromStdWString(filePath), QString::fromStdWString(entryName));
+}
+
+bool ZipOutput::PutDirEntry(const std::wstring& folderPath, const std::wstring& entryName)
+{
+    if (!m_archive || m_archive->spoilt)
+        return false;
+    Archive& archive = *m_archive;
+    const QString folder = QString::fromStdWString(folderPath);
+    const QString name = QString::fromStdWString(entryName);
+    const QFileInfo top(folder);
+    if (!isUsableName(name) || name.endsWith(QLatin1Char('/')) || top.isSymLink() || !top.isDir())
+        return archive.fail();
+
+    QStringList items;
+    listTree(folder, QString(), items);
+    // Ordinal order puts a folder before everything inside it.
+    std::sort(items.begin(), items.end());
+
+    // A folder becomes an entry of its own when nothing else would keep it (it is
+    // empty), or when the source archive held it as one.
+    const auto wantsEntry = [&](const QString& folderName, bool empty) {
+        return empty || archive.sourceEntry(folderName + QLatin1Char('/'));
+    };
+    if (wantsEntry(name, items.isEmpty()) && !archive.addFolder(folder, name + QLatin1Char('/')))
+        return false;
+    for (int i = 0; i < items.size(); ++i) {
+        const QString& item = items.at(i);
+        const QString path = folder + QLatin1Char('/') + item;
+        const QString itemName = name + QLatin1Char('/') + item;
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            return archive.fail();
+        if (info.isDir()) {
+            const bool empty = i + 1 == items.size() || !items.at(i + 1).startsWith(item + QLatin1Char('/'));
+            if (wantsEntry(itemName, empty) && !archive.addFolder(path, itemName + QLatin1Char('/')))
+                return false;
+        } else if (!archive.addFile(path, itemName)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ZipOutput::CloseZipFile()
+{
+    m_complete = false;
+    if (!m_archive)
+        return;
+    const std::unique_ptr<Archive> archive = std::move(m_archive);
+    // Copies read from the source archive while this one is written, so it must
+    // still be the one that was linked.
+    if (archive->spoilt || !archive->linkHolds())
+        return; // discarded with the object: nothing is written
+    bool written = false;
+    if (zip_get_num_entries(archive->zip, 0) == 0) {
+        zip_discard(archive->zip);
+        archive->zip = nullptr;
+        written = writeEmptyArchive(archive->path);
+    } else if (zip_close(archive->zip) == 0) {
+        // On failure libzip has removed its own temporary file and left the archive
+        // open; the destructor discards it.
+        archive->zip = nullptr;
+        written = true;
+    }
+    if (!written)
+        return;
+    if (!detail::flushFileToDisk(archive->path)) {
+        QFile::remove(archive->path);
+        return;
+    }
+    m_complete = true;
+}
+
+bool ZipOutput::IsComplete() const
+{
+    return m_complete;
+}
+
+} // namespace orlabrix

@@ -1,0 +1,312 @@
+// ZipOutput, its archives read back by Python's zipfile and Info-ZIP's unzip.
+#include "support/TestSupport.h"
+#include "support/ZipListing.h"
+
+#include <orlabrix/ZipOutput.h>
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <random>
+
+using namespace orlabrix;
+using namespace orlabrix::test;
+
+namespace {
+
+// Everything a test makes lies in this folder, so that a listing of it shows leftovers.
+QString sandboxPath(const QString& name = QString())
+{
+    const QString folder = sandboxRoot() + QStringLiteral("/zip");
+    QDir().mkpath(folder);
+    return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
+}
+
+QByteArray md5Hex(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+QByteArray noise(int size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator() & 0xff);
+    return bytes;
+}
+
+QByteArray text(int size)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += "<parameter name=\"Width\" unit=\"mm\" value=\"120\"/>\n";
+    bytes.truncate(size);
+    return bytes;
+}
+
+// A moment that the zip format can hold exactly (even seconds, local time).
+const QDateTime stamp(QDate(2024, 1, 31), QTime(12, 0, 58));
+
+void writeStampedFile(const QString& path, const QByteArray& bytes)
+{
+    writeFile(path, bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+}
+
+ListedEntry fileEntry(const QByteArray& name, const QByteArray& bytes)
+{
+    ListedEntry entry;
+    entry.name = name;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            entry.utf8Mark = true;
+    }
+    entry.modified = stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    entry.md5 = md5Hex(bytes);
+    entry.size = bytes.size();
+    return entry;
+}
+
+ListedEntry folderEntry(const QByteArray& name)
+{
+    ListedEntry entry = fileEntry(name, QByteArray());
+    entry.isFolder = true;
+    return entry;
+}
+
+bool writeArchive(const QString& zipPath, const std::function<void(ZipOutput&)>& puts)
+{
+    ZipOutput archive;
+    EXPECT_TRUE(archive.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+    puts(archive);
+    archive.CloseZipFile();
+    return archive.IsComplete();
+}
+
+} // namespace
+
+TEST(ZipOutputTest, ReadersFindEveryFileAndFolderAsPut)
+{
+    const QString tree = sandboxPath(QStringLiteral("tree"));
+    const QByteArray words = text(200000);
+    const QByteArray random = noise(70000, 1);
+    writeStampedFile(sandboxPath(QStringLiteral("top.bin")), random);
+    writeStampedFile(tree + QStringLiteral("/b.txt"), words);
+    writeStampedFile(tree + QStringLiteral("/.hidden"), "h");
+    writeStampedFile(tree + QStringLiteral("/Daten/Gr\u00f6\u00dfe.txt"), "g");
+    writeStampedFile(tree + QStringLiteral("/deep/.inner/x"), "x");
+    writeStampedFile(tree + QStringLiteral("/deep/empty.txt"), QByteArray());
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/deep/void")));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/nothing")));
+    for (const char* folder : {"/deep/void", "/nothing"}) {
+        ASSERT_EQ(runProgram(QStringLiteral("touch"), {QStringLiteral("-m"), QStringLiteral("-d"),
+                                                      stamp.toString(Qt::ISODate), tree + QLatin1String(folder)}),
+                  0);
+    }
+
+    const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+    ASSERT_TRUE(writeArchive(zipPath, [&](ZipOutput& archive) {
+        EXPECT_TRUE(archive.PutFileEntry(wide(sandboxPath(QStringLiteral("top.bin"))), L"top.bin"));
+        EXPECT_TRUE(archive.PutDirEntry(wide(tree), L"Tree"));
+    }));
+
+    const QVector<ListedEntry> expected{
+        fileEntry("top.bin", random),
+        fileEntry("Tree/.hidden", "h"),
+        fileEntry("Tree/Daten/Gr\xc3\xb6\xc3\x9f" "e.txt", "g"),
+        fileEntry("Tree/b.txt", words),
+        fileEntry("Tree/deep/.inner/x", "x"),
+        fileEntry("Tree/deep/empty.txt", QByteArray()),
+        folderEntry("Tree/deep/void/"),
+        folderEntry("Tree/nothing/"),
+    };
+    const QVector<ListedEntry> listed = listZip(zipPath);
+    ASSERT_EQ(listed.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected.at(i).name.constData());
+        EXPECT_EQ(listed.at(i).name, expected.at(i).name);
+        EXPECT_EQ(listed.at(i).utf8Mark, expected.at(i).utf8Mark);
+        EXPECT_EQ(listed.at(i).isFolder, expected.at(i).isFolder);
+        EXPECT_EQ(listed.at(i).modified, expected.at(i).modified);
+        EXPECT_EQ(listed.at(i).md5, expected.at(i).md5);
+    }
+    EXPECT_EQ(listed.at(3).method, 8); // text is deflated
+    EXPECT_TRUE(unzipAccepts(zipPath));
+}
+
+TEST(ZipOutputTest, AFolderWithNothingInItIsOneFolderEntry)
+{
+    const QString folder = sandboxPath(QStringLiteral("bare"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+    ASSERT_TRUE(writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(folder), L"Bare")); }));
+    const QVector<ListedEntry> listed = listZip(zipPath);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.at(0).name, QByteArray("Bare/"));
+    EXPECT_TRUE(listed.at(0).isFolder);
+}
+
+TEST(ZipOutputTest, AnArchiveWithoutEntriesIsStillAnArchive)
+{
+    const QString zipPath = sandboxPath(QStringLiteral("empty.zip"));
+    ASSERT_TRUE(writeArchive(zipPath, [](ZipOutput&) {}));
+    EXPECT_TRUE(listZip(zipPath).isEmpty());
+    EXPECT_EQ(QFileInfo(zipPath).size(), 22);
+}
+
+// Whatever put fails, the archive is spoilt: the puts after it fail too and closing
+// writes nothing.
+TEST(ZipOutputTest, AFailedPutLeavesNoArchive)
+{
+    const QString file = sandboxPath(QStringLiteral("file.txt"));
+    writeFile(file, "content");
+    const QString folder = sandboxPath(QStringLiteral("folder"));
+    writeFile(folder + QStringLiteral("/inside.txt"), "inside");
+    const QString linked = sandboxPath(QStringLiteral("linked"));
+    writeFile(linked + QStringLiteral("/real.txt"), "real");
+    ASSERT_TRUE(QFile::link(file, linked + QStringLiteral("/link.txt")));
+    const QString fileLink = sandboxPath(QStringLiteral("file-link"));
+    ASSERT_TRUE(QFile::link(file, fileLink));
+    const QString folderLink = sandboxPath(QStringLiteral("folder-link"));
+    ASSERT_TRUE(QFile::link(folder, folderLink));
+    const QString missing = sandboxPath(QStringLiteral("missing"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool(ZipOutput&)> put;
+    };
+    const Case cases[] = {
+        {"missing file", [&](ZipOutput& a) { return a.PutFileEntry(wide(missing), L"x"); }},
+        {"folder as file", [&](ZipOutput& a) { return a.PutFileEntry(wide(folder), L"x"); }},
+        {"link as file", [&](ZipOutput& a) { return a.PutFileEntry(wide(fileLink), L"x"); }},
+        {"empty name", [&](ZipOutput& a) { return a.PutFileEntry(wide(file), L""); }},
+        {"folder name for a file", [&](ZipOutput& a) { return a.PutFileEntry(wide(file), L"x/"); }},
+        {"name with a NUL", [&](ZipOutput& a) { return a.PutFileEntry(wide(file), std::wstring(L"a\0b", 3)); }},
+        {"same name twice",
+         [&](ZipOutput& a) { return a.PutFileEntry(wide(file), L"x") && a.PutFileEntry(wide(file), L"x"); }},
+        {"file as folder", [&](ZipOutput& a) { return a.PutDirEntry(wide(file), L"x"); }},
+        {"missing folder", [&](ZipOutput& a) { return a.PutDirEntry(wide(missing), L"x"); }},
+        {"link as folder", [&](ZipOutput& a) { return a.PutDirEntry(wide(folderLink), L"x"); }},
+        {"link inside a folder", [&](ZipOutput& a) { return a.PutDirEntry(wide(linked), L"x"); }},
+        {"empty folder name", [&](ZipOutput& a) { return a.PutDirEntry(wide(folder), L""); }},
+        {"folder clashing with a file",
+         [&](ZipOutput& a) { return a.PutFileEntry(wide(file), L"f/inside.txt") && a.PutDirEntry(wide(folder), L"f"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString zipPath = sandboxPath(QStringLiteral("spoilt.zip"));
+        ZipOutput archive;
+        ASSERT_TRUE(archive.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+        EXPECT_FALSE(c.put(archive));
+        EXPECT_FALSE(archive.PutFileEntry(wide(file), L"after.txt"));
+        archive.CloseZipFile();
+        EXPECT_FALSE(archive.IsComplete());
+        EXPECT_FALSE(QFileInfo::exists(zipPath));
+        EXPECT_EQ(entryNames(sandboxPath()).filter(QStringLiteral("spoilt")), QStringList());
+    }
+}
+
+TEST(ZipOutputTest, AFileGoneBeforeTheArchiveIsWrittenLeavesNoArchive)
+{
+    const QString file = sandboxPath(QStringLiteral("going.txt"));
+    writeFile(file, "soon gone");
+    const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+    EXPECT_FALSE(writeArchive(zipPath, [&](ZipOutput& archive) {
+        EXPECT_TRUE(archive.PutFileEntry(wide(file), L"going.txt"));
+        ASSERT_TRUE(QFile::remove(file));
+    }));
+    EXPECT_EQ(entryNames(sandboxPath()), QStringList());
+}
+
+TEST(ZipOutputTest, OpenRefusesAPathThatIsTaken)
+{
+    const QString file = sandboxPath(QStringLiteral("taken.zip"));
+    writeFile(file, "not to be lost");
+    const QString folder = sandboxPath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString dangling = sandboxPath(QStringLiteral("dangling"));
+    ASSERT_TRUE(QFile::link(sandboxPath(QStringLiteral("nowhere")), dangling));
+    struct Case
+    {
+        QString path;
+        int mode;
+    };
+    const Case cases[] = {{file, ZipOutput::EnZipCreate},
+                          {folder, ZipOutput::EnZipCreate},
+                          {dangling, ZipOutput::EnZipCreate},
+                          {QString(), ZipOutput::EnZipCreate},
+                          {sandboxPath(QStringLiteral("free.zip")), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.path));
+        ZipOutput archive;
+        EXPECT_FALSE(archive.OpenZipFile(wide(c.path), static_cast<ZipOutput::EnZipOpenMode>(c.mode)));
+        EXPECT_FALSE(archive.PutFileEntry(wide(file), L"x"));
+        archive.CloseZipFile();
+        EXPECT_FALSE(archive.IsComplete());
+    }
+    EXPECT_EQ(readFile(file), QByteArray("not to be lost"));
+    EXPECT_FALSE(QFileInfo::exists(sandboxPath(QStringLiteral("free.zip"))));
+}
+
+TEST(ZipOutputTest, AnArchiveNotClosedLeavesNoFile)
+{
+    const QString file = sandboxPath(QStringLiteral("file.txt"));
+    writeFile(file, "content");
+    const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+    {
+        ZipOutput archive;
+        ASSERT_TRUE(archive.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+        EXPECT_TRUE(archive.PutFileEntry(wide(file), L"file.txt"));
+        EXPECT_FALSE(archive.IsComplete());
+    }
+    EXPECT_EQ(entryNames(sandboxPath()), QStringList{QStringLiteral("file.txt")});
+}
+
+TEST(ZipOutputTest, ReopeningStartsAfresh)
+{
+    const QString file = sandboxPath(QStringLiteral("file.txt"));
+    writeFile(file, "content");
+    const QString first = sandboxPath(QStringLiteral("first.zip"));
+    const QString second = sandboxPath(QStringLiteral("second.zip"));
+    ZipOutput archive;
+    ASSERT_TRUE(archive.OpenZipFile(wide(first), ZipOutput::EnZipCreate));
+    EXPECT_TRUE(archive.PutFileEntry(wide(file), L"first.txt"));
+    ASSERT_TRUE(archive.OpenZipFile(wide(second), ZipOutput::EnZipCreate));
+    EXPECT_TRUE(archive.PutFileEntry(wide(file), L"second.txt"));
+    archive.CloseZipFile();
+    EXPECT_TRUE(archive.IsComplete());
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(zipNames(second), QStringList{QStringLiteral("second.txt")});
+    ASSERT_TRUE(archive.OpenZipFile(wide(first), ZipOutput::EnZipCreate));
+    EXPECT_FALSE(archive.IsComplete());
+}
+
+// More entries than the plain zip format can count: the ZIP64 end records.
+TEST(ZipOutputTest, MoreThan65535Entries)
+{
+    const QString folder = sandboxPath(QStringLiteral("many"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int count = 70000;
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/%1").arg(i, 5, 10, QLatin1Char('0')));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(i));
+    }
+    const QString zipPath = sandboxPath(QStringLiteral("many.zip"));
+    ASSERT_TRUE(writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(folder), L"m")); }));
+    const QVector<ListedEntry> listed = listZip(zipPath);
+    ASSERT_EQ(listed.size(), count);
+    EXPECT_EQ(listed.at(count - 1).name, QByteArray("m/69999"));
+    EXPECT_EQ(listed.at(count - 1).md5, md5Hex("69999"));
+    EXPECT_TRUE(unzipAccepts(zipPath));
+}
