@@ -132,8 +132,9 @@ TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
     }
 }
 
-// The new archive outgrows a file size limit that every extracted entry stays under:
-// by half, and by its very last byte.
+// A file size limit that the new archive outgrows while every extracted entry stays
+// under it (by half, and by its very last byte), and one that the largest entry
+// outgrows, so that the extraction fails.
 TEST_F(UpdateFault, FileSizeLimitLeavesThePackageAsItWas)
 {
     const QString document = newDocument();
@@ -151,14 +152,14 @@ TEST_F(UpdateFault, FileSizeLimitLeavesThePackageAsItWas)
     const qint64 written = QFileInfo(trial).size();
     const qint64 largest = largestEntry(source);
     ASSERT_GT(largest, 0);
+    ASSERT_GT(written / 2, largest);
 
     const QString package = sandboxRoot() + QStringLiteral("/limited/package.zip");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(package).path()));
     ASSERT_TRUE(QFile::copy(source, package));
     const QString outputPath = sandboxRoot() + QStringLiteral("/output.txt");
-    for (const qint64 limit : {written / 2, written - 1}) {
+    for (const qint64 limit : {written / 2, written - 1, largest / 2}) {
         SCOPED_TRACE(limit);
-        ASSERT_GT(limit, largest);
         ASSERT_GT(limit, QFileInfo(document).size());
         const Picture before = pictureOf(package);
         ChildProcess child;
@@ -174,8 +175,8 @@ TEST_F(UpdateFault, FileSizeLimitLeavesThePackageAsItWas)
 
 namespace {
 
-// A package in a folder that refuses every change: the update fails from the library
-// and from the command line, and succeeds once the folder is writable again.
+// A package that cannot be changed where it stands: the update fails from the library
+// and from the command line, and leaves nothing.
 void expectRefusedWhileReadOnly(const QString& package, const QString& document)
 {
     const UpdateFault::Picture before = UpdateFault::pictureOf(package);
@@ -187,6 +188,29 @@ void expectRefusedWhileReadOnly(const QString& package, const QString& document)
     expectCommandFails(exitCode, output);
     UpdateFault::expectUnchanged(package, before);
 }
+
+// The attribute goes again however the test ends, or the sandbox could not be removed.
+class Immutable
+{
+public:
+    explicit Immutable(const QString& path)
+        : m_path(path)
+        , m_set(runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, nullptr, &m_errors) == 0)
+    {
+    }
+    ~Immutable()
+    {
+        if (m_set)
+            runProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+    }
+    bool set() const { return m_set; }
+    QByteArray errors() const { return m_errors; }
+
+private:
+    QString m_path;
+    QByteArray m_errors;
+    bool m_set;
+};
 
 } // namespace
 
@@ -208,43 +232,43 @@ TEST_F(UpdateFault, ReadOnlyMountLeavesThePackageAsItWas)
     EXPECT_TRUE(update(folder + QStringLiteral("/package.zip"), document)) << "once writable";
 }
 
-// The folder is immutable (chattr +i), the package file itself is not: a package
-// rewritten in place would pass through here.
-TEST_F(UpdateFault, ImmutableFolderLeavesThePackageAsItWas)
+// Made immutable (chattr +i): the folder, while the package file itself stays
+// writable, so that a package rewritten in place would pass; or the package file in a
+// writable folder, so that the whole new archive is written before the move fails, and
+// it must not be left behind.
+TEST_F(UpdateFault, ImmutableFolderOrPackageLeavesThePackageAsItWas)
 {
     const QString document = newDocument();
     const QString folder = sandboxRoot() + QStringLiteral("/packages");
     const QString package = folder + QStringLiteral("/package.zip");
     makePackage(package, 40, 0.5);
     ASSERT_FALSE(HasFailure());
-    // The attribute goes again however the test ends, or the sandbox could not be removed.
-    class Immutable
-    {
-    public:
-        explicit Immutable(const QString& path)
-            : m_path(path)
-            , m_set(runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, nullptr, &m_errors) == 0)
+    for (const QString& locked : {folder, package}) {
+        SCOPED_TRACE(qPrintable(locked));
         {
+            const Immutable immutable(locked);
+            if (!immutable.set())
+                GTEST_SKIP() << "needs root and a file system with the immutable attribute (chattr +i): "
+                             << immutable.errors().constData();
+            expectRefusedWhileReadOnly(package, document);
         }
-        ~Immutable()
-        {
-            if (m_set)
-                runProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-        }
-        bool set() const { return m_set; }
-        QByteArray errors() const { return m_errors; }
+        EXPECT_TRUE(update(package, document)) << "once changeable";
+    }
+}
 
-    private:
-        QString m_path;
-        QByteArray m_errors;
-        bool m_set;
-    };
+// The package file is a read-only mount point of its own: no rename can replace it.
+TEST_F(UpdateFault, MountedPackageFileIsLeftAsItWas)
+{
+    ORLABRIX_REQUIRE_MOUNTS();
+    const QString document = newDocument();
+    const QString package = sandboxRoot() + QStringLiteral("/packages/package.zip");
+    makePackage(package, 40, 0.5);
+    ASSERT_FALSE(HasFailure());
     {
-        const Immutable immutable(folder);
-        if (!immutable.set())
-            GTEST_SKIP() << "needs root and a file system with the immutable attribute (chattr +i): "
-                         << immutable.errors().constData();
+        ScopedMount mount({QStringLiteral("--bind"), package, package});
+        ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
+        ASSERT_TRUE(mount.remount(QStringLiteral("ro,bind"))) << qPrintable(mount.errors());
         expectRefusedWhileReadOnly(package, document);
     }
-    EXPECT_TRUE(update(package, document)) << "once writable";
+    EXPECT_TRUE(update(package, document)) << "once unmounted";
 }

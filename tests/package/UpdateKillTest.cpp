@@ -3,7 +3,7 @@
 // package that Python's zipfile and Info-ZIP's unzip accept, and it must be either the
 // old package or the complete new one. What a killed process leaves beside the
 // package (its work folder, its temporary archive) is counted, not judged: it had no
-// chance to clean up.
+// chance to clean up; but the next update must work beside it.
 #include "UpdateFault.h"
 
 #include <QDir>
@@ -76,8 +76,19 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
             << "round " << rounds << ", killed after " << delay.count() << " us of a " << runMicroseconds
             << " us run: " << qPrintable(said);
         (said == QLatin1String("old") ? oldKept : newInPlace)++;
-        if (entryNames(folder) != QStringList{QStringLiteral("package.zip")})
+        const QStringList left = entryNames(folder);
+        if (left != QStringList{QStringLiteral("package.zip")})
             ++leftBehind;
+
+        // Now and then the next update runs among what the killed one left: it must
+        // complete, add nothing, and take none of it for part of the package.
+        if (rounds % 10 == 0) {
+            ChildProcess next;
+            ASSERT_TRUE(next.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, outputPath));
+            ASSERT_EQ(next.wait(), 0) << "after round " << rounds << ": " << readFile(outputPath).constData();
+            ASSERT_EQ(verdict(package, source, document), QStringLiteral("new")) << "after round " << rounds;
+            EXPECT_EQ(entryNames(folder), left) << "after round " << rounds;
+        }
     }
     EXPECT_GE(killed, 100) << "the runs ended before they could be killed";
     std::cout << "run " << runMicroseconds / 1000 << " ms; " << rounds << " rounds, " << killed
