@@ -37,21 +37,32 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
         return QDir().mkpath(folder) && QFile::copy(source, package);
     };
 
-    // How long a whole run takes: the middle of three.
-    std::vector<qint64> runs;
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(restore());
+    // How long a whole run takes: the middle of the last few whole runs, three to
+    // begin with, then one every ten rounds, so that the kill times follow the load
+    // of the machine as it changes.
+    std::vector<qint64> wholeRuns;
+    auto runWhole = [&]() -> qint64 {
         QElapsedTimer timer;
         timer.start();
         ChildProcess child;
-        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, outputPath));
-        ASSERT_EQ(child.wait(), 0) << readFile(outputPath).constData();
-        runs.push_back(timer.nsecsElapsed() / 1000);
+        if (!child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, outputPath) || child.wait() != 0)
+            return -1;
+        wholeRuns.push_back(timer.nsecsElapsed() / 1000);
+        if (wholeRuns.size() > 5)
+            wholeRuns.erase(wholeRuns.begin());
+        return wholeRuns.back();
+    };
+    auto typicalRun = [&]() {
+        std::vector<qint64> sorted = wholeRuns;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(restore());
+        ASSERT_GT(runWhole(), 0) << readFile(outputPath).constData();
         ASSERT_EQ(verdict(package, source, document), QStringLiteral("new"));
         ASSERT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
     }
-    std::sort(runs.begin(), runs.end());
-    const qint64 runMicroseconds = runs[1];
 
     // Kill times fall in equal slices of 1.1 times the run, one random moment in each
     // slice, so that every phase is hit; the rounds go on until at least 100 kills
@@ -61,6 +72,7 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
     std::uniform_real_distribution<double> within(0.0, 1.0);
     int rounds = 0, killed = 0, oldKept = 0, newInPlace = 0, leftBehind = 0;
     while ((rounds < slices || killed < 100) && rounds < 3 * slices) {
+        const qint64 runMicroseconds = typicalRun();
         const double share = 1.1 * ((rounds % slices) + within(random)) / slices;
         const auto delay = std::chrono::microseconds(static_cast<qint64>(share * static_cast<double>(runMicroseconds)));
         ++rounds;
@@ -83,15 +95,13 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
         // Now and then the next update runs among what the killed one left: it must
         // complete, add nothing, and take none of it for part of the package.
         if (rounds % 10 == 0) {
-            ChildProcess next;
-            ASSERT_TRUE(next.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, outputPath));
-            ASSERT_EQ(next.wait(), 0) << "after round " << rounds << ": " << readFile(outputPath).constData();
+            ASSERT_GT(runWhole(), 0) << "after round " << rounds << ": " << readFile(outputPath).constData();
             ASSERT_EQ(verdict(package, source, document), QStringLiteral("new")) << "after round " << rounds;
             EXPECT_EQ(entryNames(folder), left) << "after round " << rounds;
         }
     }
     EXPECT_GE(killed, 100) << "the runs ended before they could be killed";
-    std::cout << "run " << runMicroseconds / 1000 << " ms; " << rounds << " rounds, " << killed
+    std::cout << "run " << typicalRun() / 1000 << " ms; " << rounds << " rounds, " << killed
               << " killed while running; old package kept " << oldKept << ", new package in place "
               << newInPlace << "; something left beside the package after " << leftBehind << "\n";
     RecordProperty("killed", killed);
