@@ -22,8 +22,7 @@ bool update(const QString& package, const QString& document)
     return KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(document));
 }
 
-// Failure on the command line: exit 1, nothing on standard output and one line that
-// names the program.
+// Failure on the command line: exit 1 and one line of output that names the program.
 void expectCommandFails(int exitCode, const QByteArray& output)
 {
     EXPECT_EQ(exitCode, 1) << output.constData();
@@ -183,9 +182,11 @@ void expectRefusedWhileReadOnly(const QString& package, const QString& document)
     EXPECT_FALSE(update(package, document));
     UpdateFault::expectUnchanged(package, before);
     QByteArray output;
+    QByteArray errors;
     const int exitCode = runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), package, document},
-                                    nullptr, &output);
-    expectCommandFails(exitCode, output);
+                                    &output, &errors);
+    EXPECT_EQ(output, QByteArray());
+    expectCommandFails(exitCode, errors);
     UpdateFault::expectUnchanged(package, before);
 }
 
