@@ -7,6 +7,9 @@ namespace orlabrix::cli {
 // no line end is translated on the way out.
 void useBinaryStandardOutput();
 
+// True when standard error goes to a terminal, where a progress line can be redrawn.
+bool standardErrorIsTerminal();
+
 } // namespace orlabrix::cli
 
 #endif // ORLABRIX_CLI_CONSOLE_H

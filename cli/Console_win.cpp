@@ -12,4 +12,9 @@ void useBinaryStandardOutput()
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+bool standardErrorIsTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
 } // namespace orlabrix::cli

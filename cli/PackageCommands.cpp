@@ -1,9 +1,16 @@
 #include "Command.h"
 
+#include "Console.h"
+
 #include <orlabrix/KraZipUtils.h>
+#include <orlabrix/ZipOutput.h>
 
 #include <QByteArray>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 
 namespace orlabrix::cli {
 
@@ -43,6 +50,53 @@ int appInfo(const QStringList& arguments)
     return ExitDone;
 }
 
+// Packages that take long enough to update for a progress line to help.
+constexpr qint64 largePackage = 32 * 1024 * 1024;
+
+// One line on a terminal, redrawn as the update goes on and wiped at its end, so
+// that a failure line that follows stands alone.
+class ProgressLine
+{
+public:
+    explicit ProgressLine(const QString& package) : m_package(package)
+    {
+        ZipOutput::SetProgressObserver(&ProgressLine::show, this);
+    }
+    ~ProgressLine()
+    {
+        ZipOutput::SetProgressObserver(nullptr, nullptr);
+        if (m_width > 0)
+            std::fprintf(stderr, "\r%*s\r", m_width, "");
+        std::fflush(stderr);
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+private:
+    static void show(void* context, int step, double done)
+    {
+        auto* line = static_cast<ProgressLine*>(context);
+        const int percent = static_cast<int>(done * 100);
+        if (step == line->m_step && percent == line->m_percent)
+            return;
+        line->m_step = step;
+        line->m_percent = percent;
+        const QByteArray text = QStringLiteral("orlabrix: %1 %2 %3%")
+                                    .arg(step == 0 ? QStringLiteral("unpacking") : QStringLiteral("writing  "),
+                                         line->m_package)
+                                    .arg(percent, 3)
+                                    .toUtf8();
+        line->m_width = std::max(line->m_width, static_cast<int>(text.size()));
+        std::fprintf(stderr, "\r%s", text.constData());
+        std::fflush(stderr);
+    }
+
+    QString m_package;
+    int m_step = -1;
+    int m_percent = -1;
+    int m_width = 0;
+};
+
 int updateFamily(const QStringList& arguments)
 {
     const QString package = arguments.at(0);
@@ -52,7 +106,14 @@ int updateFamily(const QStringList& arguments)
         return failure(QStringLiteral("no package file at '%1'").arg(package));
     if (!QFileInfo(document).isFile())
         return failure(QStringLiteral("no document file at '%1'").arg(document));
-    if (!KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString()))
+    bool updated = false;
+    {
+        std::optional<ProgressLine> progress;
+        if (standardErrorIsTerminal() && QFileInfo(package).size() >= largePackage)
+            progress.emplace(package);
+        updated = KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString());
+    }
+    if (!updated)
         return failure(QStringLiteral("could not update '%1'; the package is unchanged").arg(package));
     return ExitDone;
 }

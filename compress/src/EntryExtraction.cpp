@@ -100,8 +100,10 @@ bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePa
     return isContainedEntryName(relativePath) && !isStoredAsLink(archive, index);
 }
 
-bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath)
+bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                   QString& target)
 {
+    target.clear();
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || !isExtractable(archive, index, relativePath))
         return false;
     QStringList components = entryPathComponents(relativePath);
@@ -113,10 +115,19 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
     QString parent;
     if (!makeFolders(folder, components, parent))
         return false;
-    if (isFolder)
+    if (!isFolder)
+        target = parent + QLatin1Char('/') + fileName;
+    return true;
+}
+
+bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath)
+{
+    QString target;
+    if (!prepareTarget(archive, index, folder, relativePath, target))
+        return false;
+    if (target.isEmpty())
         return true;
 
-    const QString target = parent + QLatin1Char('/') + fileName;
     const QFileInfo existing(target);
     if (existing.isSymLink() || existing.isDir())
         return false;
@@ -136,22 +147,15 @@ bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& fold
                          std::optional<FileIdentity>& written)
 {
     written.reset();
-    if (folder.isEmpty() || !isExtractable(archive, index, relativePath))
+    QString target;
+    if (!prepareTarget(archive, index, folder, relativePath, target))
         return false;
-    QStringList components = entryPathComponents(relativePath);
-    if (components.isEmpty())
-        return false;
-    const bool isFolder = relativePath.endsWith(QLatin1Char('/'));
-    const QString fileName = isFolder ? QString() : components.takeLast();
-    QString parent;
-    if (!makeFolders(folder, components, parent))
-        return false;
-    if (isFolder)
+    if (target.isEmpty())
         return true;
 
     // Creating, never opening, so that nothing standing there (a second entry of
     // the same name, a link) is written through or replaced.
-    QFile out(parent + QLatin1Char('/') + fileName);
+    QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return false;
     zip_stat_t stat;

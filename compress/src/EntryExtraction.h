@@ -22,6 +22,11 @@ bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePa
 // Writes the entry to folder + "/" + relativePath (see ZipInput for the rules).
 bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath);
 
+// Checks the entry as extractEntry does and makes the folders on its way; target is
+// then the file to write, or empty for a folder entry (whose folder is made).
+bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                   QString& target);
+
 // Writes the entry as extractEntry does, for a scratch copy: the file is created
 // (never replacing anything), not flushed to disk, and takes the entry's time.
 // written receives the identity of the file as left, and stays empty for a folder.

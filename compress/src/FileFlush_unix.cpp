@@ -1,8 +1,5 @@
 #include "FileFlush.h"
 
-#include <QFile>
-#include <QString>
-
 #include <cerrno>
 
 #include <fcntl.h>
@@ -10,23 +7,27 @@
 
 namespace orlabrix::detail {
 
-bool flushFileToDisk(const QString& path)
+bool flushToDisk(int handle)
 {
-    const QByteArray name = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    // fsync flushes the file whichever descriptor wrote it; its failure (EIO, or a
-    // delayed ENOSPC on network file systems) means the bytes may not be there.
+    // A failed fsync (EIO, or a delayed ENOSPC on network file systems) means the
+    // bytes may not be on the disk, whatever the writes said.
     int flushed = -1;
     do {
-        flushed = ::fsync(fd);
+        flushed = ::fsync(handle);
     } while (flushed != 0 && errno == EINTR);
-    const bool closed = ::close(fd) == 0;
-    return flushed == 0 && closed;
+    return flushed == 0;
+}
+
+void startWriteBack(int handle, qint64 from, qint64 length)
+{
+#if defined(SYNC_FILE_RANGE_WRITE)
+    // Only a hint: errors come back from the final flush.
+    (void)::sync_file_range(handle, from, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+    (void)from;
+    (void)length;
+#endif
 }
 
 } // namespace orlabrix::detail

@@ -1,22 +1,17 @@
 #include "FileFlush.h"
 
-#include <QString>
-
+#include <io.h>
 #include <windows.h>
 
 namespace orlabrix::detail {
 
-bool flushFileToDisk(const QString& path)
+bool flushToDisk(int handle)
 {
-    // FlushFileBuffers wants a handle with write access.
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool flushed = FlushFileBuffers(file) != 0;
-    const bool closed = CloseHandle(file) != 0;
-    return flushed && closed;
+    const intptr_t file = _get_osfhandle(handle);
+    return file != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(file)) != 0;
 }
+
+// Windows writes back on its own; there is no request to start it early.
+void startWriteBack(int, qint64, qint64) {}
 
 } // namespace orlabrix::detail

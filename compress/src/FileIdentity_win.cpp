@@ -1,24 +1,22 @@
+#include "ArchiveFile.h"
 #include "FileIdentity.h"
 
 #include <QString>
 
+#include <io.h>
+#include <stdio.h>
 #include <windows.h>
 
 namespace orlabrix::detail {
 
-std::optional<FileIdentity> fileIdentity(const QString& path)
+namespace {
+
+std::optional<FileIdentity> identityOf(HANDLE file)
 {
-    // Opening for no access at all still gives the file's information.
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
     BY_HANDLE_FILE_INFORMATION information;
     FILE_BASIC_INFO basic;
     const bool known = GetFileInformationByHandle(file, &information) != 0
                        && GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) != 0;
-    CloseHandle(file);
     if (!known || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return std::nullopt;
     FileIdentity identity;
@@ -29,6 +27,36 @@ std::optional<FileIdentity> fileIdentity(const QString& path)
     identity.modified = basic.LastWriteTime.QuadPart;
     identity.changed = basic.ChangeTime.QuadPart;
     return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> fileIdentity(const QString& path)
+{
+    // Opening for no access at all still gives the file's information; a link is
+    // opened as itself and then refused as one.
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const std::optional<FileIdentity> identity = identityOf(file);
+    CloseHandle(file);
+    return identity;
+}
+
+std::optional<FileIdentity> fileIdentity(FILE* handle)
+{
+    const intptr_t file = _get_osfhandle(_fileno(handle));
+    if (file == -1)
+        return std::nullopt;
+    return identityOf(reinterpret_cast<HANDLE>(file));
+}
+
+FILE* openForReading(const QString& path)
+{
+    // "N": the handle is not inherited by child processes.
+    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rbN");
 }
 
 } // namespace orlabrix::detail

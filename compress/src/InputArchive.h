@@ -3,6 +3,7 @@
 
 #include <orlabrix/ZipInput.h>
 
+#include "ArchiveFile.h"
 #include "FileIdentity.h"
 
 #include <zip.h>
@@ -32,6 +33,7 @@ struct ZipInput::Archive
 {
     zip_t* zip = nullptr;
     zip_int64_t current = -1;
+    detail::ArchiveFile file;
     detail::ExtractionRecord extracted;
 
     explicit Archive(zip_t* opened) : zip(opened) {}

@@ -1,7 +1,7 @@
 #include <orlabrix/ZipInput.h>
 
-#include "ArchivePath.h"
 #include "ArchiveExtraction.h"
+#include "ArchiveFile.h"
 #include "EntryExtraction.h"
 
 #include <zip.h>
@@ -18,12 +18,13 @@ bool ZipInput::OpenZipFile(const std::wstring& zipPath)
     CloseZipFile();
     if (zipPath.empty())
         return false;
-    const QByteArray path = detail::archivePathForLibzip(QString::fromStdWString(zipPath));
-    int error = 0;
-    zip_t* zip = zip_open(path.constData(), ZIP_RDONLY, &error);
+    // Opened by a handle of our own, so that TakeAll can open the very same file again.
+    detail::ArchiveFile file;
+    zip_t* zip = detail::openArchive(QString::fromStdWString(zipPath), file);
     if (!zip)
         return false;
     m_archive = std::make_unique<Archive>(zip);
+    m_archive->file = file;
     return true;
 }
 
@@ -60,7 +61,7 @@ bool ZipInput::TakeCurrentEntry(const std::wstring& folder, const std::wstring& 
 
 bool ZipInput::TakeAll(const std::wstring& folder)
 {
-    return m_archive && detail::takeAll(m_archive->zip, QString::fromStdWString(folder), m_archive->extracted);
+    return m_archive && detail::takeAll(m_archive->zip, m_archive->file, QString::fromStdWString(folder), m_archive->extracted);
 }
 
 void ZipInput::CloseZipFile()

@@ -2,9 +2,11 @@
 
 #include "ArchivePath.h"
 #include "EntryExtraction.h"
+#include "ArchiveTarget.h"
 #include "FileFlush.h"
 #include "FileIdentity.h"
 #include "InputArchive.h"
+#include "Progress.h"
 
 #include <zip.h>
 
@@ -37,7 +39,8 @@ bool writeEmptyArchive(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    const bool written = file.write(emptyArchive, sizeof emptyArchive) == qint64(sizeof emptyArchive);
+    const bool written = file.write(emptyArchive, sizeof emptyArchive) == qint64(sizeof emptyArchive)
+                         && file.flush() && detail::flushToDisk(file.handle());
     file.close();
     if (written && file.error() == QFileDevice::NoError)
         return true;
@@ -86,6 +89,11 @@ bool takeOverExtraFields(zip_t* from, zip_uint64_t fromIndex, zip_t* to, zip_uin
     return true;
 }
 
+void reportWriting(zip_t*, double done, void*)
+{
+    detail::reportProgress(detail::ProgressStep::Writing, done);
+}
+
 // An entry name as libzip takes it, with the flag that tells it how to mark it.
 struct StoredName
 {
@@ -97,6 +105,7 @@ struct StoredName
 
 struct ZipOutput::Archive
 {
+    std::unique_ptr<detail::ArchiveTarget> target; // outlives zip, which writes into it
     zip_t* zip = nullptr;
     QString path;
     bool spoilt = false;
@@ -107,7 +116,10 @@ struct ZipOutput::Archive
     ZipInput::Archive* source = nullptr;
     QHash<QString, zip_uint64_t> sourceNames;
 
-    Archive(zip_t* opened, QString target) : zip(opened), path(std::move(target)) {}
+    Archive(std::unique_ptr<detail::ArchiveTarget> file, zip_t* opened, QString at)
+        : target(std::move(file)), zip(opened), path(std::move(at))
+    {
+    }
     ~Archive()
     {
         if (zip)
@@ -117,7 +129,10 @@ struct ZipOutput::Archive
     Archive& operator=(const Archive&) = delete;
 
     void link(const ZipInput& owner, ZipInput::Archive& input);
-    bool linkHolds() const { return !sourceOwner || sourceOwner->m_archive.get() == source; }
+    bool linkHolds() const
+    {
+        return !sourceOwner || (sourceOwner->m_archive.get() == source && detail::isUnchanged(source->file));
+    }
     const zip_uint64_t* sourceEntry(const QString& name) const;
     StoredName storedName(const QString& name) const;
 
@@ -269,11 +284,18 @@ bool ZipOutput::OpenZipFile(const std::wstring& zipPath, EnZipOpenMode mode)
     const QFileInfo existing(path);
     if (existing.exists() || existing.isSymLink())
         return false;
-    int error = 0;
-    zip_t* zip = zip_open(detail::archivePathForLibzip(path).constData(), ZIP_CREATE | ZIP_EXCL, &error);
-    if (!zip)
+    auto target = std::make_unique<detail::ArchiveTarget>(path);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = target->source(&error);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_CREATE, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!zip) {
+        if (source)
+            zip_source_free(source);
         return false;
-    m_archive = std::make_unique<Archive>(zip, path);
+    }
+    m_archive = std::make_unique<Archive>(std::move(target), zip, path);
     return true;
 }
 
@@ -348,15 +370,22 @@ void ZipOutput::CloseZipFile()
         zip_discard(archive->zip);
         archive->zip = nullptr;
         written = writeEmptyArchive(archive->path);
-    } else if (zip_close(archive->zip) == 0) {
-        // On failure libzip has removed its own temporary file and left the archive
-        // open; the destructor discards it.
-        archive->zip = nullptr;
-        written = true;
+    } else {
+        if (detail::isProgressObserved())
+            zip_register_progress_callback_with_state(archive->zip, 0.01, &reportWriting, nullptr, nullptr);
+        // The target flushes the file to the disk before libzip counts it as
+        // written; on failure libzip has rolled the target back (the file is gone)
+        // and left the archive open, and the destructor discards it.
+        if (zip_close(archive->zip) == 0) {
+            archive->zip = nullptr;
+            written = archive->target->isWritten();
+        }
     }
     if (!written)
         return;
-    if (!detail::flushFileToDisk(archive->path)) {
+    // Copies were read while the archive was written: a source changed meanwhile
+    // may have given other bytes than the ones extracted.
+    if (!archive->linkHolds()) {
         QFile::remove(archive->path);
         return;
     }

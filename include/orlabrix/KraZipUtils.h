@@ -26,8 +26,17 @@ public:
     // returns dropped; empty on failure (or for an empty document).
     static std::string GetFamilyParametersXml(std::wstring packagePath);
 
-    // Replaces the package's family parameters document with the file at
-    // newXmlPath, keeping every other entry; true once the new package is written.
+    // Replaces the package's family parameters document with a copy of the file at
+    // newXmlPath and carries every other entry over as it was: name bytes, content,
+    // time, folder entries, hidden entries. The package is unpacked into a work
+    // folder beside packagePath, named by a braced UUID; the new package is written
+    // under a hidden temporary name beside the package file (a link is resolved and
+    // stays a link), flushed to disk, given the old file's permission bits and moved
+    // over it in one step. So the path always holds the old package whole or the
+    // new one whole, even if the process dies. True once the new package is in
+    // place; on every failure false, with the package byte for byte as it was and
+    // neither the work folder nor the temporary file left. Packages with two file
+    // entries of one name are refused rather than losing one of them.
     static bool UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath);
 
     // The texts of ProjectAppName, ProjectAppVersion and ComponentEditorVersion in

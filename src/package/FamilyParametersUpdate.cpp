@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <map>
+#include <thread>
 
 namespace orlabrix {
 
@@ -70,6 +71,19 @@ bool writeArchive(ZipOutput& archive, const TopLevel& listing)
     return archive.IsComplete();
 }
 
+// Removes a folder on a thread of its own, and waits for it on every way out.
+class BackgroundRemoval
+{
+public:
+    explicit BackgroundRemoval(detail::TemporaryFolder& folder) : m_thread([&folder] { folder.remove(); }) {}
+    ~BackgroundRemoval() { m_thread.join(); }
+    BackgroundRemoval(const BackgroundRemoval&) = delete;
+    BackgroundRemoval& operator=(const BackgroundRemoval&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
 } // namespace
 
 // The new package is built under a temporary name beside the old one and moved over
@@ -89,7 +103,7 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         detail::FileReplacement replacement(package);
         if (replacement.target().isEmpty())
             return false;
-        const detail::TemporaryFolder work(QFileInfo(package).path() + QLatin1Char('/')
+        detail::TemporaryFolder work(QFileInfo(package).path() + QLatin1Char('/')
                                            + QUuid::createUuid().toString());
         if (!PathUtils::EnsureFolderExists(work.path().toStdWString()))
             return false;
@@ -117,7 +131,12 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         }
         const bool written = writeArchive(output, listing);
         input.CloseZipFile();
-        return written && replacement.commit();
+        if (!written)
+            return false;
+        // The work folder is of no more use: it goes while the new package is
+        // flushed and moved into place, which mostly waits for the disk.
+        const BackgroundRemoval removal(work);
+        return replacement.commit();
     } catch (const std::exception&) {
         return false;
     }

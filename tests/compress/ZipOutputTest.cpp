@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 #include "support/ZipListing.h"
 
+#include <orlabrix/ZipInput.h>
 #include <orlabrix/ZipOutput.h>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,30 @@ bool writeArchive(const QString& zipPath, const std::function<void(ZipOutput&)>&
     puts(archive);
     archive.CloseZipFile();
     return archive.IsComplete();
+}
+
+// An archive whose deflated entries are made at the lowest level, so that an entry
+// compressed again (at libzip's default level) shows in its compressed size.
+QString fastDeflatedArchive(const QString& zipPath, const QVector<ZipEntry>& entries)
+{
+    static const char script[] =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for i in range(2, len(sys.argv), 2):\n"
+        "        name = sys.argv[i + 1]\n"
+        "        method = zipfile.ZIP_STORED if name.endswith('.bin') else zipfile.ZIP_DEFLATED\n"
+        "        with open(sys.argv[i], 'rb') as f:\n"
+        "            z.writestr(zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0)), f.read(), method, 1)\n";
+    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), zipPath};
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString file = zipPath + QStringLiteral(".entries/%1").arg(i);
+        writeFile(file, entries.at(i).bytes);
+        arguments << file << entries.at(i).name;
+    }
+    QByteArray errors;
+    EXPECT_EQ(runProgram(QStringLiteral("python3"), arguments, nullptr, &errors), 0) << errors.constData();
+    QDir(zipPath + QStringLiteral(".entries")).removeRecursively();
+    return zipPath;
 }
 
 } // namespace
@@ -309,4 +334,90 @@ TEST(ZipOutputTest, MoreThan65535Entries)
     EXPECT_EQ(listed.at(count - 1).name, QByteArray("m/69999"));
     EXPECT_EQ(listed.at(count - 1).md5, md5Hex("69999"));
     EXPECT_TRUE(unzipAccepts(zipPath));
+}
+
+// Only a file that TakeAll wrote and that nobody touched since has its entry copied
+// as stored; one written again with the very same bytes is compressed afresh.
+TEST(ZipOutputTest, CopiesTheEntriesOfUntouchedFilesAsStored)
+{
+    const QByteArray words = text(300000);
+    const QByteArray random = noise(100000, 2);
+    const QString source = fastDeflatedArchive(sandboxPath(QStringLiteral("source.zip")),
+                                               {{QStringLiteral("kept.txt"), words},
+                                                {QStringLiteral("rewritten.txt"), words},
+                                                {QStringLiteral("changed.txt"), words},
+                                                {QStringLiteral("kept.bin"), random}});
+    const QVector<ListedEntry> before = listZip(source);
+    ASSERT_EQ(before.size(), 4);
+    const QString folder = sandboxPath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ZipInput input;
+    ASSERT_TRUE(input.OpenZipFile(wide(source)));
+    ASSERT_TRUE(input.TakeAll(wide(folder)));
+    writeFile(folder + QStringLiteral("/rewritten.txt"), words);
+    writeFile(folder + QStringLiteral("/changed.txt"), words + "more");
+
+    const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+    ZipOutput output;
+    ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+    ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
+    for (const char* name : {"kept.txt", "rewritten.txt", "changed.txt", "kept.bin"}) {
+        EXPECT_TRUE(output.PutFileEntry(wide(folder + QLatin1Char('/') + QLatin1String(name)),
+                                        wide(QLatin1String(name))));
+    }
+    output.CloseZipFile();
+    input.CloseZipFile();
+    ASSERT_TRUE(output.IsComplete());
+
+    const QVector<ListedEntry> after = listZip(zipPath);
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after.at(0).compressedSize, before.at(0).compressedSize);
+    EXPECT_EQ(after.at(0).modified, before.at(0).modified);
+    EXPECT_EQ(after.at(1).md5, before.at(1).md5);
+    EXPECT_LT(after.at(1).compressedSize, before.at(1).compressedSize); // deflated again, harder
+    EXPECT_EQ(after.at(2).md5, md5Hex(words + "more"));
+    EXPECT_EQ(after.at(3).method, 0);
+    EXPECT_EQ(after.at(3).compressedSize, random.size());
+    EXPECT_EQ(after.at(3).md5, md5Hex(random));
+    EXPECT_TRUE(unzipAccepts(zipPath));
+}
+
+// Copies are read while the archive is written: a source closed or changed by then
+// would give other bytes than the ones extracted, so nothing is written.
+TEST(ZipOutputTest, ASourceClosedOrChangedBeforeClosingLeavesNoArchive)
+{
+    const QString source = fastDeflatedArchive(sandboxPath(QStringLiteral("source.zip")),
+                                               {{QStringLiteral("kept.txt"), text(50000)}});
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "changed" : "closed");
+        const QString folder = sandboxPath(change ? QStringLiteral("changed") : QStringLiteral("closed"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ZipInput input;
+        ASSERT_TRUE(input.OpenZipFile(wide(source)));
+        ASSERT_TRUE(input.TakeAll(wide(folder)));
+        const QString zipPath = folder + QStringLiteral(".zip");
+        ZipOutput output;
+        ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+        ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
+        EXPECT_TRUE(output.PutFileEntry(wide(folder + QStringLiteral("/kept.txt")), L"kept.txt"));
+        if (change) {
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write("appended");
+        } else {
+            input.CloseZipFile();
+        }
+        output.CloseZipFile();
+        EXPECT_FALSE(output.IsComplete());
+        EXPECT_FALSE(QFileInfo::exists(zipPath));
+    }
+}
+
+TEST(ZipOutputTest, CopyingNeedsBothArchivesOpen)
+{
+    ZipInput closed;
+    ZipOutput output;
+    EXPECT_FALSE(output.CopyUnchangedEntriesFrom(closed));
+    ASSERT_TRUE(output.OpenZipFile(wide(sandboxPath(QStringLiteral("out.zip"))), ZipOutput::EnZipCreate));
+    EXPECT_FALSE(output.CopyUnchangedEntriesFrom(closed));
 }

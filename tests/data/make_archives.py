@@ -131,6 +131,16 @@ def main():
     make('legacy-name.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
                              ('X' * len(legacy), b'legacy\n')])
     patch('legacy-name.zip', b'X' * len(legacy), legacy, 2)
+    # The same in GBK, as Chinese Windows writes it, inside a folder.
+    gbk = 'Docs/说明.txt'.encode('gbk')
+    make('gbk-name.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+                          ('X' * len(gbk), b'gbk\n')])
+    patch('gbk-name.zip', b'X' * len(gbk), gbk, 2)
+    # UTF-8 bytes without the UTF-8 mark, as old Unix tools write them.
+    unmarked = 'Größe.txt'.encode('utf-8')
+    make('unmarked-utf8-name.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+                                    ('X' * len(unmarked), b'unmarked\n')])
+    patch('unmarked-utf8-name.zip', b'X' * len(unmarked), unmarked, 2)
 
     # Names that climb out of the extraction folder.
     for name, entry in (('parent-entry.zip', '../escaped.txt'),

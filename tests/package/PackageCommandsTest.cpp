@@ -2,6 +2,7 @@
 #include "PackageTest.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace orlabrix::test;
 
@@ -76,4 +77,53 @@ TEST_F(PackageTest, SamplePackageReadsAsTheDemoShowsIt)
     EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("app-info"), zipPath}, &output), 0);
     EXPECT_EQ(output, QByteArray("project-app-name: Brix Studio\nproject-app-version: 3.2.1\n"
                                  "component-editor-version: 1.4.0\n"));
+}
+
+TEST_F(PackageTest, UpdateFamilyReplacesTheDocumentOrSaysWhyNot)
+{
+    const QString document = sandboxRoot() + QStringLiteral("/documents/new.xml");
+    writeFile(document, "<family><category GUID=\"{new}\"/></family>\n");
+    const QString good = package({{familyParametersEntry, "<family><category GUID=\"{old}\"/></family>"},
+                                  {QStringLiteral("Model/bracket.obj"), "v 0 0 0\n"}});
+    const QString notZip = sandboxRoot() + QStringLiteral("/packages/not-a-zip.zip");
+    writeFile(notZip, readFile(dataFile("not-a-zip.zip")));
+    const QString missing = sandboxRoot() + QStringLiteral("/packages/missing.zip");
+    const QString update = QStringLiteral("update-family");
+    struct Case
+    {
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{update, good, document}, 0, ""},
+        {{update, missing, document}, 1, "no package file at"},
+        {{update, good, missing}, 1, "no document file at"},
+        {{update, good, sandboxRoot()}, 1, "no document file at"},
+        {{update, notZip, document}, 1, "the package is unchanged"},
+        {{update, good}, 2, ""},
+        {{update, good, document, document}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(QLatin1Char(' '))));
+        const QByteArray before = QFileInfo(c.arguments.value(1)).isFile() ? readFile(c.arguments.value(1)) : "";
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), c.arguments, &output, &errors), c.exitCode);
+        EXPECT_EQ(output, QByteArray());
+        if (c.exitCode == 0) {
+            EXPECT_EQ(errors, QByteArray());
+        } else {
+            EXPECT_TRUE(errors.startsWith("orlabrix: ")) << errors.constData();
+            EXPECT_TRUE(errors.contains(c.says)) << errors.constData();
+        }
+        if (c.exitCode == 1) {
+            EXPECT_EQ(errors.count('\n'), 1) << errors.constData();
+            EXPECT_EQ(readFile(c.arguments.value(1)), before);
+        }
+    }
+    QByteArray output;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("category"), good}, &output), 0);
+    EXPECT_EQ(output, QByteArray("{new}\n"));
+    EXPECT_EQ(bracedUuidNames(sandboxRoot() + QStringLiteral("/packages")), QStringList());
 }

@@ -21,7 +21,8 @@ QVector<ListedEntry> listZip(const QString& zipPath)
         "            for chunk in iter(lambda: f.read(1 << 20), b''):\n"
         "                h.update(chunk)\n"
         "        print(raw.hex(), i.flag_bits & 0x800 and 1, int(i.is_dir()),\n"
-        "              '%04d-%02d-%02d_%02d:%02d:%02d' % i.date_time, i.compress_type, h.hexdigest(), i.file_size)\n";
+        "              '%04d-%02d-%02d_%02d:%02d:%02d' % i.date_time, i.compress_type, h.hexdigest(), i.file_size,\n"
+        "              i.compress_size)\n";
     QByteArray output;
     QByteArray errors;
     QVector<ListedEntry> entries;
@@ -33,7 +34,7 @@ QVector<ListedEntry> listZip(const QString& zipPath)
     const QList<QByteArray> lines = output.split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 7)
+        if (fields.size() != 8)
             continue;
         ListedEntry entry;
         entry.name = QByteArray::fromHex(fields.at(0));
@@ -43,6 +44,7 @@ QVector<ListedEntry> listZip(const QString& zipPath)
         entry.method = fields.at(4).toInt();
         entry.md5 = fields.at(5);
         entry.size = fields.at(6).toLongLong();
+        entry.compressedSize = fields.at(7).toLongLong();
         entries << entry;
     }
     return entries;

@@ -17,6 +17,7 @@ struct ListedEntry
     int method = 0;        // 0 stored, 8 deflated
     QByteArray md5;        // of the content, hexadecimal; zipfile checks the CRC
     qint64 size = 0;
+    qint64 compressedSize = 0;
 
     bool operator==(const ListedEntry& other) const
     {

@@ -77,6 +77,13 @@ public:
     // next OpenZipFile on.
     bool IsComplete() const;
 
+    // How far the long steps of the calling thread have come: step 0 for the
+    // extraction of ZipInput::TakeAll, step 1 for the writing of CloseZipFile, done
+    // growing from 0 to 1. Reports come on the calling thread, and only for the
+    // calls it makes itself; a null observer ends them.
+    using ProgressObserver = void (*)(void* context, int step, double done);
+    static void SetProgressObserver(ProgressObserver observer, void* context);
+
 private:
     struct Archive;
     std::unique_ptr<Archive> m_archive;

@@ -1,0 +1,58 @@
+#include "ArchiveFile.h"
+
+namespace orlabrix::detail {
+
+namespace {
+
+// libzip reads in pieces of a few kilobytes; a larger buffer saves most of the
+// system calls when whole entries are read or copied.
+constexpr std::size_t readBuffer = 256 * 1024;
+
+} // namespace
+
+zip_t* openArchive(const QString& path, ArchiveFile& file)
+{
+    file = ArchiveFile{path, FileIdentity(), nullptr};
+    FILE* handle = openForReading(path);
+    if (!handle)
+        return nullptr;
+    std::setvbuf(handle, nullptr, _IOFBF, readBuffer);
+    const std::optional<FileIdentity> identity = fileIdentity(handle);
+    zip_error_t error;
+    zip_error_init(&error);
+    // From here the source owns the handle and closes it when it is freed.
+    zip_source_t* source = zip_source_filep_create(handle, 0, -1, &error);
+    if (!source) {
+        std::fclose(handle);
+        zip_error_fini(&error);
+        return nullptr;
+    }
+    zip_t* zip = identity ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!zip) {
+        zip_source_free(source);
+        return nullptr;
+    }
+    file.identity = *identity;
+    file.handle = handle;
+    return zip;
+}
+
+zip_t* reopenArchive(const ArchiveFile& file)
+{
+    ArchiveFile again;
+    zip_t* zip = openArchive(file.path, again);
+    if (zip && again.identity != file.identity) {
+        zip_discard(zip);
+        return nullptr;
+    }
+    return zip;
+}
+
+bool isUnchanged(const ArchiveFile& file)
+{
+    const std::optional<FileIdentity> now = file.handle ? fileIdentity(file.handle) : std::nullopt;
+    return now && *now == file.identity;
+}
+
+} // namespace orlabrix::detail
