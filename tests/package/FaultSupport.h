@@ -13,14 +13,20 @@ namespace orlabrix::test {
 // False (with the reason) where that is not allowed.
 bool enterPrivateMountNamespace(QString* why);
 
-// Bytes in use (in whole blocks) and inodes in use on the file system holding path.
+// Bytes and inodes in use and free for this process on the file system holding path.
 struct FileSystemUse
 {
     qint64 bytes = -1;
     qint64 inodes = -1;
+    qint64 freeBytes = -1;
+    qint64 freeInodes = -1;
     qint64 blockSize = -1;
 };
 FileSystemUse fileSystemUse(const QString& path);
+
+// Creates a file at path holding `bytes` allocated bytes (posix_fallocate), to take
+// room on its file system; false when there is not that much room.
+bool allocateFile(const QString& path, qint64 bytes);
 
 // A program run as a child process with its standard output and error sent to a file.
 // With a file size limit, SIGXFSZ is ignored in the child, so a write past the limit

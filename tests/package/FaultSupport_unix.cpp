@@ -40,7 +40,18 @@ FileSystemUse fileSystemUse(const QString& path)
     use.blockSize = static_cast<qint64>(s.f_frsize);
     use.bytes = static_cast<qint64>(s.f_blocks - s.f_bfree) * use.blockSize;
     use.inodes = static_cast<qint64>(s.f_files - s.f_ffree);
+    use.freeBytes = static_cast<qint64>(s.f_bavail) * use.blockSize;
+    use.freeInodes = static_cast<qint64>(s.f_favail);
     return use;
+}
+
+bool allocateFile(const QString& path, qint64 bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool allocated = bytes <= 0 || ::posix_fallocate(fd, 0, static_cast<off_t>(bytes)) == 0;
+    return ::close(fd) == 0 && allocated;
 }
 
 ChildProcess::~ChildProcess()

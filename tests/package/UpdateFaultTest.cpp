@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
+#include <iterator>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -30,15 +30,36 @@ void expectCommandFails(int exitCode, const QByteArray& output)
     EXPECT_EQ(output.count('\n'), 1) << output.constData();
 }
 
-void emptyFolder(const QString& folder)
+} // namespace
+
+namespace {
+
+// Takes up the room (bytes or inodes) of the file system holding folder with files in
+// folder until no more than `left` is free; the actual amount left, or -1.
+qint64 squeeze(const QString& folder, bool inodes, qint64 left)
 {
-    for (const QString& name : entryNames(folder)) {
-        const QString path = folder + QLatin1Char('/') + name;
-        if (QFileInfo(path).isDir())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
+    if (!QDir().mkpath(folder))
+        return -1;
+    int count = 0;
+    if (inodes) {
+        for (qint64 take = fileSystemUse(folder).freeInodes - left; take > 0; --take) {
+            QFile file(folder + QStringLiteral("/%1").arg(++count));
+            if (!file.open(QIODevice::WriteOnly))
+                break;
+        }
+        return fileSystemUse(folder).freeInodes;
     }
+    // The allocations' own bookkeeping takes room too, so a few rounds close the gap.
+    for (int round = 0; round < 8; ++round) {
+        const FileSystemUse use = fileSystemUse(folder);
+        const qint64 take = use.freeBytes - left;
+        if (take < use.blockSize)
+            break;
+        const QString path = folder + QStringLiteral("/%1").arg(++count);
+        if (!allocateFile(path, take) && !allocateFile(path, take - 16 * use.blockSize))
+            allocateFile(path, take / 2);
+    }
+    return fileSystemUse(folder).freeBytes;
 }
 
 } // namespace
@@ -47,6 +68,17 @@ TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
 {
     ORLABRIX_REQUIRE_MOUNTS();
     const QString document = newDocument();
+    const QString image = sandboxRoot() + QStringLiteral("/ext4.img");
+    struct FileSystem
+    {
+        const char* what;
+        QStringList mountArguments; // the mount point comes last
+    };
+    const FileSystem fileSystems[] = {
+        {"tmpfs", {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                   QStringLiteral("size=16m,nr_inodes=4096"), QStringLiteral("tmpfs")}},
+        {"ext4 on a loop device", {QStringLiteral("-o"), QStringLiteral("loop"), image}},
+    };
     struct Content
     {
         const char* what;
@@ -73,60 +105,81 @@ TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
         {"the inodes run out during the extraction", true, 0.5, 0.0},
         {"the extraction fits, no inode is left for the new archive", true, 1.0, 0.0},
     };
-    const QString disk = sandboxRoot() + QStringLiteral("/disk");
-    const QString package = disk + QStringLiteral("/package.zip");
-    ASSERT_TRUE(QDir().mkpath(disk));
-    const QString roomy = QStringLiteral("size=256m,nr_inodes=100000");
-    ScopedMount mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), roomy,
-                       QStringLiteral("tmpfs"), disk});
-    ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
 
-    int seed = 0;
-    for (const Content& content : contents) {
-        SCOPED_TRACE(content.what);
-        const QString source = sandboxRoot() + QStringLiteral("/source-%1.zip").arg(++seed);
-        makePackage(source, 120, content.megabytes, seed, content.randomShare);
+    QString sources[std::size(contents)];
+    for (size_t i = 0; i < std::size(contents); ++i) {
+        sources[i] = sandboxRoot() + QStringLiteral("/source-%1.zip").arg(i);
+        makePackage(sources[i], 120, contents[i].megabytes, static_cast<int>(i) + 1, contents[i].randomShare);
         ASSERT_FALSE(HasFailure());
-        const qint64 packageSize = QFileInfo(source).size();
+    }
+    const QString disk = sandboxRoot() + QStringLiteral("/disk");
+    const QString folder = disk + QStringLiteral("/packages");
+    const QString filler = disk + QStringLiteral("/filler");
+    const QString package = folder + QStringLiteral("/package.zip");
+    ASSERT_TRUE(QDir().mkpath(disk));
 
-        // What the extraction takes, measured with Info-ZIP's unzip into a folder beside it.
-        emptyFolder(disk);
-        ASSERT_TRUE(QFile::copy(source, package));
-        const FileSystemUse withPackage = fileSystemUse(disk);
-        ASSERT_EQ(runProgram(QStringLiteral("unzip"),
-                             {QStringLiteral("-qq"), package, QStringLiteral("-d"), disk + QStringLiteral("/probe")}),
-                  0);
-        const FileSystemUse extracted = fileSystemUse(disk);
-        const qint64 extractionBytes = extracted.bytes - withPackage.bytes;
-        const qint64 extractionInodes = extracted.inodes - withPackage.inodes;
-        ASSERT_GT(extractionBytes, 0);
-        ASSERT_GT(extractionInodes, 100);
+    for (const FileSystem& fileSystem : fileSystems) {
+        SCOPED_TRACE(fileSystem.what);
+        if (fileSystem.mountArguments.contains(image)) {
+            QFile imageFile(image);
+            ASSERT_TRUE(imageFile.open(QIODevice::WriteOnly) && imageFile.resize(32 * 1024 * 1024));
+            imageFile.close();
+            QByteArray errors;
+            if (runProgram(QStringLiteral("mkfs.ext4"),
+                           {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
+                            QStringLiteral("-b"), QStringLiteral("4096"), QStringLiteral("-N"), QStringLiteral("4096"),
+                            image},
+                           nullptr, &errors)
+                != 0)
+                GTEST_SKIP() << "needs mkfs.ext4 (e2fsprogs): " << errors.constData();
+        }
+        ScopedMount mount(fileSystem.mountArguments + QStringList{disk});
+        if (!mount.mounted())
+            GTEST_SKIP() << "cannot mount " << fileSystem.what << " (a loop device is needed for the image): "
+                         << qPrintable(mount.errors());
 
-        for (const Squeeze& squeeze : squeezes) {
-            SCOPED_TRACE(squeeze.what);
-            ASSERT_TRUE(mount.remount(roomy)) << qPrintable(mount.errors());
-            emptyFolder(disk);
-            ASSERT_TRUE(QFile::copy(source, package));
-            const FileSystemUse used = fileSystemUse(disk);
-            QString limit;
-            if (squeeze.inodes) {
-                const qint64 free = std::llround(squeeze.extractionShare * static_cast<double>(extractionInodes));
-                limit = QStringLiteral("nr_inodes=%1").arg(used.inodes + free);
-            } else {
-                const double free = squeeze.extractionShare * static_cast<double>(extractionBytes)
-                                    + squeeze.packageShare * static_cast<double>(packageSize);
-                limit = QStringLiteral("size=%1k").arg((used.bytes + std::llround(free) + 1023) / 1024);
+        for (size_t c = 0; c < std::size(contents); ++c) {
+            SCOPED_TRACE(contents[c].what);
+            const QString& source = sources[c];
+            const qint64 packageSize = QFileInfo(source).size();
+
+            // What the extraction takes, measured with Info-ZIP's unzip into a folder beside it.
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(source, package));
+            const FileSystemUse withPackage = fileSystemUse(disk);
+            ASSERT_EQ(runProgram(QStringLiteral("unzip"), {QStringLiteral("-qq"), package, QStringLiteral("-d"),
+                                                           folder + QStringLiteral("/probe")}),
+                      0);
+            const FileSystemUse extracted = fileSystemUse(disk);
+            const qint64 extractionBytes = withPackage.freeBytes - extracted.freeBytes;
+            const qint64 extractionInodes = withPackage.freeInodes - extracted.freeInodes;
+            ASSERT_GT(extractionBytes, 0);
+            ASSERT_GT(extractionInodes, 100);
+            QDir(folder + QStringLiteral("/probe")).removeRecursively();
+
+            for (const Squeeze& limit : squeezes) {
+                SCOPED_TRACE(limit.what);
+                const double share = limit.extractionShare * static_cast<double>(limit.inodes ? extractionInodes : extractionBytes)
+                                     + limit.packageShare * static_cast<double>(packageSize);
+                const qint64 wanted = static_cast<qint64>(share);
+                const qint64 left = squeeze(filler, limit.inodes, wanted);
+                ASSERT_GE(left, 0);
+                // Bookkeeping may make it a little more or less than asked, never enough to matter.
+                const qint64 slack = limit.inodes ? 0 : 64 * 1024;
+                ASSERT_LE(left, wanted + slack) << "asked to leave " << wanted;
+                ASSERT_GE(left, wanted - slack) << "asked to leave " << wanted;
+
+                const Picture before = pictureOf(package);
+                EXPECT_FALSE(update(package, document)) << left << (limit.inodes ? " inodes" : " bytes") << " left";
+                expectUnchanged(package, before);
+
+                ASSERT_TRUE(QDir(filler).removeRecursively());
+                EXPECT_TRUE(update(package, document)) << "with room again";
+                EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
+                EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+                QFile::remove(package);
+                ASSERT_TRUE(QFile::copy(source, package));
             }
-            ASSERT_TRUE(mount.remount(limit)) << qPrintable(limit) << ": " << qPrintable(mount.errors());
-
-            const Picture before = pictureOf(package);
-            EXPECT_FALSE(update(package, document)) << qPrintable(limit);
-            expectUnchanged(package, before);
-
-            ASSERT_TRUE(mount.remount(roomy)) << qPrintable(mount.errors());
-            EXPECT_TRUE(update(package, document)) << "with room again";
-            EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(disk), QStringList{QStringLiteral("package.zip")});
         }
     }
 }
