@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
 namespace orlabrix::test {
 
 // Moves this test process into a mount namespace of its own whose mounts do not
@@ -27,6 +29,26 @@ FileSystemUse fileSystemUse(const QString& path);
 // Creates a file at path holding `bytes` allocated bytes (posix_fallocate), to take
 // room on its file system; false when there is not that much room.
 bool allocateFile(const QString& path, qint64 bytes);
+
+// Leaves this process only `left` free file descriptors for as long as the object
+// lives: the soft limit is lowered and the rest taken up by copies of one descriptor.
+class FileDescriptorSqueeze
+{
+public:
+    explicit FileDescriptorSqueeze(int left);
+    ~FileDescriptorSqueeze();
+    FileDescriptorSqueeze(const FileDescriptorSqueeze&) = delete;
+    FileDescriptorSqueeze& operator=(const FileDescriptorSqueeze&) = delete;
+
+    // False when the limit could not be lowered or not enough descriptors were taken.
+    bool active() const { return m_active; }
+
+private:
+    std::vector<int> m_taken;
+    unsigned long long m_softLimit = 0;
+    bool m_lowered = false;
+    bool m_active = false;
+};
 
 // A program run as a child process with its standard output and error sent to a file.
 // With a file size limit, SIGXFSZ is ignored in the child, so a write past the limit

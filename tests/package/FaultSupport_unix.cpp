@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <vector>
 
 #include <cerrno>
@@ -52,6 +53,46 @@ bool allocateFile(const QString& path, qint64 bytes)
         return false;
     const bool allocated = bytes <= 0 || ::posix_fallocate(fd, 0, static_cast<off_t>(bytes)) == 0;
     return ::close(fd) == 0 && allocated;
+}
+
+FileDescriptorSqueeze::FileDescriptorSqueeze(int left)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    m_softLimit = limit.rlim_cur;
+    // A low limit keeps the number of copies small whatever the system allows.
+    struct rlimit lower = limit;
+    lower.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+    if (::setrlimit(RLIMIT_NOFILE, &lower) != 0)
+        return;
+    m_lowered = true;
+    for (;;) {
+        const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        m_taken.push_back(fd);
+    }
+    if (errno != EMFILE || static_cast<int>(m_taken.size()) < left)
+        return;
+    for (int i = 0; i < left; ++i) {
+        ::close(m_taken.back());
+        m_taken.pop_back();
+    }
+    m_active = true;
+}
+
+FileDescriptorSqueeze::~FileDescriptorSqueeze()
+{
+    for (const int fd : m_taken)
+        ::close(fd);
+    if (m_lowered) {
+        struct rlimit limit;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            limit.rlim_cur = static_cast<rlim_t>(m_softLimit);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    }
 }
 
 ChildProcess::~ChildProcess()

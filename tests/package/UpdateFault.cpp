@@ -51,7 +51,9 @@ void UpdateFault::expectUnchanged(const QString& package, const Picture& before)
     const QByteArray now = readFile(package);
     EXPECT_EQ(now.size(), before.bytes.size()) << "the package's size changed";
     EXPECT_TRUE(now == before.bytes) << "the package's bytes changed";
-    EXPECT_EQ(entryNames(QFileInfo(package).path()), before.folder) << "something was left beside the package";
+    EXPECT_EQ(entryNames(QFileInfo(package).path()).join(QStringLiteral(", ")).toStdString(),
+              before.folder.join(QStringLiteral(", ")).toStdString())
+        << "something was left beside the package";
 }
 
 QString UpdateFault::verdict(const QString& package, const QString& oldPackage, const QString& document)

@@ -1,7 +1,8 @@
 // Updates that cannot complete: the file system runs out of room or inodes, the file
-// size limit is reached, the folder is read-only. Each must end in false (exit 1 for
-// the command line) with the package byte for byte as it was and nothing left beside
-// it; each then shows that the same update succeeds once the obstacle is gone.
+// size limit is reached, the folder or the package file is read-only, file descriptors
+// run short. Each must end in false (exit 1 for the command line) with the package byte
+// for byte as it was and nothing left beside it; each then shows that the same update
+// succeeds once the obstacle is gone.
 #include "UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -325,4 +326,42 @@ TEST_F(UpdateFault, MountedPackageFileIsLeftAsItWas)
         expectRefusedWhileReadOnly(package, document);
     }
     EXPECT_TRUE(update(package, document)) << "once unmounted";
+}
+
+// The process has only a few file descriptors left (a client that leaks them, say):
+// whether the update then completes or fails, the package is whole and nothing stays
+// beside it; the work folder's removal, too, must manage with what is left.
+TEST_F(UpdateFault, FewFileDescriptorsLeaveNothingBehind)
+{
+    const QString document = newDocument();
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    makePackage(source, 400, 4.0);
+    ASSERT_FALSE(HasFailure());
+    const QString folder = sandboxRoot() + QStringLiteral("/packages");
+    const QString package = folder + QStringLiteral("/package.zip");
+    int completed = 0;
+    for (const int left : {0, 1, 2, 3, 4, 5, 6, 8, 12, 16, 24, 32, 64}) {
+        SCOPED_TRACE(left);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(source, package));
+        const Picture before = pictureOf(package);
+        bool updated = false;
+        bool squeezed = false;
+        {
+            const FileDescriptorSqueeze squeeze(left);
+            squeezed = squeeze.active();
+            if (squeezed)
+                updated = update(package, document);
+        }
+        ASSERT_TRUE(squeezed) << "could not take up the file descriptors";
+        if (updated) {
+            ++completed;
+            EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
+            EXPECT_EQ(entryNames(folder).join(QStringLiteral(", ")).toStdString(), "package.zip")
+                << "the update succeeded";
+        } else {
+            expectUnchanged(package, before);
+        }
+    }
+    EXPECT_GT(completed, 0) << "not even 64 free descriptors were enough";
 }
