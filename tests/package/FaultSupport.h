@@ -50,6 +50,13 @@ private:
     bool m_active = false;
 };
 
+// Resource limits for a child process; -1 leaves a limit as it is.
+struct ChildLimits
+{
+    qint64 fileSize = -1;     // RLIMIT_FSIZE, with SIGXFSZ ignored
+    qint64 addressSpace = -1; // RLIMIT_AS
+};
+
 // A program run as a child process with its standard output and error sent to a file.
 // With a file size limit, SIGXFSZ is ignored in the child, so a write past the limit
 // fails with EFBIG instead of ending the process.
@@ -62,7 +69,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool start(const QString& program, const QStringList& arguments, const QString& outputPath,
-               qint64 fileSizeLimit = -1);
+               ChildLimits limits = ChildLimits());
     // Waits for the end: the exit code, or -1 when a signal ended the child.
     int wait();
     // Ends the child with SIGKILL unless it has ended already; true when the kill

@@ -102,8 +102,20 @@ ChildProcess::~ChildProcess()
     }
 }
 
+namespace {
+
+bool setLimit(int resource, qint64 value)
+{
+    struct rlimit limit;
+    limit.rlim_cur = static_cast<rlim_t>(value);
+    limit.rlim_max = static_cast<rlim_t>(value);
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+} // namespace
+
 bool ChildProcess::start(const QString& program, const QStringList& arguments, const QString& outputPath,
-                         qint64 fileSizeLimit)
+                         ChildLimits limits)
 {
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls may run.
@@ -129,14 +141,13 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
         const int input = ::open("/dev/null", O_RDONLY);
         if (input >= 0)
             ::dup2(input, STDIN_FILENO);
-        if (fileSizeLimit >= 0) {
+        if (limits.fileSize >= 0) {
             ::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit;
-            limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
-            limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            if (!setLimit(RLIMIT_FSIZE, limits.fileSize))
                 ::_exit(126);
         }
+        if (limits.addressSpace >= 0 && !setLimit(RLIMIT_AS, limits.addressSpace))
+            ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

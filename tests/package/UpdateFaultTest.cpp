@@ -216,14 +216,61 @@ TEST_F(UpdateFault, FileSizeLimitLeavesThePackageAsItWas)
         ASSERT_GT(limit, QFileInfo(document).size());
         const Picture before = pictureOf(package);
         ChildProcess child;
+        ChildLimits limits;
+        limits.fileSize = limit;
         ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), package, document},
-                                outputPath, limit));
+                                outputPath, limits));
         const int exitCode = child.wait();
         expectCommandFails(exitCode, readFile(outputPath));
         expectUnchanged(package, before);
     }
     ASSERT_EQ(runUpdateCommand(package, document, &errors), 0) << "without the limit: " << errors.constData();
     EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
+}
+
+// Too little address space for the command (its threads, their stacks and heaps): the
+// update either completes or fails cleanly; should the process die instead, the package
+// is still the old or the new one.
+TEST_F(UpdateFault, AddressSpaceLimitLeavesThePackageWhole)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs a build without AddressSanitizer, whose shadow memory no address space limit holds";
+#endif
+    const QString document = newDocument();
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    makePackage(source, 400, 8.0);
+    ASSERT_FALSE(HasFailure());
+    const QString folder = sandboxRoot() + QStringLiteral("/packages");
+    const QString package = folder + QStringLiteral("/package.zip");
+    const QString outputPath = sandboxRoot() + QStringLiteral("/output.txt");
+    int completed = 0;
+    for (const int megabytes : {64, 96, 128, 192, 256, 384, 512, 1024, 4096}) {
+        SCOPED_TRACE(megabytes);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(source, package));
+        const Picture before = pictureOf(package);
+        ChildProcess child;
+        ChildLimits limits;
+        limits.addressSpace = qint64(megabytes) * 1024 * 1024;
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), package, document},
+                                outputPath, limits));
+        const int exitCode = child.wait();
+        const QByteArray output = readFile(outputPath);
+        if (exitCode == 0) {
+            ++completed;
+            EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
+            EXPECT_EQ(entryNames(folder).join(QStringLiteral(", ")).toStdString(), "package.zip");
+        } else if (exitCode == 1) {
+            expectCommandFails(exitCode, output);
+            expectUnchanged(package, before);
+        } else {
+            // Not even started (the loader found no room), or ended by a signal.
+            const QString said = verdict(package, source, document);
+            EXPECT_TRUE(said == QLatin1String("old") || said == QLatin1String("new"))
+                << "exit " << exitCode << ": " << qPrintable(said) << "; " << output.constData();
+        }
+    }
+    EXPECT_GT(completed, 0) << "not even 4 GiB of address space were enough";
 }
 
 namespace {
