@@ -21,7 +21,16 @@ namespace orlabrix {
 
 namespace {
 
-using EntryList = std::map<std::wstring, std::wstring>; // entry name -> path on disk
+// Ordinal order of UTF-16 code units, whatever the width of wchar_t here.
+struct Utf16Order
+{
+    bool operator()(const std::wstring& a, const std::wstring& b) const
+    {
+        return QString::fromStdWString(a) < QString::fromStdWString(b);
+    }
+};
+
+using EntryList = std::map<std::wstring, std::wstring, Utf16Order>; // entry name -> path on disk
 
 struct TopLevel
 {
@@ -46,15 +55,21 @@ TopLevel listTopLevel(const QString& workFolder)
     return listing;
 }
 
+// The new document is copied in under a fresh hidden name before the old one goes,
+// so that it can never be given the old file's number: the writer takes a file
+// with the number, size and times that extraction left for the extracted entry.
 bool replaceDocument(const QString& workFolder, const QString& newXmlPath)
 {
     const QString customData = workFolder + QStringLiteral("/CustomData");
     const QString target = customData + QStringLiteral("/FamilyParameters.xml");
-    if (QFile::exists(target) && !QFile::remove(target))
-        return false;
     if (!PathUtils::EnsureFolderExists(customData.toStdWString()))
         return false;
-    return QFile::copy(newXmlPath, target);
+    const QString staged = customData + QStringLiteral("/.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!QFile::copy(newXmlPath, staged))
+        return false;
+    if (QFile::exists(target) && !QFile::remove(target))
+        return false;
+    return QFile::rename(staged, target);
 }
 
 bool writeArchive(ZipOutput& archive, const TopLevel& listing)

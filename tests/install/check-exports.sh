@@ -44,6 +44,7 @@ required=(
   'orlabrix::KraZipUtils::GetCategoryGuid('
   'orlabrix::KraZipUtils::GetFamilyParametersXml('
   'orlabrix::KraZipUtils::GetProjectAppInfo('
+  'orlabrix::KraZipUtils::UpdateFamilyParameterXml('
   'orlabrix::CipherUtils::GetBytesMd5[abi:cxx11](QByteArray const&)'
   'orlabrix::CipherUtils::GetFileMd5('
   'orlabrix::CipherUtils::ToMd5('

@@ -1,6 +1,8 @@
 // The package commands of the orlabrix program, run as a separate process.
 #include "PackageTest.h"
 
+#include <orlabrix/KraZipUtils.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -126,4 +128,35 @@ TEST_F(PackageTest, UpdateFamilyReplacesTheDocumentOrSaysWhyNot)
     EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("category"), good}, &output), 0);
     EXPECT_EQ(output, QByteArray("{new}\n"));
     EXPECT_EQ(bracedUuidNames(sandboxRoot() + QStringLiteral("/packages")), QStringList());
+}
+
+// On a terminal (here a pseudo-terminal from script(1)) a large package gets a
+// progress line, wiped before the command ends.
+TEST_F(PackageTest, UpdateFamilyShowsProgressOnATerminal)
+{
+    if (runProgram(QStringLiteral("script"), {QStringLiteral("--version")}) != 0)
+        GTEST_SKIP() << "no script(1) to give the command a terminal";
+    const QString path = sandboxRoot() + QStringLiteral("/packages/large.zip");
+    writeFile(path + QStringLiteral(".placeholder"));
+    static const char script[] =
+        "import sys, zipfile, random\n"
+        "random.seed(7)\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+        "    for i in range(40):\n"
+        "        z.writestr('Data/%02d.bin' % i, random.randbytes(1 << 20))\n"
+        "    z.writestr('CustomData/FamilyParameters.xml', b'<old/>')\n";
+    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path}), 0);
+    const QString document = sandboxRoot() + QStringLiteral("/documents/new.xml");
+    writeFile(document, "<new/>");
+    const QString command = QStringLiteral("'%1' update-family '%2' '%3'")
+                                .arg(QStringLiteral(ORLABRIX_CLI_PATH), path, document);
+    QByteArray output;
+    ASSERT_EQ(runProgram(QStringLiteral("script"),
+                         {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")}, &output),
+              0)
+        << output.constData();
+    EXPECT_TRUE(output.contains("\rorlabrix: unpacking")) << output.constData();
+    EXPECT_TRUE(output.contains("writing") && output.contains("100%")) << output.constData();
+    EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
+    EXPECT_EQ(orlabrix::KraZipUtils::GetFamilyParametersXml(wide(path)), "<new/>");
 }

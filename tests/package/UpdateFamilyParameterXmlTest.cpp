@@ -107,6 +107,10 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
         {QStringLiteral("Deep/.inner/.secret"), "deep"},
         {QStringLiteral("Empty/"), QByteArray()},
         {QStringLiteral("Daten/Gr\u00f6\u00dfe.txt"), "g"},
+        // U+FF21 sorts after U+1F600 by UTF-16 code units (a surrogate pair, D83D DE00),
+        // before it by code points.
+        {QString::fromUtf8("\xef\xbc\xa1.txt"), "fullwidth"},
+        {QString::fromUtf8("\xf0\x9f\x98\x80.txt"), "smile"},
     });
     const QStringList around = entryNames(folderOf(path));
     const QString newXml = documentFile();
@@ -118,6 +122,8 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
                             carried("A.txt", "A"),
                             carried("a.txt", "a"),
                             carried("b.txt", "b"),
+                            carried("\xf0\x9f\x98\x80.txt", "smile"),
+                            carried("\xef\xbc\xa1.txt", "fullwidth"),
                             carriedFolder("CustomData/"),
                             document(),
                             carried("CustomData/component_editor_version.xml", "<Version/>"),
@@ -276,7 +282,7 @@ TEST_F(PackageTest, UpdateOfALargePackageCarriesEveryEntryOver)
     for (int i = 0; i < 48; ++i) {
         QByteArray bytes(300000, '\0');
         for (int j = 0; j < bytes.size(); ++j)
-            bytes[j] = static_cast<char>(i % 2 ? (j * 7919 + i) % 251 : 'a' + (j / 7 + i) % 26);
+            bytes[j] = static_cast<char>(i % 2 ? (j * 31 + j / 251 + i) % 256 : 'a' + (j / 7 + i) % 26);
         entries.push_back({QStringLiteral("Data/%1/entry-%2.bin").arg(i % 5).arg(i), bytes});
     }
     entries.push_back({QStringLiteral("Data/empty/"), QByteArray()});

@@ -15,9 +15,9 @@ class ZipInput;
 //
 // Nothing reaches the disk before CloseZipFile: the puts only record what goes into
 // the archive, and the files they name are read when the archive is written. A put
-// that fails spoils the archive: CloseZipFile then writes nothing. Entries are
-// deflated where that makes them smaller and stored otherwise; archives past 4 GiB
-// or 65,535 entries are written in the ZIP64 form. Names are written as UTF-8 and
+// that fails spoils the archive: CloseZipFile then writes nothing. Files are
+// deflated (libzip stores only very small ones that deflating would make bigger);
+// archives past 4 GiB or 65,535 entries are written in the ZIP64 form. Names are written as UTF-8 and
 // marked so (a plain ASCII name needs no mark).
 //
 // The destructor discards an archive that is still open, leaving no file.
