@@ -2,6 +2,8 @@
 
 #include "support/CliSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace orlabrix::test;
@@ -25,6 +27,24 @@ QString UpdateFault::newDocument()
                     "<family><category GUID=\"{7d1e0c55-9a3b-4f21-8e6d-1c2b3a4f5e60}\"/>"
                     "<param name=\"width\" value=\"1200\"/></family>\n");
     return path;
+}
+
+UpdateFault::Scene UpdateFault::makeScene(int entries, double megabytes)
+{
+    Scene scene;
+    scene.document = newDocument();
+    scene.source = sandboxRoot() + QStringLiteral("/source.zip");
+    scene.folder = sandboxRoot() + QStringLiteral("/packages");
+    scene.package = scene.folder + QStringLiteral("/package.zip");
+    scene.output = sandboxRoot() + QStringLiteral("/output.txt");
+    makePackage(scene.source, entries, megabytes);
+    return scene;
+}
+
+bool UpdateFault::restore(const Scene& scene)
+{
+    QDir(scene.folder).removeRecursively();
+    return QDir().mkpath(scene.folder) && QFile::copy(scene.source, scene.package);
 }
 
 qint64 UpdateFault::largestEntry(const QString& package)

@@ -20,6 +20,21 @@ public:
                             double randomShare = 0.8);
     // A new family parameters document in the sandbox, outside any package folder.
     static QString newDocument();
+
+    // A generated source package and the new document, with a folder of its own where
+    // restore puts a fresh copy of the source as the package to update, and a file for
+    // a child's output.
+    struct Scene
+    {
+        QString document;
+        QString source;
+        QString folder;
+        QString package;
+        QString output;
+    };
+    static Scene makeScene(int entries, double megabytes);
+    // The source's copy alone in the scene's folder.
+    static bool restore(const Scene& scene);
     // The largest uncompressed entry of the package, by Python's zipfile.
     static qint64 largestEntry(const QString& package);
 

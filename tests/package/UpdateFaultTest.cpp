@@ -236,36 +236,30 @@ TEST_F(UpdateFault, AddressSpaceLimitLeavesThePackageWhole)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "needs a build without AddressSanitizer, whose shadow memory no address space limit holds";
 #endif
-    const QString document = newDocument();
-    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
-    makePackage(source, 400, 8.0);
+    const Scene at = makeScene(400, 8.0);
     ASSERT_FALSE(HasFailure());
-    const QString folder = sandboxRoot() + QStringLiteral("/packages");
-    const QString package = folder + QStringLiteral("/package.zip");
-    const QString outputPath = sandboxRoot() + QStringLiteral("/output.txt");
     int completed = 0;
     for (const int megabytes : {64, 96, 128, 192, 256, 384, 512, 1024, 4096}) {
         SCOPED_TRACE(megabytes);
-        QDir(folder).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(source, package));
-        const Picture before = pictureOf(package);
+        ASSERT_TRUE(restore(at));
+        const Picture before = pictureOf(at.package);
         ChildProcess child;
         ChildLimits limits;
         limits.addressSpace = qint64(megabytes) * 1024 * 1024;
-        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), package, document},
-                                outputPath, limits));
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), at.package, at.document},
+                                at.output, limits));
         const int exitCode = child.wait();
-        const QByteArray output = readFile(outputPath);
+        const QByteArray output = readFile(at.output);
         if (exitCode == 0) {
             ++completed;
-            EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(folder).join(QStringLiteral(", ")).toStdString(), "package.zip");
+            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+            EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip");
         } else if (exitCode == 1) {
             expectCommandFails(exitCode, output);
-            expectUnchanged(package, before);
+            expectUnchanged(at.package, before);
         } else {
             // Not even started (the loader found no room), or ended by a signal.
-            const QString said = verdict(package, source, document);
+            const QString said = verdict(at.package, at.source, at.document);
             EXPECT_TRUE(said == QLatin1String("old") || said == QLatin1String("new"))
                 << "exit " << exitCode << ": " << qPrintable(said) << "; " << output.constData();
         }
@@ -380,34 +374,29 @@ TEST_F(UpdateFault, MountedPackageFileIsLeftAsItWas)
 // beside it; the work folder's removal, too, must manage with what is left.
 TEST_F(UpdateFault, FewFileDescriptorsLeaveNothingBehind)
 {
-    const QString document = newDocument();
-    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
-    makePackage(source, 400, 4.0);
+    const Scene at = makeScene(400, 4.0);
     ASSERT_FALSE(HasFailure());
-    const QString folder = sandboxRoot() + QStringLiteral("/packages");
-    const QString package = folder + QStringLiteral("/package.zip");
     int completed = 0;
     for (const int left : {0, 1, 2, 3, 4, 5, 6, 8, 12, 16, 24, 32, 64}) {
         SCOPED_TRACE(left);
-        QDir(folder).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(source, package));
-        const Picture before = pictureOf(package);
+        ASSERT_TRUE(restore(at));
+        const Picture before = pictureOf(at.package);
         bool updated = false;
         bool squeezed = false;
         {
             const FileDescriptorSqueeze squeeze(left);
             squeezed = squeeze.active();
             if (squeezed)
-                updated = update(package, document);
+                updated = update(at.package, at.document);
         }
         ASSERT_TRUE(squeezed) << "could not take up the file descriptors";
         if (updated) {
             ++completed;
-            EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(folder).join(QStringLiteral(", ")).toStdString(), "package.zip")
+            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+            EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip")
                 << "the update succeeded";
         } else {
-            expectUnchanged(package, before);
+            expectUnchanged(at.package, before);
         }
     }
     EXPECT_GT(completed, 0) << "not even 64 free descriptors were enough";

@@ -22,20 +22,9 @@ using namespace orlabrix::test;
 
 TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
 {
-    const QString document = newDocument();
-    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
-    makePackage(source, 400, 8.0);
+    const Scene at = makeScene(400, 8.0);
     ASSERT_FALSE(HasFailure());
-    const QString folder = sandboxRoot() + QStringLiteral("/packages");
-    const QString package = folder + QStringLiteral("/package.zip");
-    const QString outputPath = sandboxRoot() + QStringLiteral("/output.txt");
-    const QStringList arguments{QStringLiteral("update-family"), package, document};
-
-    // Each round starts from the old package alone in its folder.
-    auto restore = [&]() {
-        QDir(folder).removeRecursively();
-        return QDir().mkpath(folder) && QFile::copy(source, package);
-    };
+    const QStringList arguments{QStringLiteral("update-family"), at.package, at.document};
 
     // How long a whole run takes: the middle of the last few whole runs, three to
     // begin with, then one every ten rounds, so that the kill times follow the load
@@ -45,7 +34,7 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
         QElapsedTimer timer;
         timer.start();
         ChildProcess child;
-        if (!child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, outputPath) || child.wait() != 0)
+        if (!child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, at.output) || child.wait() != 0)
             return -1;
         wholeRuns.push_back(timer.nsecsElapsed() / 1000);
         if (wholeRuns.size() > 5)
@@ -58,10 +47,10 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
         return sorted[sorted.size() / 2];
     };
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(restore());
-        ASSERT_GT(runWhole(), 0) << readFile(outputPath).constData();
-        ASSERT_EQ(verdict(package, source, document), QStringLiteral("new"));
-        ASSERT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+        ASSERT_TRUE(restore(at));
+        ASSERT_GT(runWhole(), 0) << readFile(at.output).constData();
+        ASSERT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+        ASSERT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
     }
 
     // Kill times fall in equal slices of 1.1 times the run, one random moment in each
@@ -76,28 +65,28 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
         const double share = 1.1 * ((rounds % slices) + within(random)) / slices;
         const auto delay = std::chrono::microseconds(static_cast<qint64>(share * static_cast<double>(runMicroseconds)));
         ++rounds;
-        ASSERT_TRUE(restore());
+        ASSERT_TRUE(restore(at));
         ChildProcess child;
-        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, outputPath));
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, at.output));
         std::this_thread::sleep_for(delay);
         if (child.kill())
             ++killed;
 
-        const QString said = verdict(package, source, document);
+        const QString said = verdict(at.package, at.source, at.document);
         ASSERT_TRUE(said == QLatin1String("old") || said == QLatin1String("new"))
             << "round " << rounds << ", killed after " << delay.count() << " us of a " << runMicroseconds
             << " us run: " << qPrintable(said);
         (said == QLatin1String("old") ? oldKept : newInPlace)++;
-        const QStringList left = entryNames(folder);
+        const QStringList left = entryNames(at.folder);
         if (left != QStringList{QStringLiteral("package.zip")})
             ++leftBehind;
 
         // Now and then the next update runs among what the killed one left: it must
         // complete, add nothing, and take none of it for part of the package.
         if (rounds % 10 == 0) {
-            ASSERT_GT(runWhole(), 0) << "after round " << rounds << ": " << readFile(outputPath).constData();
-            ASSERT_EQ(verdict(package, source, document), QStringLiteral("new")) << "after round " << rounds;
-            EXPECT_EQ(entryNames(folder), left) << "after round " << rounds;
+            ASSERT_GT(runWhole(), 0) << "after round " << rounds << ": " << readFile(at.output).constData();
+            ASSERT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new")) << "after round " << rounds;
+            EXPECT_EQ(entryNames(at.folder), left) << "after round " << rounds;
         }
     }
     EXPECT_GE(killed, 100) << "the runs ended before they could be killed";
