@@ -374,6 +374,11 @@ TEST_F(UpdateFault, MountedPackageFileIsLeftAsItWas)
 // beside it; the work folder's removal, too, must manage with what is left.
 TEST_F(UpdateFault, FewFileDescriptorsLeaveNothingBehind)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // UndefinedBehaviorSanitizer's type check opens a pipe to probe memory; without a
+    // descriptor to spare it reports every virtual call as one on a broken object.
+    GTEST_SKIP() << "needs a build without the sanitizers, whose own checks need free file descriptors";
+#endif
     const Scene at = makeScene(400, 4.0);
     ASSERT_FALSE(HasFailure());
     int completed = 0;
