@@ -51,7 +51,10 @@ public:
     // checked before anything is written: one refused name makes the whole call fail
     // with nothing written. After a failure part way the entries written before it
     // stay; the caller removes the folder. A ZipOutput can copy the entries of the
-    // files still as written (ZipOutput::CopyUnchangedEntriesFrom).
+    // files still as written (ZipOutput::CopyUnchangedEntriesFrom). A large archive
+    // is extracted by several threads, each reading the very file that OpenZipFile
+    // opened (the call fails if another file took its path or it changed); all of
+    // them have ended when the call returns.
     bool TakeAll(const std::wstring& folder);
 
     void CloseZipFile();

@@ -46,9 +46,10 @@ public:
     // name is the name of an entry of source keeps the name bytes stored there
     // (bytes that are valid UTF-8 get the UTF-8 mark, which libzip cannot leave
     // off them); a folder that source holds as a folder entry is written as one,
-    // with its time. source must stay open until CloseZipFile: if it was closed or
-    // opened again by then, CloseZipFile writes nothing. False when no archive is
-    // open here or none in source.
+    // with its time. source must outlive this archive and stay open until
+    // CloseZipFile: if it was closed or opened again by then, or its file changed,
+    // CloseZipFile writes nothing. False when no archive is open here or none in
+    // source.
     bool CopyUnchangedEntriesFrom(const ZipInput& source);
 
     // Stores the bytes of the regular file at filePath under entryName, with the
