@@ -59,7 +59,7 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
     const int slices = 120;
     std::mt19937 random(8);
     std::uniform_real_distribution<double> within(0.0, 1.0);
-    int rounds = 0, killed = 0, oldKept = 0, newInPlace = 0, leftBehind = 0;
+    int rounds = 0, killed = 0, oldKept = 0, newInPlace = 0, leftBehind = 0, workFolders = 0, otherFiles = 0;
     while ((rounds < slices || killed < 100) && rounds < 3 * slices) {
         const qint64 runMicroseconds = typicalRun();
         const double share = 1.1 * ((rounds % slices) + within(random)) / slices;
@@ -80,6 +80,12 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
         const QStringList left = entryNames(at.folder);
         if (left != QStringList{QStringLiteral("package.zip")})
             ++leftBehind;
+        for (const QString& name : left) {
+            if (isBracedUuid(name))
+                ++workFolders;
+            else if (name != QLatin1String("package.zip"))
+                ++otherFiles;
+        }
 
         // Now and then the next update runs among what the killed one left: it must
         // complete, add nothing, and take none of it for part of the package.
@@ -92,7 +98,8 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
     EXPECT_GE(killed, 100) << "the runs ended before they could be killed";
     std::cout << "run " << typicalRun() / 1000 << " ms; " << rounds << " rounds, " << killed
               << " killed while running; old package kept " << oldKept << ", new package in place "
-              << newInPlace << "; something left beside the package after " << leftBehind << "\n";
+              << newInPlace << "; something left beside the package after " << leftBehind << " ("
+              << workFolders << " work folders, " << otherFiles << " other files)\n";
     RecordProperty("killed", killed);
     RecordProperty("left_behind", leftBehind);
 }
