@@ -5,8 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 using namespace orlabrix::test;
+
+void UpdateFault::SetUp()
+{
+    PackageTest::SetUp();
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "needs python3, whose zipfile makes and judges the packages";
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        GTEST_SKIP() << "needs Info-ZIP unzip, which judges the packages";
+}
 
 void UpdateFault::makePackage(const QString& path, int entries, double megabytes, int seed, double randomShare)
 {

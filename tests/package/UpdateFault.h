@@ -13,6 +13,10 @@
 // Python's zipfile and Info-ZIP's unzip, never by our own reader.
 class UpdateFault : public PackageTest
 {
+protected:
+    // Skips the test where python3 or unzip is missing.
+    void SetUp() override;
+
 public:
     // A generated package of about `entries` entries and `megabytes` MB at path, the
     // share randomShare of its bytes incompressible.
