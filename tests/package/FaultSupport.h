@@ -50,11 +50,13 @@ private:
     bool m_active = false;
 };
 
-// Resource limits for a child process; -1 leaves a limit as it is.
+// Resource limits for a child process (-1 leaves a limit as it is) and variables
+// ("NAME=value") that its environment has beside this process's.
 struct ChildLimits
 {
     qint64 fileSize = -1;     // RLIMIT_FSIZE, with SIGXFSZ ignored
     qint64 addressSpace = -1; // RLIMIT_AS
+    QStringList environment;
 };
 
 // A program run as a child process with its standard output and error sent to a file.

@@ -128,6 +128,16 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
     const QByteArray output = QFile::encodeName(outputPath);
+    // The added variables come first: getenv takes the first of a name.
+    std::vector<QByteArray> variables;
+    for (const QString& variable : limits.environment)
+        variables.push_back(QFile::encodeName(variable));
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    for (char** entry = environ; *entry; ++entry)
+        envp.push_back(*entry);
+    envp.push_back(nullptr);
 
     const pid_t pid = ::fork();
     if (pid < 0)
@@ -148,7 +158,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
         }
         if (limits.addressSpace >= 0 && !setLimit(RLIMIT_AS, limits.addressSpace))
             ::_exit(126);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     m_pid = pid;

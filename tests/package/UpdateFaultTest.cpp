@@ -406,3 +406,57 @@ TEST_F(UpdateFault, FewFileDescriptorsLeaveNothingBehind)
     }
     EXPECT_GT(completed, 0) << "not even 64 free descriptors were enough";
 }
+
+// Failures that no real disk gives on demand, made by a preloaded library: the new
+// archive's flush or writes fail, or its move into place. Each must end in exit 1
+// with the package as it was and nothing beside it. When only the folder's flush
+// after the move fails, the package already holds the new one: then the command
+// may report success, but a failure must not be claimed for a package that changed.
+TEST_F(UpdateFault, FailingSystemCallsLeaveThePackageAsItWas)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded";
+#endif
+    const Scene at = makeScene(60, 2.0);
+    ASSERT_FALSE(HasFailure());
+    struct Fault
+    {
+        const char* kind;
+        bool mustFail;
+    };
+    const Fault faults[] = {
+        {"fsync-file", true},
+        {"write-beside", true},
+        {"rename-over", true},
+        {"fsync-folder", false},
+    };
+    const QString log = sandboxRoot() + QStringLiteral("/faults.log");
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.kind);
+        ASSERT_TRUE(restore(at));
+        const QString target = QFileInfo(at.package).canonicalFilePath();
+        const Picture before = pictureOf(at.package);
+        QFile::remove(log);
+        ChildLimits setup;
+        setup.environment = QStringList{
+            QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
+            QStringLiteral("ORLABRIX_FAULT=") + QString::fromLatin1(fault.kind),
+            QStringLiteral("ORLABRIX_FAULT_FOLDER=") + QFileInfo(target).path(),
+            QStringLiteral("ORLABRIX_FAULT_TARGET=") + target,
+            QStringLiteral("ORLABRIX_FAULT_LOG=") + log,
+        };
+        ChildProcess child;
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH),
+                                {QStringLiteral("update-family"), at.package, at.document}, at.output, setup));
+        const int exitCode = child.wait();
+        const QByteArray output = readFile(at.output);
+        EXPECT_FALSE(readFile(log).isEmpty()) << "the fault was never made";
+        if (fault.mustFail || exitCode != 0) {
+            expectCommandFails(exitCode, output);
+            expectUnchanged(at.package, before);
+        } else {
+            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+            EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip");
+        }
+    }
+}
