@@ -1,8 +1,9 @@
 // Updates that cannot complete: the file system runs out of room or inodes, the file
 // size limit is reached, the folder or the package file is read-only, file descriptors
-// run short. Each must end in false (exit 1 for the command line) with the package byte
-// for byte as it was and nothing left beside it; each then shows that the same update
-// succeeds once the obstacle is gone.
+// or address space run short, a flush, write or move fails. A failure must end in false
+// (exit 1 for the command line) with the package byte for byte as it was and nothing
+// left beside it; most cases then show that the same update succeeds once the obstacle
+// is gone.
 #include "UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
