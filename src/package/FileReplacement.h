@@ -28,8 +28,9 @@ public:
 
     // Gives the temporary file the target's permission bits (and, where allowed,
     // its owner), flushes it, moves it over the target and flushes the folder.
-    // False when any step fails; the target is then as it was, unless the system
-    // failed after the move itself (then the target holds the new version whole).
+    // False when any step before the move fails; the target is then as it was.
+    // After the move the target holds the new version whole, and commit is true
+    // even if the folder's flush then fails.
     bool commit();
 
 private:

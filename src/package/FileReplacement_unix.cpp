@@ -62,12 +62,15 @@ bool replaceFileDurably(const QString& temporary, const QString& target)
     if (::rename(from.constData(), to.constData()) != 0)
         return false;
 
-    // The move itself is durable only once the folder is flushed.
+    // The move itself is durable only once the folder is flushed. Once moved, the
+    // target holds the new version whole whatever the flush says, and a failure
+    // could only be reported as a change that did not happen.
     const int folder = openRetrying(QFile::encodeName(QFileInfo(target).absolutePath()), O_RDONLY | O_DIRECTORY);
-    if (folder < 0)
-        return false;
-    const bool synced = syncRetrying(folder);
-    return ::close(folder) == 0 && synced;
+    if (folder >= 0) {
+        (void)syncRetrying(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 } // namespace orlabrix::detail

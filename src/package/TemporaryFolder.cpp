@@ -1,11 +1,36 @@
 #include "package/TemporaryFolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 #include <utility>
 
 namespace orlabrix::detail {
+
+namespace {
+
+// Qt's recursive removal keeps a folder open for every level it descends into, so a
+// process short of file descriptors leaves the deeper levels. This one reads each
+// folder whole before it descends: one folder open at a time. A link is removed,
+// never followed.
+void removeOneFolderAtATime(const QString& path)
+{
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && !entry.isSymLink()) {
+            removeOneFolderAtATime(entry.filePath());
+        } else if (!QFile::remove(entry.filePath())) {
+            QFile::setPermissions(entry.filePath(), entry.permissions() | QFileDevice::WriteOwner);
+            QFile::remove(entry.filePath());
+        }
+    }
+    QDir().rmdir(path);
+}
+
+} // namespace
 
 TemporaryFolder::TemporaryFolder(QString path) : m_path(std::move(path)) {}
 
@@ -33,7 +58,8 @@ void TemporaryFolder::remove() noexcept
         return;
     const QString path = std::exchange(m_path, QString());
     try {
-        QDir(path).removeRecursively();
+        if (!QDir(path).removeRecursively() && QFileInfo::exists(path))
+            removeOneFolderAtATime(path);
     } catch (const std::exception&) {
         // The folder stays; nothing more can be done about it here.
     }

@@ -1,0 +1,141 @@
+// Loaded with LD_PRELOAD into a child process, makes one kind of file operation fail
+// with EIO, so that the update's handling of errors that no real disk gives on demand
+// can be seen. ORLABRIX_FAULT names the kind:
+//   fsync-file    fsync or fdatasync of a regular file
+//   fsync-folder  fsync of a folder
+//   write-beside  a write to a file directly in the folder ORLABRIX_FAULT_FOLDER (the
+//                 package's), other than ORLABRIX_FAULT_TARGET (the package itself)
+//   rename-over   a rename onto ORLABRIX_FAULT_TARGET
+// Each failure made appends a line to the file ORLABRIX_FAULT_LOG.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+bool faultIs(const char* kind)
+{
+    const char* fault = std::getenv("ORLABRIX_FAULT");
+    return fault && std::strcmp(fault, kind) == 0;
+}
+
+template <typename Function>
+Function real(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+void record(const char* what)
+{
+    const char* log = std::getenv("ORLABRIX_FAULT_LOG");
+    if (!log)
+        return;
+    const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    static auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    realWrite(fd, what, std::strlen(what));
+    realWrite(fd, "\n", 1);
+    ::close(fd);
+}
+
+int failWith(const char* what)
+{
+    record(what);
+    errno = EIO;
+    return -1;
+}
+
+bool isKind(int fd, mode_t kind)
+{
+    struct stat s;
+    return ::fstat(fd, &s) == 0 && (s.st_mode & S_IFMT) == kind;
+}
+
+// Whether fd is a file directly in ORLABRIX_FAULT_FOLDER other than the target.
+bool isBeside(int fd)
+{
+    const char* folder = std::getenv("ORLABRIX_FAULT_FOLDER");
+    const char* target = std::getenv("ORLABRIX_FAULT_TARGET");
+    if (!folder || !isKind(fd, S_IFREG))
+        return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    if (length <= 0)
+        return false;
+    path[length] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    if (!slash || static_cast<size_t>(slash - path) != std::strlen(folder)
+        || std::strncmp(path, folder, std::strlen(folder)) != 0)
+        return false;
+    return !target || std::strcmp(path, target) != 0;
+}
+
+bool failsFlush(int fd)
+{
+    return (faultIs("fsync-file") && isKind(fd, S_IFREG)) || (faultIs("fsync-folder") && isKind(fd, S_IFDIR));
+}
+
+} // namespace
+
+extern "C" {
+
+int fsync(int fd)
+{
+    static auto next = real<int (*)(int)>("fsync");
+    return failsFlush(fd) ? failWith("fsync") : next(fd);
+}
+
+int fdatasync(int fd)
+{
+    static auto next = real<int (*)(int)>("fdatasync");
+    return failsFlush(fd) ? failWith("fdatasync") : next(fd);
+}
+
+ssize_t write(int fd, const void* data, size_t length)
+{
+    static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (faultIs("write-beside") && isBeside(fd))
+        return failWith("write");
+    return next(fd, data, length);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t length, off_t offset)
+{
+    static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (faultIs("write-beside") && isBeside(fd))
+        return failWith("pwrite");
+    return next(fd, data, length, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t length, off64_t offset)
+{
+    static auto next = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    if (faultIs("write-beside") && isBeside(fd))
+        return failWith("pwrite64");
+    return next(fd, data, length, offset);
+}
+
+int rename(const char* from, const char* to)
+{
+    static auto next = real<int (*)(const char*, const char*)>("rename");
+    const char* target = std::getenv("ORLABRIX_FAULT_TARGET");
+    if (faultIs("rename-over") && target) {
+        char resolved[PATH_MAX];
+        if (std::strcmp(to, target) == 0 || (::realpath(to, resolved) && std::strcmp(resolved, target) == 0))
+            return failWith("rename");
+    }
+    return next(from, to);
+}
+
+} // extern "C"

@@ -1,0 +1,136 @@
+#include "UpdateFault.h"
+
+#include "support/CliSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace orlabrix::test;
+
+void UpdateFault::SetUp()
+{
+    PackageTest::SetUp();
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        GTEST_SKIP() << "needs python3, whose zipfile makes and judges the packages";
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        GTEST_SKIP() << "needs Info-ZIP unzip, which judges the packages";
+}
+
+void UpdateFault::makePackage(const QString& path, int entries, double megabytes, int seed, double randomShare)
+{
+    QByteArray errors;
+    ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                         {QStringLiteral(ORLABRIX_UPDATE_PACKAGE_SCRIPT), path, QString::number(entries),
+                          QString::number(megabytes), QString::number(seed), QString::number(randomShare)},
+                         nullptr, &errors),
+              0)
+        << errors.constData();
+    ASSERT_TRUE(QFileInfo(path).isFile()) << qPrintable(path);
+}
+
+QString UpdateFault::newDocument()
+{
+    const QString path = sandboxRoot() + QStringLiteral("/documents/FamilyParameters.xml");
+    writeFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                    "<family><category GUID=\"{7d1e0c55-9a3b-4f21-8e6d-1c2b3a4f5e60}\"/>"
+                    "<param name=\"width\" value=\"1200\"/></family>\n");
+    return path;
+}
+
+UpdateFault::Scene UpdateFault::makeScene(int entries, double megabytes)
+{
+    Scene scene;
+    scene.document = newDocument();
+    scene.source = sandboxRoot() + QStringLiteral("/source.zip");
+    scene.folder = sandboxRoot() + QStringLiteral("/packages");
+    scene.package = scene.folder + QStringLiteral("/package.zip");
+    scene.output = sandboxRoot() + QStringLiteral("/output.txt");
+    makePackage(scene.source, entries, megabytes);
+    return scene;
+}
+
+bool UpdateFault::restore(const Scene& scene)
+{
+    QDir(scene.folder).removeRecursively();
+    return QDir().mkpath(scene.folder) && QFile::copy(scene.source, scene.package);
+}
+
+qint64 UpdateFault::largestEntry(const QString& package)
+{
+    QByteArray output;
+    runProgram(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, zipfile\n"
+                               "print(max(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()))\n"),
+                package},
+               &output);
+    bool ok = false;
+    const qint64 size = output.trimmed().toLongLong(&ok);
+    return ok ? size : -1;
+}
+
+UpdateFault::Picture UpdateFault::pictureOf(const QString& package)
+{
+    return {readFile(package), entryNames(QFileInfo(package).path())};
+}
+
+void UpdateFault::expectUnchanged(const QString& package, const Picture& before)
+{
+    const QByteArray now = readFile(package);
+    EXPECT_EQ(now.size(), before.bytes.size()) << "the package's size changed";
+    EXPECT_TRUE(now == before.bytes) << "the package's bytes changed";
+    EXPECT_EQ(entryNames(QFileInfo(package).path()).join(QStringLiteral(", ")).toStdString(),
+              before.folder.join(QStringLiteral(", ")).toStdString())
+        << "something was left beside the package";
+}
+
+QString UpdateFault::verdict(const QString& package, const QString& oldPackage, const QString& document)
+{
+    QByteArray output;
+    QByteArray errors;
+    if (runProgram(QStringLiteral("python3"), {QStringLiteral(ORLABRIX_UPDATE_CHECK_SCRIPT), package, oldPackage, document},
+                   &output, &errors)
+        != 0)
+        return QStringLiteral("bad: the check did not run: ") + QString::fromLocal8Bit(errors.trimmed());
+    const QString said = QString::fromUtf8(output.trimmed());
+    if (said.startsWith(QLatin1String("bad")))
+        return said;
+    if (runProgram(QStringLiteral("unzip"), {QStringLiteral("-tqq"), package}, &output) != 0)
+        return QStringLiteral("bad: unzip -t refuses it: ") + QString::fromLocal8Bit(output.trimmed());
+    return said;
+}
+
+int UpdateFault::runUpdateCommand(const QString& package, const QString& document, QByteArray* errors)
+{
+    const CliRun run = runCli({QStringLiteral("update-family"), package, document});
+    if (errors)
+        *errors = run.errors;
+    return run.exitCode;
+}
+
+ScopedMount::ScopedMount(const QStringList& mountArguments)
+    : m_folder(mountArguments.value(mountArguments.size() - 1))
+{
+    QByteArray errors;
+    m_mounted = runProgram(QStringLiteral("mount"), mountArguments, nullptr, &errors) == 0;
+    m_errors = QString::fromLocal8Bit(errors.trimmed());
+}
+
+ScopedMount::~ScopedMount()
+{
+    if (m_mounted)
+        runProgram(QStringLiteral("umount"), {m_folder});
+}
+
+bool ScopedMount::remount(const QString& options)
+{
+    QByteArray errors;
+    const bool done = runProgram(QStringLiteral("mount"),
+                                 {QStringLiteral("-o"), QStringLiteral("remount,") + options, m_folder}, nullptr,
+                                 &errors)
+                      == 0;
+    m_errors = QString::fromLocal8Bit(errors.trimmed());
+    return done;
+}

@@ -1,0 +1,92 @@
+#ifndef ORLABRIX_TESTS_UPDATEFAULT_H
+#define ORLABRIX_TESTS_UPDATEFAULT_H
+
+#include "FaultSupport.h"
+#include "PackageTest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Family parameters updates that are made to fail or are killed part way. Packages come
+// from the benchmark's generator (Python's zipfile); what an update leaves is judged by
+// Python's zipfile and Info-ZIP's unzip, never by our own reader.
+class UpdateFault : public PackageTest
+{
+protected:
+    // Skips the test where python3 or unzip is missing.
+    void SetUp() override;
+
+public:
+    // A generated package of about `entries` entries and `megabytes` MB at path, the
+    // share randomShare of its bytes incompressible.
+    static void makePackage(const QString& path, int entries, double megabytes, int seed = 1,
+                            double randomShare = 0.8);
+    // A new family parameters document in the sandbox, outside any package folder.
+    static QString newDocument();
+
+    // A generated source package and the new document, with a folder of its own where
+    // restore puts a fresh copy of the source as the package to update, and a file for
+    // a child's output.
+    struct Scene
+    {
+        QString document;
+        QString source;
+        QString folder;
+        QString package;
+        QString output;
+    };
+    static Scene makeScene(int entries, double megabytes);
+    // The source's copy alone in the scene's folder.
+    static bool restore(const Scene& scene);
+    // The largest uncompressed entry of the package, by Python's zipfile.
+    static qint64 largestEntry(const QString& package);
+
+    // What must not change when an update fails: the package's bytes and the names in
+    // its folder (so that a work folder or temporary archive left there shows).
+    struct Picture
+    {
+        QByteArray bytes;
+        QStringList folder;
+    };
+    static Picture pictureOf(const QString& package);
+    static void expectUnchanged(const QString& package, const Picture& before);
+
+    // "old", "new" or "bad: ..." for what stands at package (check_update_result.py),
+    // with "bad: unzip -t ..." when Info-ZIP's unzip does not accept it.
+    static QString verdict(const QString& package, const QString& oldPackage, const QString& document);
+
+    // The command line's update of package to document, as a separate process.
+    static int runUpdateCommand(const QString& package, const QString& document, QByteArray* errors);
+};
+
+// The mount guard and namespace need root; a test calls this first.
+#define ORLABRIX_REQUIRE_MOUNTS()                                                                   \
+    do {                                                                                            \
+        QString why;                                                                                \
+        if (!orlabrix::test::enterPrivateMountNamespace(&why))                                      \
+            GTEST_SKIP() << "needs root (CAP_SYS_ADMIN) to mount file systems: " << qPrintable(why); \
+    } while (false)
+
+// A file system mounted on a folder for as long as the object lives.
+class ScopedMount
+{
+public:
+    // Runs mount with the arguments; the folder is the last of them.
+    explicit ScopedMount(const QStringList& mountArguments);
+    ~ScopedMount();
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString errors() const { return m_errors; }
+    // mount -o remount,OPTIONS on the same folder.
+    bool remount(const QString& options);
+
+private:
+    QString m_folder;
+    QString m_errors;
+    bool m_mounted = false;
+};
+
+#endif // ORLABRIX_TESTS_UPDATEFAULT_H
