@@ -20,7 +20,8 @@ namespace orlabrix {
 /// PathUtils::GetAppDataLocalAppFolderPath (making that folder too when it is
 /// missing), extracts its one document into it, and removes the folder before it
 /// returns, on success and on failure alike. Nothing else is written, and the
-/// package is only read. Calls may overlap on different packages, or on the same.
+/// package is only read. Calls on different packages may overlap: each works in a
+/// folder of its own.
 ///
 /// They refuse a document larger than 256 MiB (268,435,456 bytes): one whose header
 /// declares more before anything is written, one that turns out longer while it is

@@ -111,10 +111,10 @@ public:
     /// \return {component cache}/firstFolder/secondFolder/fileName plus the extension
     ///         (a "." put before it when it has none) unless the path already ends
     ///         with it.
-    /// \ondisk The first path call makes the component cache folder
-    ///         ($XDG_CONFIG_HOME/Mirava/Brix/Components on Linux). Every call creates
-    ///         the file's folder and removes a file already standing at the path (a
-    ///         folder there stays).
+    /// \ondisk Makes the component cache folder
+    ///         ($XDG_CONFIG_HOME/Mirava/Brix/Components on Linux) with its parents,
+    ///         once for the life of the library. Every call creates the file's folder
+    ///         and removes a file already standing at the path (a folder there stays).
     /// \onfailure Empty, touching nothing, when the cache folder is unknown.
     static std::wstring GetComponentDownloadFilePath(std::wstring firstFolder, std::wstring secondFolder,
                                                      std::wstring fileName, std::wstring extension);
@@ -127,17 +127,18 @@ public:
     /// \brief Where a downloaded thumbnail goes.
     /// \return {thumbnail cache}/{MD5 of thumbnailKey's UTF-8 bytes}{extension}, a "."
     ///         put before the extension when it has none.
-    /// \ondisk The first path call makes the thumbnail cache folder
-    ///         ($XDG_CONFIG_HOME/Mirava/Brix/Thumbnails on Linux) with its parents;
-    ///         no file is created or removed.
+    /// \ondisk Makes the thumbnail cache folder
+    ///         ($XDG_CONFIG_HOME/Mirava/Brix/Thumbnails on Linux) with its parents,
+    ///         once for the life of the library; no file is created or removed.
     /// \onfailure Empty when the cache folder is unknown.
     static std::wstring GetThumbnailDownloadFilePath(std::wstring thumbnailKey, std::wstring extension);
 
     /// \brief The editing folder of one component of a project.
     /// \return {editing folder}/project/component/number, number in decimal.
-    /// \ondisk The first path call makes the editing folder
-    ///         ($XDG_CONFIG_HOME/Mirava/Brix/EditingComponent on Linux); the returned
-    ///         folder itself is not created.
+    /// \ondisk Makes the editing folder
+    ///         ($XDG_CONFIG_HOME/Mirava/Brix/EditingComponent on Linux) with its
+    ///         parents, once for the life of the library; the returned folder itself
+    ///         is not created.
     /// \onfailure Empty when project or component is empty, or the editing folder
     ///         is unknown.
     static std::wstring GetProjectComponentEditingFolderPath(const std::wstring& project,
@@ -158,7 +159,8 @@ public:
     /// \brief Where the legend thumbnail of a component being edited goes.
     /// \return {project editing folder}/fileName{extension}, the extension always
     ///         appended (a "." put before it when it has none).
-    /// \ondisk Creates nothing but, on the first path call, the editing folder.
+    /// \ondisk Creates nothing but the editing folder, as
+    ///         GetProjectComponentEditingFolderPath does.
     /// \onfailure Empty where GetProjectComponentEditingFolderPath is empty.
     static std::wstring GetProjectComponentEditingLegendThumbnailFilePath(const std::wstring& project,
                                                                           const std::wstring& component,
