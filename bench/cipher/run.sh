@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # `orlabrix md5` of a 1 GB file against `openssl md5` and `md5sum` of the same file,
-# each as a whole process, best of a few runs with the file in the page cache.
-# Prints wall-clock seconds, the ratios, and the peak memory of orlabrix md5.
+# each as a whole process, best of a few runs with the file in the page cache, as rows
+# of the table (bench/row.sh).
 set -euo pipefail
 : "${ORLABRIX_BUILD_DIR:?set by scripts/bench}" "${ORLABRIX_BENCH_DIR:?set by scripts/bench}"
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../row.sh"
 cli="$ORLABRIX_BUILD_DIR/cli/orlabrix"
 runs=${ORLABRIX_BENCH_RUNS:-5}
 size=1000000000
-input="$ORLABRIX_BENCH_DIR/md5-1GB.bin"
+input="$ORLABRIX_BENCH_DIR/md5-1GB-aes-ctr.bin"
 
+# The same bytes on every machine: AES-128 in counter mode over zeros, a fixed key.
 if [ ! -f "$input" ] || [ "$(stat -c %s "$input")" -ne "$size" ]; then
   echo "generating $input"
-  head -c "$size" /dev/urandom >"$input.partial"
+  head -c "$size" /dev/zero \
+    | openssl enc -aes-128-ctr -nosalt -K 000102030405060708090a0b0c0d0e0f -iv 00000000000000000000000000000000 \
+      >"$input.partial"
   mv "$input.partial" "$input"
 fi
 cat "$input" >/dev/null
@@ -29,7 +33,7 @@ best_of() {
   awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
 
-ours=$("$cli" md5 "$input")
+ours=$("$cli" md5 "$input" | cut -c1-32)
 theirs=$(openssl md5 -r "$input" | cut -c1-32)
 coreutils=$(md5sum "$input" | cut -c1-32)
 if [ "$ours" != "$theirs" ] || [ "$ours" != "$coreutils" ]; then
@@ -38,16 +42,6 @@ if [ "$ours" != "$theirs" ] || [ "$ours" != "$coreutils" ]; then
 fi
 
 t_orlabrix=$(best_of "$cli" md5 "$input")
-t_openssl=$(best_of openssl md5 "$input")
-t_md5sum=$(best_of md5sum "$input")
-peak_kib=$(/usr/bin/time -f %M "$cli" md5 "$input" 2>&1 >/dev/null | tail -n 1)
-
-awk -v o="$t_orlabrix" -v s="$t_openssl" -v m="$t_md5sum" -v k="$peak_kib" -v runs="$runs" 'BEGIN {
-  printf "md5 of 1 GB, best of %d runs:\n", runs
-  printf "  orlabrix md5  %7.3f s  %7.1f MB/s\n", o, 1000 / o
-  printf "  openssl md5   %7.3f s  %7.1f MB/s\n", s, 1000 / s
-  printf "  md5sum        %7.3f s  %7.1f MB/s\n", m, 1000 / m
-  printf "  ratio orlabrix/openssl  %.2f (target <= 1.10)\n", o / s
-  printf "  ratio orlabrix/md5sum   %.2f\n", o / m
-  printf "  peak memory of orlabrix md5  %.1f MiB (target < 32 MiB)\n", k / 1024
-}'
+peak=$(peak_kib "$cli" md5 "$input")
+bench_row "orlabrix md5, 1 GB file" "$t_orlabrix" s "openssl md5" "$(best_of openssl md5 "$input")" 1.10 "$peak"
+bench_row "orlabrix md5, 1 GB file" "$t_orlabrix" s "md5sum" "$(best_of md5sum "$input")" - "$peak"

@@ -2,12 +2,13 @@
 # `orlabrix update-family` on a package of about 300 MB in about 2,100 entries, against
 # the same work done with Info-ZIP (`unzip -q`, then `zip -qr` of what it extracted) and
 # against `unzip -q` alone, each a whole process on a fresh copy of the package on the
-# same disk, median of a few runs. Prints wall-clock seconds, the ratios with their
-# targets, the peak memory of the update and the core count. A missed target is
-# reported, not an error: the script fails only when a command fails.
+# same disk, median of a few runs, as rows of the table (bench/row.sh) with the peak
+# memory of the update. A missed target is reported, not an error: the script fails
+# only when a command fails.
 set -euo pipefail
 : "${ORLABRIX_BUILD_DIR:?set by scripts/bench}" "${ORLABRIX_BENCH_DIR:?set by scripts/bench}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../row.sh"
 cli="$ORLABRIX_BUILD_DIR/cli/orlabrix"
 check="$here/../../tests/package/check_update_result.py"
 runs=${ORLABRIX_BENCH_RUNS:-3}
@@ -83,18 +84,8 @@ fresh_copy
 peak_kib=$(tail -n 1 "$folder/peak-kib.txt")
 rm -rf "$work"
 
-awk -v o="$t_update" -v z="$t_unzip_zip" -v u="$t_unzip" -v k="$peak_kib" -v runs="$runs" \
-    -v cores="$(nproc)" -v mb="$megabytes" -v entries="$entries" 'function verdict(ok) { return ok ? "target met" : "target missed" }
-BEGIN {
-  printf "update of a %d MB package in %d entries, median of %d runs, nproc %d:\n", mb, entries, runs, cores
-  printf "  orlabrix update-family  %7.3f s\n", o
-  printf "  unzip -q, then zip -qr  %7.3f s\n", z
-  printf "  unzip -q                %7.3f s\n", u
-  printf "  ratio orlabrix/(unzip+zip)  %.3f (target <= 0.15) %s\n", o / z, verdict(o / z <= 0.15)
-  printf "  ratio orlabrix/unzip        %.3f (target <= 1.0) %s\n", o / u, verdict(o / u <= 1.0)
-  if (cores >= 4)
-    printf "  ratio orlabrix/unzip        %.3f (target <= 0.5 with 4 or more cores) %s\n", o / u, verdict(o / u <= 0.5)
-  else
-    printf "  ratio orlabrix/unzip        %.3f (target <= 0.5 applies from 4 cores; %d here)\n", o / u, cores
-  printf "  peak memory of orlabrix update-family  %.1f MiB (target < 64 MiB) %s\n", k / 1024, verdict(k < 64 * 1024)
-}'
+operation="orlabrix update-family, $megabytes MB in $entries entries"
+bench_row "$operation" "$t_update" s "unzip -q, then zip -qr" "$t_unzip_zip" 0.15 "$peak_kib"
+# With 4 cores or more the extraction's threads must halve unzip's time.
+if [ "$(nproc)" -ge 4 ]; then unzip_target=0.5; else unzip_target=1.0; fi
+bench_row "$operation" "$t_update" s "unzip -q" "$t_unzip" "$unzip_target" "$peak_kib"

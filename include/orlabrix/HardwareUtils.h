@@ -7,17 +7,35 @@
 
 namespace orlabrix {
 
-// Facts about the machine, each found once and then kept for the life of the library.
+/// \brief Facts about the machine, each found once and then kept for the life of the
+/// library. Nothing is written anywhere.
+///
+/// A fact found empty is looked for again on the next call.
 class ORLABRIXTOOLS_EXPORT HardwareUtils
 {
 public:
-    // The device id ("guid") that the platform installation stored in the system
-    // settings store, trimmed; empty when none is stored.
+    /// \brief The device id that the platform installation stored.
+    ///
+    /// The value "guid" of `HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432NODE\Mirava\Lumo\2.0`,
+    /// then of the same key without WOW6432NODE. On Windows that is the registry; on
+    /// Linux, where there is none, such a key is the INI file named by the rest of
+    /// the key, WOW6432NODE/Mirava/Lumo/2.0.conf or Mirava/Lumo/2.0.conf, in the
+    /// system configuration folders ($XDG_CONFIG_DIRS, /etc/xdg by default; never the
+    /// user's own), its value "guid" at the top level.
+    /// \return The id, trimmed.
+    /// \ondisk Only reads the settings store.
+    /// \onfailure Empty when none is stored.
     static std::wstring GetDeviceId();
-    // The operating system's product name and version.
+    /// \brief The operating system's product name and version.
+    /// \return QSysInfo::prettyProductName(), such as "Debian GNU/Linux 12 (bookworm)".
+    /// \onfailure Empty if Qt knows no name.
     static std::wstring GetOperationSystem();
-    // "WxH" for every screen, joined by ","; empty when no screen is known. Call it on
-    // the thread of the application's QGuiApplication; without one it returns empty.
+    /// \brief The resolutions of the screens.
+    ///
+    /// Call it on the thread of the application's QGuiApplication.
+    /// \return "WxH" for every screen, in pixels, joined by ",".
+    /// \onfailure Empty when no screen is known, and when there is no
+    ///         QGuiApplication.
     static std::wstring GetResolution();
 
 private:

@@ -10,80 +10,106 @@ namespace orlabrix {
 
 class ZipInput;
 
-// Writes one new zip archive: OpenZipFile, the puts, CloseZipFile, then IsComplete
-// to learn whether the archive was written whole.
-//
-// Nothing reaches the disk before CloseZipFile: the puts only record what goes into
-// the archive, and the files they name are read when the archive is written. A put
-// that fails spoils the archive: CloseZipFile then writes nothing. Files are
-// deflated (libzip stores only very small ones that deflating would make bigger);
-// archives past 4 GiB or 65,535 entries are written in the ZIP64 form. Names are written as UTF-8 and
-// marked so (a plain ASCII name needs no mark).
-//
-// The destructor discards an archive that is still open, leaving no file.
+/// \brief Writes one new zip archive: OpenZipFile, the puts, CloseZipFile, then
+/// IsComplete to learn whether the archive was written whole.
+///
+/// Nothing reaches the disk before CloseZipFile: the puts only record what goes into
+/// the archive, and the files they name are read when the archive is written. A put
+/// that fails spoils the archive: CloseZipFile then writes nothing. Files are
+/// deflated (libzip stores only very small ones that deflating would make bigger);
+/// archives past 4 GiB or 65,535 entries are written in the ZIP64 form. Names are
+/// written as UTF-8 and marked so (a plain ASCII name needs no mark). Paths are
+/// std::wstring, mapped to file names as PathUtils says.
+///
+/// The destructor discards an archive that is still open, leaving no file.
 class ORLABRIXCOMPRESS_EXPORT ZipOutput
 {
 public:
+    /// How OpenZipFile starts an archive.
     enum EnZipOpenMode {
-        EnZipCreate = 0, // start a new, empty archive where no file stands now
+        EnZipCreate = 0, ///< start a new, empty archive where no file stands now
     };
 
+    /// An object with no archive open.
     ZipOutput();
+    /// Discards an archive still open, leaving no file.
     ~ZipOutput();
     ZipOutput(const ZipOutput&) = delete;
     ZipOutput& operator=(const ZipOutput&) = delete;
 
-    // Starts a new archive that CloseZipFile will write at zipPath. False when
-    // anything (a file, a folder, a link) stands at zipPath, or the mode is not
-    // EnZipCreate. An archive still open from before is discarded first.
+    /// \brief Starts a new archive that CloseZipFile will write at zipPath.
+    ///
+    /// An archive still open from before is discarded first.
+    /// \return true when the archive is open for puts.
+    /// \ondisk Nothing yet.
+    /// \onfailure false when anything (a file, a folder, a link) stands at zipPath,
+    ///         or the mode is not EnZipCreate.
     bool OpenZipFile(const std::wstring& zipPath, EnZipOpenMode mode);
 
-    // Links this archive to source, an archive open in a ZipInput, for the puts that
-    // follow. A put file that source's TakeAll wrote and that is still the same
-    // file, untouched since (same file number, size, modification and change time),
-    // gets the entry it came from copied as stored, compressed bytes, time,
-    // attributes and comment included, rather than compressed again. A put whose
-    // name is the name of an entry of source keeps the name bytes stored there
-    // (bytes that are valid UTF-8 get the UTF-8 mark, which libzip cannot leave
-    // off them); a folder that source holds as a folder entry is written as one,
-    // with its time. source must outlive this archive and stay open until
-    // CloseZipFile: if it was closed or opened again by then, or its file changed,
-    // CloseZipFile writes nothing. False when no archive is open here or none in
-    // source, and when source's TakeAll passed over an entry because an earlier one
-    // had its path: the new archive could not carry it.
+    /// \brief Links this archive to source, an archive open in a ZipInput, for the
+    /// puts that follow.
+    ///
+    /// A put file that source's TakeAll wrote and that is still the same
+    /// file, untouched since (same file number, size, modification and change time),
+    /// gets the entry it came from copied as stored, compressed bytes, time,
+    /// attributes and comment included, rather than compressed again. A put whose
+    /// name is the name of an entry of source keeps the name bytes stored there
+    /// (bytes that are valid UTF-8 get the UTF-8 mark, which libzip cannot leave
+    /// off them); a folder that source holds as a folder entry is written as one,
+    /// with its time. source must outlive this archive and stay open until
+    /// CloseZipFile: if it was closed or opened again by then, or its file changed,
+    /// CloseZipFile writes nothing.
+    /// \return true when the link is made.
+    /// \ondisk Nothing.
+    /// \onfailure false when no archive is open here or none in source, and when
+    ///         source's TakeAll passed over an entry because an earlier one had its
+    ///         path: the new archive could not carry it.
     bool CopyUnchangedEntriesFrom(const ZipInput& source);
 
-    // Stores the bytes of the regular file at filePath under entryName, with the
-    // file's modification time. False (and the archive spoilt) when there is no
-    // archive open, the name is empty or ends in "/", an entry of that name is
-    // already there, or filePath is not a regular file (a link is not followed).
+    /// \brief Records the regular file at filePath as the entry entryName, with the
+    /// file's modification time.
+    /// \return true when the entry is recorded.
+    /// \ondisk Nothing until CloseZipFile, which reads the file.
+    /// \onfailure false, and the archive spoilt, when there is no archive open, the
+    ///         name is empty or ends in "/", an entry of that name is already there,
+    ///         or filePath is not a regular file (a link is not followed).
     bool PutFileEntry(const std::wstring& filePath, const std::wstring& entryName);
 
-    // Stores the folder at folderPath under entryName with everything beneath it at
-    // any depth, hidden files and folders included, each item under entryName + "/"
-    // + its path inside the folder, in ordinal order of those paths. An empty folder
-    // becomes a folder entry (its name ending in "/"). False (and the archive
-    // spoilt) when folderPath is not a folder, or anything beneath it is neither a
-    // regular file nor a folder: links are never followed, so a link fails the put.
+    /// \brief Records the folder at folderPath as entryName with everything beneath
+    /// it at any depth, hidden files and folders included.
+    ///
+    /// Each item goes under entryName + "/" + its path inside the folder, in ordinal
+    /// order of those paths. An empty folder becomes a folder entry (its name ending
+    /// in "/").
+    /// \return true when every item is recorded.
+    /// \ondisk Lists the folder now; its files are read by CloseZipFile.
+    /// \onfailure false, and the archive spoilt, when folderPath is not a folder, or
+    ///         anything beneath it is neither a regular file nor a folder: links are
+    ///         never followed, so a link fails the put.
     bool PutDirEntry(const std::wstring& folderPath, const std::wstring& entryName);
 
-    // Writes the archive at the path given to OpenZipFile and flushes it to disk.
-    // Whether that worked is told by IsComplete; on failure no file is left at the
-    // path. The file is written at the path itself, so a process killed while
-    // closing may leave an incomplete file there: write under a temporary name and
-    // move the file into place once IsComplete holds when that matters.
+    /// \brief Writes the archive at the path given to OpenZipFile.
+    /// \ondisk Writes the archive and flushes it to disk. The file is written at the
+    ///         path itself, so a process killed while closing may leave an incomplete
+    ///         file there: write under a temporary name and move the file into place
+    ///         once IsComplete holds when that matters.
+    /// \onfailure IsComplete tells whether it worked; on failure (a spoilt archive, a
+    ///         write error) no file is left at the path.
     void CloseZipFile();
 
-    // True once the last CloseZipFile wrote the whole archive and flushed it to
-    // disk; false before that, after a failed put or a failed write, and from the
-    // next OpenZipFile on.
+    /// \brief Whether the archive was written whole.
+    /// \return true once the last CloseZipFile wrote the whole archive and flushed it
+    ///         to disk; false before that, after a failed put or a failed write, and
+    ///         from the next OpenZipFile on.
     bool IsComplete() const;
 
-    // How far the long steps of the calling thread have come: step 0 for the
-    // extraction of ZipInput::TakeAll, step 1 for the writing of CloseZipFile, done
-    // growing from 0 to 1. Reports come on the calling thread, and only for the
-    // calls it makes itself; a null observer ends them.
+    /// Receives progress: step 0 for the extraction of ZipInput::TakeAll, step 1 for
+    /// the writing of CloseZipFile, done growing from 0 to 1.
     using ProgressObserver = void (*)(void* context, int step, double done);
+    /// \brief Sets who learns how far the long steps of the calling thread have come.
+    ///
+    /// Reports come on the calling thread, with context, and only for the calls it
+    /// makes itself; a null observer ends them.
     static void SetProgressObserver(ProgressObserver observer, void* context);
 
 private:
