@@ -15,6 +15,9 @@ namespace orlabrix::detail {
 // so, code page 437 otherwise. Empty when libzip cannot give it.
 QString entryName(zip_t* archive, zip_uint64_t index);
 
+// True when the entry is stored as a symbolic link, or its kind cannot be told.
+bool isStoredAsLink(zip_t* archive, zip_uint64_t index);
+
 // True when the entry may be written below a folder under relativePath: the path
 // stays inside the folder and the entry is not stored as a symbolic link.
 bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePath);

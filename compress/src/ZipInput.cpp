@@ -3,10 +3,14 @@
 #include "ArchiveExtraction.h"
 #include "ArchiveFile.h"
 #include "EntryExtraction.h"
+#include "EntryName.h"
+#include "EntryReading.h"
 
 #include <zip.h>
 
 #include <QString>
+
+#include <utility>
 
 namespace orlabrix {
 
@@ -75,6 +79,62 @@ bool ZipInput::TakeAll(const std::wstring& folder)
 void ZipInput::CloseZipFile()
 {
     m_archive.reset();
+}
+
+std::uint64_t ZipInput::GetEntryCount()
+{
+    return m_archive ? m_archive->entryCount() : 0;
+}
+
+bool ZipInput::GetEntryInfo(std::uint64_t index, EntryInfo& info)
+{
+    if (!m_archive || index >= m_archive->entryCount())
+        return false;
+    zip_t* zip = m_archive->zip;
+    const QString name = detail::entryName(zip, index);
+    const char* raw = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!raw || zip_stat_index(zip, index, 0, &stat) != 0)
+        return false;
+    EntryInfo facts;
+    facts.name = name.toStdWString();
+    facts.storedName = raw;
+    // libzip gives the stored bytes unchanged only where they are UTF-8 by mark (or ASCII).
+    facts.legacyName = facts.storedName != name.toUtf8().toStdString();
+    facts.isFolder = name.endsWith(QLatin1Char('/'));
+    facts.isLink = detail::isStoredAsLink(zip, index);
+    facts.contained = detail::isContainedEntryName(name);
+    facts.sizeKnown = (stat.valid & ZIP_STAT_SIZE) != 0;
+    facts.size = facts.sizeKnown ? stat.size : 0;
+    facts.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    info = std::move(facts);
+    return true;
+}
+
+ZipInput::EnEntryCheck ZipInput::VerifyEntry(std::uint64_t index, std::uint64_t maxBytes)
+{
+    if (!m_archive || index >= m_archive->entryCount())
+        return EnEntryMissing;
+    const auto discard = [](const char*, zip_uint64_t) { return true; };
+    switch (detail::readEntry(m_archive->zip, index, maxBytes == 0 ? detail::noSizeLimit : maxBytes, discard)) {
+    case detail::ReadOutcome::Complete:
+        return EnEntrySound;
+    case detail::ReadOutcome::CrcMismatch:
+        return EnEntryCrcMismatch;
+    case detail::ReadOutcome::Unsupported:
+        return EnEntryUnsupported;
+    case detail::ReadOutcome::TooLarge:
+        return EnEntryTooLarge;
+    case detail::ReadOutcome::LongerThanDeclared:
+        return EnEntryLongerThanDeclared;
+    case detail::ReadOutcome::ShorterThanDeclared:
+        return EnEntryShorterThanDeclared;
+    case detail::ReadOutcome::Damaged:
+    case detail::ReadOutcome::Refused:
+        break;
+    }
+    return EnEntryDamaged;
 }
 
 } // namespace orlabrix

@@ -68,6 +68,50 @@ public:
 
     void CloseZipFile();
 
+    // What the central directory says of one entry.
+    struct EntryInfo
+    {
+        std::wstring name;       // decoded as GoToEntry matches it
+        std::string storedName;  // the name's bytes as the archive holds them
+        // Not marked as UTF-8 and not plain ASCII: written in some legacy code page
+        // (code page 437 by the format, often the writer's own in practice), and
+        // decoded here as code page 437.
+        bool legacyName = false;
+        bool isFolder = false;   // the name ends in "/"
+        bool isLink = false;     // stored as a symbolic link, or of a kind that cannot be told
+        bool contained = false;  // the name stays inside the folder it is extracted into
+        bool sizeKnown = false;
+        std::uint64_t size = 0;  // as declared
+        std::uint64_t compressedSize = 0;
+    };
+
+    // How an entry's data reads, from VerifyEntry.
+    enum EnEntryCheck {
+        EnEntrySound = 0,             // read whole: as many bytes as declared, the CRC as declared
+        EnEntryDamaged,               // the data cannot be read: truncated, or broken compressed data
+        EnEntryCrcMismatch,           // read whole, but the bytes do not give the declared CRC
+        EnEntryUnsupported,           // encrypted, or compressed by a method that cannot be read
+        EnEntryTooLarge,              // declared longer than the limit, so not read at all
+        EnEntryLongerThanDeclared,    // gives more than its header declares, or than the limit
+        EnEntryShorterThanDeclared,
+        EnEntryMissing,               // no archive is open, or it has no entry of that index
+    };
+
+    // The number of entries of the open archive, 0 when none is open.
+    std::uint64_t GetEntryCount();
+
+    // The facts of the entry at index (from 0, in the order of the central
+    // directory); false, and info as it was, when there is no such entry.
+    bool GetEntryInfo(std::uint64_t index, EntryInfo& info);
+
+    // Reads the entry at index through to its end and checks it, writing nothing
+    // and holding no more than 64 KiB of it in memory, whatever it holds. An entry
+    // whose header declares more than maxBytes (0 for no limit) is not read; one
+    // that gives more than its header declares or than maxBytes is read no further,
+    // so a small entry that expands without end costs no more than maxBytes of
+    // reading.
+    EnEntryCheck VerifyEntry(std::uint64_t index, std::uint64_t maxBytes);
+
 private:
     friend class ZipOutput; // copies unchanged entries out of an archive that TakeAll extracted
 
