@@ -440,8 +440,8 @@ CommandList checkCommands()
              "\"state\", \"detail\"}], \"guid\", \"projectAppName\", \"projectAppVersion\", "
              "\"componentEditorVersion\", \"problems\": [{\"kind\", \"entry\", \"detail\"}], \"warnings\": (the "
              "same), \"ok\", \"verdict\"}."),
-         QStringLiteral("the package has a problem (the verdict line says how many), is not a zip archive, or "
-                        "cannot be read; the last two are said on standard error when PKG is not a file"),
+         QStringLiteral("the package has a problem or is not a zip archive (the verdict line says which), or "
+                        "PKG is not a file that can be read (said on standard error)"),
          QStringLiteral("check bracket.zip")},
     };
 }
