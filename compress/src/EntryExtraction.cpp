@@ -138,11 +138,11 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
 }
 
 bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
-                         std::optional<FileIdentity>& written)
+                         std::optional<FileIdentity>& written, zip_uint64_t sizeLimit)
 {
     written.reset();
     zip_stat_t stat;
-    if (!statEntry(archive, index, stat))
+    if (!statEntry(archive, index, stat) || !declaredWithin(stat, sizeLimit))
         return false;
     QString target;
     if (!prepareTarget(archive, index, folder, relativePath, target))
@@ -155,7 +155,7 @@ bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& fold
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return false;
-    bool done = copyEntryBytes(archive, index, noSizeLimit, out);
+    bool done = copyEntryBytes(archive, index, sizeLimit, out);
     if (done && (stat.valid & ZIP_STAT_MTIME))
         done = out.setFileTime(QDateTime::fromSecsSinceEpoch(stat.mtime), QFileDevice::FileModificationTime);
     out.close();

@@ -35,10 +35,11 @@ bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, co
                    QString& target);
 
 // Writes the entry as extractEntry does, for a scratch copy: the file is created
-// (never replacing anything), not flushed to disk, and takes the entry's time.
-// written receives the identity of the file as left, and stays empty for a folder.
+// (never replacing anything), not flushed to disk, and takes the entry's time; a
+// write that fails removes it. written receives the identity of the file as left,
+// and stays empty for a folder.
 bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
-                         std::optional<FileIdentity>& written);
+                         std::optional<FileIdentity>& written, zip_uint64_t sizeLimit = noSizeLimit);
 
 } // namespace orlabrix::detail
 

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace orlabrix {
@@ -42,13 +44,36 @@ bool ZipInput::GoToEntry(const std::wstring& entryName, bool ignoreCase)
     const QString wanted = QString::fromStdWString(entryName);
     if (wanted.isEmpty())
         return false;
-    const Qt::CaseSensitivity sensitivity = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const zip_uint64_t count = m_archive->entryCount();
-    for (zip_uint64_t index = 0; index < count; ++index) {
-        if (detail::entryName(m_archive->zip, index).compare(wanted, sensitivity) == 0) {
-            m_archive->current = static_cast<zip_int64_t>(index);
-            return true;
+    zip_t* zip = m_archive->zip;
+    const auto isMatch = [&](zip_uint64_t index, Qt::CaseSensitivity sensitivity) {
+        return detail::entryName(zip, index).compare(wanted, sensitivity) == 0;
+    };
+    const auto found = [&](zip_uint64_t index) {
+        m_archive->current = static_cast<zip_int64_t>(index);
+        return true;
+    };
+
+    // Decoding every name costs more than the rest of a lookup in a large archive. An
+    // ASCII name is stored as its own bytes whichever encoding an entry is marked
+    // with, and no other bytes decode to it, so the stored bytes are compared first
+    // and only an entry whose bytes match is decoded to make sure.
+    const QByteArray bytes = wanted.toUtf8();
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii && !ignoreCase) {
+        const auto length = static_cast<std::size_t>(bytes.size());
+        for (zip_uint64_t index = 0; index < count; ++index) {
+            const char* stored = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+            if (stored && std::strlen(stored) == length && std::memcmp(stored, bytes.constData(), length) == 0
+                && isMatch(index, Qt::CaseSensitive))
+                return found(index);
         }
+        return false;
+    }
+    const Qt::CaseSensitivity sensitivity = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (zip_uint64_t index = 0; index < count; ++index) {
+        if (isMatch(index, sensitivity))
+            return found(index);
     }
     return false;
 }
@@ -62,6 +87,17 @@ bool ZipInput::TakeCurrentEntry(const std::wstring& folder, const std::wstring& 
         fileName.empty() ? detail::entryName(m_archive->zip, index) : QString::fromStdWString(fileName);
     return detail::extractEntry(m_archive->zip, index, QString::fromStdWString(folder), relativePath,
                                 m_entrySizeLimit == 0 ? detail::noSizeLimit : m_entrySizeLimit);
+}
+
+bool ZipInput::TakeCurrentEntryAsScratch(const std::wstring& folder)
+{
+    if (!m_archive || m_archive->current < 0)
+        return false;
+    const auto index = static_cast<zip_uint64_t>(m_archive->current);
+    std::optional<detail::FileIdentity> written;
+    return detail::extractScratchEntry(m_archive->zip, index, QString::fromStdWString(folder),
+                                       detail::entryName(m_archive->zip, index), written,
+                                       m_entrySizeLimit == 0 ? detail::noSizeLimit : m_entrySizeLimit);
 }
 
 void ZipInput::SetEntrySizeLimit(std::uint64_t maxBytes)

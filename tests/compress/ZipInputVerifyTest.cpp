@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -142,4 +144,94 @@ TEST(ZipInputVerifyTest, EntryInfoTellsNamesKindsAndSizes)
         EXPECT_EQ(info.size, c.size);
         EXPECT_GT(info.compressedSize + (c.size == 0 ? 1 : 0), 0u);
     }
+}
+
+// The scratch take writes what TakeCurrentEntry writes, but only where nothing
+// stands, and leaves no file behind when it fails.
+TEST(ZipInputScratchTest, TakesLikeTakeCurrentEntryButNeverReplaces)
+{
+    struct Case
+    {
+        const char* archive;
+        const wchar_t* entry;
+        std::uint64_t limit;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"python-deflated.zip", L"Thumbnails/legend.bin", 0, true},
+        {"python-stored.zip", L"Thumbnails/legend.bin", 70000, true},
+        {"python-data-descriptor.zip", L"Daten/Gr\u00f6\u00dfe.txt", 0, true},
+        {"python-deflated.zip", L"Thumbnails/legend.bin", 69999, false},
+        {"lying-size.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"crc-mismatch.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"corrupt-deflate.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"deflated-size-off-by-one.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"symlink-family-parameters.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"parent-entry.zip", L"../escaped.txt", 0, false},
+        {"absolute-entry.zip", L"/tmp/orlabrix-absolute-entry.txt", 0, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " " + qt(c.entry).toStdString());
+        const QString top = sandboxRoot() + QStringLiteral("/scratch-%1").arg(++round);
+        const QString folder = top + QStringLiteral("/inner/extract");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ZipInput archive;
+        archive.SetEntrySizeLimit(c.limit);
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
+        ASSERT_TRUE(archive.GoToEntry(c.entry, false));
+        EXPECT_EQ(archive.TakeCurrentEntryAsScratch(wide(folder)), c.taken);
+        const QString path = folder + QLatin1Char('/') + qt(c.entry);
+        const QStringList files = treeOf(top).filter(QRegularExpression(QStringLiteral("[^/]$")));
+        if (c.taken) {
+            const QString reference = sandboxRoot() + QStringLiteral("/reference-%1").arg(round);
+            ASSERT_TRUE(QDir().mkpath(reference));
+            ASSERT_TRUE(archive.TakeCurrentEntry(wide(reference), std::wstring()));
+            EXPECT_EQ(readFile(path), readFile(reference + QLatin1Char('/') + qt(c.entry)));
+            EXPECT_EQ(files, QStringList{QStringLiteral("inner/extract/") + qt(c.entry)});
+            // A second take finds the file there and leaves it as it is.
+            writeFile(path, "kept");
+            EXPECT_FALSE(archive.TakeCurrentEntryAsScratch(wide(folder)));
+            EXPECT_EQ(readFile(path), QByteArray("kept"));
+        } else {
+            EXPECT_EQ(files, QStringList());
+        }
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/orlabrix-absolute-entry.txt")));
+}
+
+TEST(ZipInputScratchTest, NeverWritesThroughALink)
+{
+    const QString outside = sandboxRoot() + QStringLiteral("/outside");
+    writeFile(outside + QStringLiteral("/victim.xml"), "original");
+    const QString folder = sandboxRoot() + QStringLiteral("/extract");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/CustomData")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.xml"),
+                            folder + QStringLiteral("/CustomData/FamilyParameters.xml")));
+    const QString linkedFolder = sandboxRoot() + QStringLiteral("/linked");
+    ASSERT_TRUE(QDir().mkpath(linkedFolder));
+    ASSERT_TRUE(QFile::link(outside, linkedFolder + QStringLiteral("/CustomData")));
+    for (const QString& base : {folder, linkedFolder}) {
+        ZipInput archive;
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));
+        ASSERT_TRUE(archive.GoToEntry(L"CustomData/FamilyParameters.xml", false));
+        EXPECT_FALSE(archive.TakeCurrentEntryAsScratch(wide(base))) << qPrintable(base);
+    }
+    EXPECT_EQ(treeOf(outside), QStringList{QStringLiteral("victim.xml")});
+    EXPECT_EQ(readFile(outside + QStringLiteral("/victim.xml")), QByteArray("original"));
+}
+
+// An ASCII name is looked up by its stored bytes, but an unmarked name decodes as
+// code page 437, where the byte 01 is "\u263a": the bytes alone must not make it match.
+TEST(ZipInputScratchTest, LookupByStoredBytesStillDecodesTheName)
+{
+    const QString zipPath = sandboxRoot() + QStringLiteral("/control-char.zip");
+    writeZip(zipPath, {{QStringLiteral("Data/a\x01.txt"), "x"}, {QStringLiteral("Data/plain.txt"), "y"}});
+    ZipInput archive;
+    ASSERT_TRUE(archive.OpenZipFile(wide(zipPath)));
+    EXPECT_FALSE(archive.GoToEntry(L"Data/a\x01.txt", false));
+    EXPECT_TRUE(archive.GoToEntry(L"Data/a\u263a.txt", false));
+    EXPECT_TRUE(archive.GoToEntry(L"Data/plain.txt", false));
+    EXPECT_TRUE(archive.GoToEntry(L"DATA/PLAIN.TXT", true));
+    EXPECT_FALSE(archive.GoToEntry(L"Data/plain.tx", false));
 }

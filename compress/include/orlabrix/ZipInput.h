@@ -46,8 +46,15 @@ public:
     // as soon as it gives more bytes than its header declares.
     bool TakeCurrentEntry(const std::wstring& folder, const std::wstring& fileName);
 
-    // The most bytes that TakeCurrentEntry writes for one entry; 0, the default,
-    // means no limit. An entry whose header declares more is refused before anything
+    // As TakeCurrentEntry with an empty fileName, for a scratch copy in a folder that
+    // is the caller's own: the file is created anew (the take fails where anything
+    // stands at its path), gets the entry's modification time and is not flushed to
+    // disk, which a system crash may then lose. The size limit holds, and a take that
+    // fails part way removes what it wrote, leaving no partial file.
+    bool TakeCurrentEntryAsScratch(const std::wstring& folder);
+
+    // The most bytes that TakeCurrentEntry and TakeCurrentEntryAsScratch write for one
+    // entry; 0, the default, means no limit. An entry whose header declares more is refused before anything
     // is written, and one that turns out longer while it is read is refused then,
     // leaving no file. TakeAll is not limited. The setting stays across archives.
     void SetEntrySizeLimit(std::uint64_t maxBytes);
