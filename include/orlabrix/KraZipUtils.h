@@ -14,7 +14,10 @@ namespace orlabrix {
 // The three reading operations extract their document into a temporary folder and
 // refuse one larger than 256 MiB (268,435,456 bytes): one whose header declares more
 // before anything is written, one that turns out longer while it is read then. The
-// refusal gives the failure result.
+// refusal gives the failure result. The library never sets TZ; in a process that
+// leaves it unset, the GNU C library looks at the zone file again for each entry of
+// the package (libzip converts every entry's time), so a large package is read
+// faster once the client sets TZ, e.g. to ":/etc/localtime", the system's zone.
 //
 // GetCategoryGuid and GetProjectAppInfo read the document as XML in bounded memory,
 // whatever it holds (under 20 MB above the process's own in our measurements).
