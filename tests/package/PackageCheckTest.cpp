@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 
 using namespace orlabrix::test;
@@ -311,4 +312,23 @@ TEST_F(PackageTest, CheckShowsProgressOnATerminal)
     QByteArray errors;
     EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), path}, &output, &errors), 0);
     EXPECT_EQ(errors, QByteArray());
+}
+
+// A verdict that cannot be written is no verdict: a sound package then fails too.
+TEST_F(PackageTest, CheckToAFullDeviceFails)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "this system has no /dev/full";
+    for (const char* fixture : {"python-deflated.zip", "crc-mismatch.zip"}) {
+        for (const QStringList& options : {QStringList(), QStringList{QStringLiteral("--json")}}) {
+            SCOPED_TRACE(std::string(fixture) + " " + options.join(QLatin1Char(' ')).toStdString());
+            QProcess process;
+            process.setStandardOutputFile(QStringLiteral("/dev/full"));
+            process.start(QStringLiteral(ORLABRIX_CLI_PATH), options + QStringList{QStringLiteral("check"), dataFile(fixture)});
+            ASSERT_TRUE(process.waitForFinished(60000));
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_EQ(process.readAllStandardError(),
+                      QByteArray("orlabrix: cannot write to standard output: No space left on device\n"));
+        }
+    }
 }
