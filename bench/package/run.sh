@@ -32,6 +32,9 @@ if 'size-300MB' in times and 'size-1MB' in times:
           % (ratio, 'ok' if ratio <= 1.5 else 'OVER TARGET'))
 if 'entries-10000' in times and 'entries-10' in times:
     print('ratio 10,000/10 entries: %.2f' % (times['entries-10000'] / times['entries-10']))
+if 'entries-10000' in times and 'entries-10000-TZ' in times:
+    print('ratio 10,000 entries, TZ unset/TZ set by the client: %.2f'
+          % (times['entries-10000'] / times['entries-10000-TZ']))
 
 # The lookups as a user runs them: with TZ unset, as on most desktops.
 environment = {k: v for k, v in os.environ.items() if k != 'TZ'}
