@@ -38,6 +38,9 @@ struct Finding
     QString kind;  // "damaged", "unsafe", "legacy-name", "duplicate", "document", ...
     QString entry; // the entry it is about, if any
     QString detail;
+    // Where the text shows it: among the entries, in its document's own line, or
+    // after the documents.
+    enum Place { Entries, DocumentLine, AfterDocuments } place = Entries;
 };
 
 QString number(std::uint64_t value)
@@ -260,7 +263,8 @@ void PackageCheck::checkDocument(const QString& name)
     }
     if (state.state != QLatin1String("well-formed"))
         add({true, QStringLiteral("document"), name,
-             state.detail.isEmpty() ? state.state : QStringLiteral("%1: %2").arg(state.state, state.detail)});
+             state.detail.isEmpty() ? state.state : QStringLiteral("%1: %2").arg(state.state, state.detail),
+             Finding::DocumentLine});
     m_documents.push_back(state);
 }
 
@@ -286,7 +290,7 @@ void PackageCheck::readFacts()
     m_facts.insert(QStringLiteral("guid"), jsonText(guid));
     if (guid.isEmpty() && familyWellFormed)
         add({true, QStringLiteral("category"), familyParametersEntry(),
-             QStringLiteral("no category element with a GUID")});
+             QStringLiteral("no category element with a GUID"), Finding::AfterDocuments});
 
     const DocumentState* editor = document(editorVersionEntry());
     const bool editorWellFormed = editor && editor->state == QLatin1String("well-formed");
@@ -308,7 +312,8 @@ void PackageCheck::readFacts()
     }
     if (!any && editorWellFormed)
         add({true, QStringLiteral("app-info"), editorVersionEntry(),
-             QStringLiteral("names no ProjectAppName, ProjectAppVersion or ComponentEditorVersion")});
+             QStringLiteral("names no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"),
+             Finding::AfterDocuments});
 }
 
 QString findingLine(const Finding& finding)
@@ -349,8 +354,7 @@ Result PackageCheck::result() const
     QJsonArray problems;
     QJsonArray warnings;
     for (const Finding& finding : m_findings) {
-        if (finding.kind != QLatin1String("document") && finding.kind != QLatin1String("category")
-            && finding.kind != QLatin1String("app-info"))
+        if (finding.place == Finding::Entries)
             text += line(findingLine(finding));
         (finding.problem ? problems : warnings).append(findingJson(finding));
     }
@@ -364,7 +368,7 @@ Result PackageCheck::result() const
                                      {QStringLiteral("detail"), jsonText(state.detail)}});
     }
     for (const Finding& finding : m_findings) {
-        if (finding.kind == QLatin1String("category") || finding.kind == QLatin1String("app-info"))
+        if (finding.place == Finding::AfterDocuments)
             text += line(findingLine(finding));
     }
     for (const QString& fact : m_factLines)
