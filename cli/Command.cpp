@@ -9,7 +9,7 @@ namespace orlabrix::cli {
 CommandList allCommands()
 {
     CommandList commands;
-    for (CommandList (*group)() : {&packageCommands, &cipherCommands, &urlCommands, &pathCommands, &machineCommands,
+    for (CommandList (*group)() : {&packageCommands, &checkCommands, &cipherCommands, &urlCommands, &pathCommands, &machineCommands,
                                         &helpCommands}) {
         CommandList more = group();
         commands.insert(commands.end(), more.begin(), more.end());

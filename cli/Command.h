@@ -69,6 +69,7 @@ using CommandList = std::vector<Command>;
 // Each group of commands lives in a file of its own and lists itself here.
 CommandList pathCommands();
 CommandList packageCommands();
+CommandList checkCommands();
 CommandList cipherCommands();
 CommandList urlCommands();
 CommandList machineCommands();

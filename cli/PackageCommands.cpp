@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "Output.h"
 #include "PackageDiagnosis.h"
+#include "ProgressLine.h"
 
 #include <orlabrix/KraZipUtils.h>
 #include <orlabrix/ZipOutput.h>
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
-#include <algorithm>
-#include <cstdio>
 #include <optional>
 
 namespace orlabrix::cli {
@@ -101,51 +100,30 @@ Result appInfo(const QString& package, QJsonObject json)
                      json);
 }
 
-// Packages that take long enough to update for a progress line to help.
-constexpr qint64 largePackage = 32 * 1024 * 1024;
-
-// One line on a terminal, redrawn as the update goes on and wiped at its end, so
-// that a failure line that follows stands alone.
-class ProgressLine
+// The update's two long steps, shown on a progress line while it lasts.
+class UpdateProgress
 {
 public:
-    explicit ProgressLine(const QString& package) : m_package(package)
+    explicit UpdateProgress(const QString& package) : m_package(package)
     {
-        ZipOutput::SetProgressObserver(&ProgressLine::show, this);
+        ZipOutput::SetProgressObserver(&UpdateProgress::show, this);
     }
-    ~ProgressLine()
-    {
-        ZipOutput::SetProgressObserver(nullptr, nullptr);
-        if (m_width > 0)
-            std::fprintf(stderr, "\r%*s\r", m_width, "");
-        std::fflush(stderr);
-    }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
+    ~UpdateProgress() { ZipOutput::SetProgressObserver(nullptr, nullptr); }
+    UpdateProgress(const UpdateProgress&) = delete;
+    UpdateProgress& operator=(const UpdateProgress&) = delete;
 
 private:
     static void show(void* context, int step, double done)
     {
-        auto* line = static_cast<ProgressLine*>(context);
-        const int percent = static_cast<int>(done * 100);
-        if (step == line->m_step && percent == line->m_percent)
-            return;
-        line->m_step = step;
-        line->m_percent = percent;
-        const QByteArray text = QStringLiteral("orlabrix: %1 %2 %3%")
-                                    .arg(step == 0 ? QStringLiteral("unpacking") : QStringLiteral("writing  "),
-                                         line->m_package)
-                                    .arg(percent, 3)
-                                    .toUtf8();
-        line->m_width = std::max(line->m_width, static_cast<int>(text.size()));
-        std::fprintf(stderr, "\r%s", text.constData());
-        std::fflush(stderr);
+        auto* progress = static_cast<UpdateProgress*>(context);
+        progress->m_line.show(QStringLiteral("%1 %2")
+                                  .arg(step == 0 ? QStringLiteral("unpacking") : QStringLiteral("writing  "),
+                                       progress->m_package),
+                              done);
     }
 
     QString m_package;
-    int m_step = -1;
-    int m_percent = -1;
-    int m_width = 0;
+    ProgressLine m_line;
 };
 
 Result updateFamily(const Invocation& invocation)
@@ -161,7 +139,7 @@ Result updateFamily(const Invocation& invocation)
         return failed(QStringLiteral("no document file at %1").arg(quoted(document)), json);
     bool updated = false;
     {
-        std::optional<ProgressLine> progress;
+        std::optional<UpdateProgress> progress;
         if (standardErrorIsTerminal() && QFileInfo(package).size() >= largePackage)
             progress.emplace(package);
         updated = KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString());

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "Display.h"
+#include "TimeZone.h"
 
 #include <orlabrix/version.h>
 
@@ -35,6 +36,7 @@ std::unique_ptr<QCoreApplication> createApplication(int& argc, char* argv[], con
 int main(int argc, char* argv[])
 {
     reserveStandardDescriptors();
+    useSystemTimeZoneOnce();
     QCoreApplication::setOrganizationName(QStringLiteral("OrlaBrix"));
     QCoreApplication::setApplicationName(QStringLiteral("orlabrix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLABRIX_VERSION_STRING));

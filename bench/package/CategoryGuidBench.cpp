@@ -25,6 +25,20 @@ void categoryGuid(benchmark::State& state, const std::wstring& package)
     }
 }
 
+// The same with TZ set to the system's zone for the while, as a client may set it:
+// the C library then reads the zone once, not once for every entry's time.
+void categoryGuidWithZone(benchmark::State& state, const std::wstring& package)
+{
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", ":/etc/localtime");
+    categoryGuid(state, package);
+    if (wasSet)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,6 +61,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMicrosecond);
         ++registered;
     }
+    const QString many = QDir(folder).filePath(QStringLiteral("entries-10000.zip"));
+    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(many) && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        benchmark::RegisterBenchmark("GetCategoryGuid/entries-10000-TZ", categoryGuidWithZone, many.toStdWString())
+            ->Unit(benchmark::kMicrosecond);
     if (registered == 0) {
         std::fprintf(stderr, "no packages in ORLABRIX_BENCH_PACKAGES ('%s')\n", qPrintable(folder));
         return 1;

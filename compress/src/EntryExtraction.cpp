@@ -1,6 +1,7 @@
 #include "EntryExtraction.h"
 
 #include "EntryName.h"
+#include "EntryReading.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,10 +9,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
-
-#include <algorithm>
-#include <array>
-#include <memory>
 
 namespace orlabrix::detail {
 
@@ -21,24 +18,6 @@ namespace {
 // half of an entry's external attributes (values fixed by the format, not the host).
 constexpr zip_uint32_t unixFileTypeMask = 0170000;
 constexpr zip_uint32_t unixSymbolicLink = 0120000;
-
-// Entries are copied through this much memory, whatever their size.
-constexpr zip_uint64_t chunkSize = 64 * 1024;
-
-struct EntryFileCloser
-{
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using EntryFile = std::unique_ptr<zip_file_t, EntryFileCloser>;
-
-bool isStoredAsLink(zip_t* archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return true; // unknown: treat it as the one kind we refuse
-    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & unixFileTypeMask) == unixSymbolicLink;
-}
 
 // What stands at path itself. A path ending in a separator or "/." would make
 // QFileInfo answer for a link's target; on Windows a "\" inside a component is such
@@ -80,38 +59,25 @@ bool declaredWithin(const zip_stat_t& stat, zip_uint64_t sizeLimit)
     return !(stat.valid & ZIP_STAT_SIZE) || stat.size <= sizeLimit;
 }
 
-bool copyEntryBytes(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, zip_uint64_t sizeLimit,
-                    QFileDevice& out)
+bool copyEntryBytes(zip_t* archive, zip_uint64_t index, zip_uint64_t sizeLimit, QFileDevice& out)
 {
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
-        return false;
-    // libzip 1.7 checks the size of stored entries only; a deflated entry may give
-    // more than it declares, and is stopped as soon as it does.
-    const zip_uint64_t most = (stat.valid & ZIP_STAT_SIZE) ? std::min(stat.size, sizeLimit) : sizeLimit;
-
-    // libzip checks the CRC when the last byte has been read and reports a mismatch,
-    // a truncated archive or an unknown method as a read error.
-    const EntryFile entry(zip_fopen_index(archive, index, 0));
-    if (!entry)
-        return false;
-    std::array<char, chunkSize> buffer;
-    zip_uint64_t total = 0;
-    for (;;) {
-        const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        if (static_cast<zip_uint64_t>(got) > most - total)
-            return false;
-        if (out.write(buffer.data(), got) != got)
-            return false;
-        total += static_cast<zip_uint64_t>(got);
-    }
-    return !(stat.valid & ZIP_STAT_SIZE) || total == stat.size;
+    const auto write = [&out](const char* data, zip_uint64_t length) {
+        const auto size = static_cast<qint64>(length);
+        return out.write(data, size) == size;
+    };
+    return readEntry(archive, index, sizeLimit, write) == ReadOutcome::Complete;
 }
 
 } // namespace
+
+bool isStoredAsLink(zip_t* archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+        return true; // unknown: treat it as the one kind we refuse
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & unixFileTypeMask) == unixSymbolicLink;
+}
 
 QString entryName(zip_t* archive, zip_uint64_t index)
 {
@@ -164,7 +130,7 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    if (!copyEntryBytes(archive, index, stat, sizeLimit, out)) {
+    if (!copyEntryBytes(archive, index, sizeLimit, out)) {
         out.cancelWriting();
         return false;
     }
@@ -172,11 +138,11 @@ bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, con
 }
 
 bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
-                         std::optional<FileIdentity>& written)
+                         std::optional<FileIdentity>& written, zip_uint64_t sizeLimit)
 {
     written.reset();
     zip_stat_t stat;
-    if (!statEntry(archive, index, stat))
+    if (!statEntry(archive, index, stat) || !declaredWithin(stat, sizeLimit))
         return false;
     QString target;
     if (!prepareTarget(archive, index, folder, relativePath, target))
@@ -189,7 +155,7 @@ bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& fold
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return false;
-    bool done = copyEntryBytes(archive, index, stat, noSizeLimit, out);
+    bool done = copyEntryBytes(archive, index, sizeLimit, out);
     if (done && (stat.valid & ZIP_STAT_MTIME))
         done = out.setFileTime(QDateTime::fromSecsSinceEpoch(stat.mtime), QFileDevice::FileModificationTime);
     out.close();

@@ -15,6 +15,9 @@ namespace orlabrix::detail {
 // so, code page 437 otherwise. Empty when libzip cannot give it.
 QString entryName(zip_t* archive, zip_uint64_t index);
 
+// True when the entry is stored as a symbolic link, or its kind cannot be told.
+bool isStoredAsLink(zip_t* archive, zip_uint64_t index);
+
 // True when the entry may be written below a folder under relativePath: the path
 // stays inside the folder and the entry is not stored as a symbolic link.
 bool isExtractable(zip_t* archive, zip_uint64_t index, const QString& relativePath);
@@ -32,10 +35,11 @@ bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, co
                    QString& target);
 
 // Writes the entry as extractEntry does, for a scratch copy: the file is created
-// (never replacing anything), not flushed to disk, and takes the entry's time.
-// written receives the identity of the file as left, and stays empty for a folder.
+// (never replacing anything), not flushed to disk, and takes the entry's time; a
+// write that fails removes it. written receives the identity of the file as left,
+// and stays empty for a folder.
 bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
-                         std::optional<FileIdentity>& written);
+                         std::optional<FileIdentity>& written, zip_uint64_t sizeLimit = noSizeLimit);
 
 } // namespace orlabrix::detail
 

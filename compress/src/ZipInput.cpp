@@ -3,10 +3,16 @@
 #include "ArchiveExtraction.h"
 #include "ArchiveFile.h"
 #include "EntryExtraction.h"
+#include "EntryName.h"
+#include "EntryReading.h"
 
 #include <zip.h>
 
 #include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace orlabrix {
 
@@ -38,13 +44,36 @@ bool ZipInput::GoToEntry(const std::wstring& entryName, bool ignoreCase)
     const QString wanted = QString::fromStdWString(entryName);
     if (wanted.isEmpty())
         return false;
-    const Qt::CaseSensitivity sensitivity = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const zip_uint64_t count = m_archive->entryCount();
-    for (zip_uint64_t index = 0; index < count; ++index) {
-        if (detail::entryName(m_archive->zip, index).compare(wanted, sensitivity) == 0) {
-            m_archive->current = static_cast<zip_int64_t>(index);
-            return true;
+    zip_t* zip = m_archive->zip;
+    const auto isMatch = [&](zip_uint64_t index, Qt::CaseSensitivity sensitivity) {
+        return detail::entryName(zip, index).compare(wanted, sensitivity) == 0;
+    };
+    const auto found = [&](zip_uint64_t index) {
+        m_archive->current = static_cast<zip_int64_t>(index);
+        return true;
+    };
+
+    // Decoding every name costs more than the rest of a lookup in a large archive. An
+    // ASCII name is stored as its own bytes whichever encoding an entry is marked
+    // with, and no other bytes decode to it, so the stored bytes are compared first
+    // and only an entry whose bytes match is decoded to make sure.
+    const QByteArray bytes = wanted.toUtf8();
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii && !ignoreCase) {
+        const auto length = static_cast<std::size_t>(bytes.size());
+        for (zip_uint64_t index = 0; index < count; ++index) {
+            const char* stored = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+            if (stored && std::strlen(stored) == length && std::memcmp(stored, bytes.constData(), length) == 0
+                && isMatch(index, Qt::CaseSensitive))
+                return found(index);
         }
+        return false;
+    }
+    const Qt::CaseSensitivity sensitivity = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (zip_uint64_t index = 0; index < count; ++index) {
+        if (isMatch(index, sensitivity))
+            return found(index);
     }
     return false;
 }
@@ -58,6 +87,17 @@ bool ZipInput::TakeCurrentEntry(const std::wstring& folder, const std::wstring& 
         fileName.empty() ? detail::entryName(m_archive->zip, index) : QString::fromStdWString(fileName);
     return detail::extractEntry(m_archive->zip, index, QString::fromStdWString(folder), relativePath,
                                 m_entrySizeLimit == 0 ? detail::noSizeLimit : m_entrySizeLimit);
+}
+
+bool ZipInput::TakeCurrentEntryAsScratch(const std::wstring& folder)
+{
+    if (!m_archive || m_archive->current < 0)
+        return false;
+    const auto index = static_cast<zip_uint64_t>(m_archive->current);
+    std::optional<detail::FileIdentity> written;
+    return detail::extractScratchEntry(m_archive->zip, index, QString::fromStdWString(folder),
+                                       detail::entryName(m_archive->zip, index), written,
+                                       m_entrySizeLimit == 0 ? detail::noSizeLimit : m_entrySizeLimit);
 }
 
 void ZipInput::SetEntrySizeLimit(std::uint64_t maxBytes)
@@ -75,6 +115,62 @@ bool ZipInput::TakeAll(const std::wstring& folder)
 void ZipInput::CloseZipFile()
 {
     m_archive.reset();
+}
+
+std::uint64_t ZipInput::GetEntryCount()
+{
+    return m_archive ? m_archive->entryCount() : 0;
+}
+
+bool ZipInput::GetEntryInfo(std::uint64_t index, EntryInfo& info)
+{
+    if (!m_archive || index >= m_archive->entryCount())
+        return false;
+    zip_t* zip = m_archive->zip;
+    const QString name = detail::entryName(zip, index);
+    const char* raw = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!raw || zip_stat_index(zip, index, 0, &stat) != 0)
+        return false;
+    EntryInfo facts;
+    facts.name = name.toStdWString();
+    facts.storedName = raw;
+    // libzip gives the stored bytes unchanged only where they are UTF-8 by mark (or ASCII).
+    facts.legacyName = facts.storedName != name.toUtf8().toStdString();
+    facts.isFolder = name.endsWith(QLatin1Char('/'));
+    facts.isLink = detail::isStoredAsLink(zip, index);
+    facts.contained = detail::isContainedEntryName(name);
+    facts.sizeKnown = (stat.valid & ZIP_STAT_SIZE) != 0;
+    facts.size = facts.sizeKnown ? stat.size : 0;
+    facts.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    info = std::move(facts);
+    return true;
+}
+
+ZipInput::EnEntryCheck ZipInput::VerifyEntry(std::uint64_t index, std::uint64_t maxBytes)
+{
+    if (!m_archive || index >= m_archive->entryCount())
+        return EnEntryMissing;
+    const auto discard = [](const char*, zip_uint64_t) { return true; };
+    switch (detail::readEntry(m_archive->zip, index, maxBytes == 0 ? detail::noSizeLimit : maxBytes, discard)) {
+    case detail::ReadOutcome::Complete:
+        return EnEntrySound;
+    case detail::ReadOutcome::CrcMismatch:
+        return EnEntryCrcMismatch;
+    case detail::ReadOutcome::Unsupported:
+        return EnEntryUnsupported;
+    case detail::ReadOutcome::TooLarge:
+        return EnEntryTooLarge;
+    case detail::ReadOutcome::LongerThanDeclared:
+        return EnEntryLongerThanDeclared;
+    case detail::ReadOutcome::ShorterThanDeclared:
+        return EnEntryShorterThanDeclared;
+    case detail::ReadOutcome::Damaged:
+    case detail::ReadOutcome::Refused:
+        break;
+    }
+    return EnEntryDamaged;
 }
 
 } // namespace orlabrix

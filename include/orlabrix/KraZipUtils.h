@@ -37,6 +37,11 @@ namespace orlabrix {
 /// start tag with more than about 12,000 attributes; at elements nested deeper than
 /// 1,024 levels. Carriage returns are dropped as characters of the document's own
 /// encoding (told from its byte-order mark or the opening "<" of its declaration).
+///
+/// The library never sets TZ. In a process that leaves it unset, the GNU C library
+/// looks at the zone file again for each entry of the package (libzip converts every
+/// entry's time), so a large package is read faster once the client sets TZ, for
+/// instance to ":/etc/localtime", the system's own zone.
 class ORLABRIXTOOLS_EXPORT KraZipUtils
 {
 public:

@@ -40,7 +40,9 @@ std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath
         archive.CloseZipFile();
         return std::nullopt;
     }
-    const bool taken = archive.TakeCurrentEntry(folder, std::wstring());
+    // The folder is new and ours alone, and goes away with the call: a scratch copy
+    // needs no flush to disk.
+    const bool taken = archive.TakeCurrentEntryAsScratch(folder);
     archive.CloseZipFile();
     if (!taken)
         return std::nullopt;

@@ -139,6 +139,25 @@ def set_uncompressed_size(name, entry, delta):
         f.write(bytes(data))
 
 
+def make_overlapping(name, count, data):
+    """One deflated entry, then a central directory of count records that all point at
+    its data under names of their own, as the overlapping zip bombs are built."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    stream = compressor.compress(data) + compressor.flush()
+    crc = zlib.crc32(data)
+    local_name = b'Data/zeros.bin'
+    local = struct.pack('<4sHHHHHIIIHH', b'PK\x03\x04', 20, 0, 8, 0, 0x5821, crc, len(stream), len(data),
+                        len(local_name), 0) + local_name + stream
+    directory = b''
+    for i in range(count):
+        entry = b'Data/zeros-%04d.bin' % i
+        directory += struct.pack('<4sHHHHHHIIIHHHHHII', b'PK\x01\x02', 20, 20, 0, 8, 0, 0x5821, crc, len(stream),
+                                 len(data), len(entry), 0, 0, 0, 0, 0o100644 << 16, 0) + entry
+    end = struct.pack('<4sHHHHIIH', b'PK\x05\x06', 0, 0, count, count, len(directory), len(local), 0)
+    with open(path(name), 'wb') as f:
+        f.write(local + directory + end)
+
+
 def main():
     # Well-formed packages.
     make('python-deflated.zip', ENTRIES)
@@ -200,6 +219,14 @@ def main():
     make('lying-size.zip', [('CustomData/FamilyParameters.xml',
                              b'<f><category GUID="x"/>' + b' ' * (2 << 20) + b'</f>')])
     set_uncompressed_size('lying-size.zip', 'CustomData/FamilyParameters.xml', 100 - (2 << 20) - 27)
+
+    # A zip bomb: 1,000 entries of 4 MiB of zeros each, all the same few kilobytes of
+    # deflated data.
+    make_overlapping('overlapping-bomb.zip', 1000, bytes(4 << 20))
+    # A small entry whose headers say it inflates to 4,000,000,000 bytes.
+    make('declared-huge.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+                               ('Data/huge.bin', b'small\n')])
+    set_uncompressed_size('declared-huge.zip', 'Data/huge.bin', 4000000000 - 6)
 
     # Two entries of one name: the first is the one that counts.
     with warnings.catch_warnings():

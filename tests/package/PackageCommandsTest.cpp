@@ -71,12 +71,8 @@ TEST_F(PackageTest, PackageCommandsPrintWhatTheOperationsGive)
 TEST_F(PackageTest, SamplePackageReadsAsTheDemoShowsIt)
 {
     ORLABRIX_REQUIRE_PROGRAM("zip");
-    const QString source = QStringLiteral(ORLABRIX_TEST_DATA_DIR "/../../examples/sample-package");
-    const QString zipPath = sandboxRoot() + QStringLiteral("/sample.zip");
-    ASSERT_EQ(runProgram(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X"),
-                                                 zipPath, QStringLiteral(".")},
-                         nullptr, nullptr, source),
-              0);
+    const QString source = sampleFolder();
+    const QString zipPath = infoZipPackage();
     QByteArray output;
     EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("category"), zipPath}, &output), 0);
     EXPECT_EQ(output, QByteArray("{3f2c9a1e-7b4d-4e8a-9c1f-52d0e6a4b719}\n"));
@@ -312,27 +308,14 @@ TEST_F(PackageTest, PackageCommandsAsJson)
 // progress line, wiped before the command ends.
 TEST_F(PackageTest, UpdateFamilyShowsProgressOnATerminal)
 {
-    if (runProgram(QStringLiteral("script"), {QStringLiteral("--version")}) != 0)
-        GTEST_SKIP() << "no script(1) to give the command a terminal";
-    const QString path = sandboxRoot() + QStringLiteral("/packages/large.zip");
-    writeFile(path + QStringLiteral(".placeholder"));
-    static const char script[] =
-        "import sys, zipfile, random\n"
-        "random.seed(7)\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
-        "    for i in range(40):\n"
-        "        z.writestr('Data/%02d.bin' % i, random.randbytes(1 << 20))\n"
-        "    z.writestr('CustomData/FamilyParameters.xml', b'<old/>')\n";
-    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path}), 0);
+    const QString path = largePackage({{familyParametersEntry, "<old/>"}});
     const QString document = sandboxRoot() + QStringLiteral("/documents/new.xml");
     writeFile(document, "<new/>");
     const QString command = QStringLiteral("'%1' update-family '%2' '%3'")
                                 .arg(QStringLiteral(ORLABRIX_CLI_PATH), path, document);
     QByteArray output;
-    ASSERT_EQ(runProgram(QStringLiteral("script"),
-                         {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")}, &output),
-              0)
-        << output.constData();
+    if (!runOnTerminal(command, output))
+        GTEST_SKIP() << "no script(1) to give the command a terminal";
     EXPECT_TRUE(output.contains("\rorlabrix: unpacking")) << output.constData();
     EXPECT_TRUE(output.contains("writing") && output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();

@@ -39,6 +39,52 @@ QString PackageTest::packageWith(const QString& entryName, const QByteArray& byt
                     {QStringLiteral("Thumbnails/legend.png"), QByteArrayLiteral("\x89PNG\r\n\x1a\n")}});
 }
 
+QString PackageTest::sampleFolder()
+{
+    return QStringLiteral(ORLABRIX_TEST_DATA_DIR "/../../examples/sample-package");
+}
+
+QString PackageTest::infoZipPackage(const QString& source)
+{
+    static int count = 0;
+    const QString zipPath = sandboxRoot() + QStringLiteral("/zip-%1.zip").arg(++count);
+    EXPECT_EQ(runProgram(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X"),
+                                                 zipPath, QStringLiteral(".")},
+                         nullptr, nullptr, source),
+              0);
+    return zipPath;
+}
+
+QString PackageTest::largePackage(const QVector<ZipEntry>& entries)
+{
+    const QString path = sandboxRoot() + QStringLiteral("/packages/large.zip");
+    writeFile(path + QStringLiteral(".placeholder"));
+    static const char script[] =
+        "import sys, zipfile, random\n"
+        "random.seed(7)\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+        "    for i in range(40):\n"
+        "        z.writestr('Data/%02d.bin' % i, random.randbytes(1 << 20))\n"
+        "    for name, text in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+        "        z.writestr(name, text.encode())\n";
+    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), path};
+    for (const ZipEntry& entry : entries)
+        arguments << entry.name << QString::fromUtf8(entry.bytes);
+    EXPECT_EQ(runProgram(QStringLiteral("python3"), arguments), 0);
+    return path;
+}
+
+bool PackageTest::runOnTerminal(const QString& command, QByteArray& output)
+{
+    if (runProgram(QStringLiteral("script"), {QStringLiteral("--version")}) != 0)
+        return false;
+    EXPECT_EQ(runProgram(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")},
+                         &output),
+              0)
+        << output.constData();
+    return true;
+}
+
 void PackageTest::expectNoTemporaryFolder(const QString& folder)
 {
     EXPECT_EQ(bracedUuidNames(folder), QStringList()) << qPrintable(folder);

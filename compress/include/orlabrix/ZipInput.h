@@ -65,8 +65,19 @@ public:
     ///         declares.
     bool TakeCurrentEntry(const std::wstring& folder, const std::wstring& fileName);
 
-    /// \brief Sets the most bytes that TakeCurrentEntry writes for one entry; 0, the
-    /// default, means no limit.
+    /// \brief Extracts the current entry below folder as a scratch copy, as
+    /// TakeCurrentEntry does with an empty fileName, for a folder that is the
+    /// caller's own.
+    /// \return true once the entry's file (or folder) stands complete.
+    /// \ondisk The file is created anew (the take fails where anything stands at its
+    ///         path), gets the entry's modification time and is not flushed to disk,
+    ///         which a system crash may then lose.
+    /// \onfailure false, as for TakeCurrentEntry; the size limit holds, and a take
+    ///         that fails part way removes what it wrote, leaving no partial file.
+    bool TakeCurrentEntryAsScratch(const std::wstring& folder);
+
+    /// \brief Sets the most bytes that TakeCurrentEntry and TakeCurrentEntryAsScratch
+    /// write for one entry; 0, the default, means no limit.
     ///
     /// An entry whose header declares more is refused before anything is written,
     /// and one that turns out longer while it is read is refused then, leaving no
@@ -94,6 +105,60 @@ public:
     /// \brief Closes the archive; nothing is current afterwards. Harmless when none
     /// is open.
     void CloseZipFile();
+
+    /// \brief What the central directory says of one entry.
+    struct EntryInfo
+    {
+        std::wstring name;       ///< decoded as GoToEntry matches it
+        std::string storedName;  ///< the name's bytes as the archive holds them
+        /// Not marked as UTF-8 and not plain ASCII: written in some legacy code page
+        /// (code page 437 by the format, often the writer's own in practice), and
+        /// decoded here as code page 437.
+        bool legacyName = false;
+        bool isFolder = false;   ///< the name ends in "/"
+        bool isLink = false;     ///< stored as a symbolic link, or of a kind that cannot be told
+        bool contained = false;  ///< the name stays inside the folder it is extracted into
+        bool sizeKnown = false;  ///< the header declares the size
+        std::uint64_t size = 0;  ///< as declared
+        std::uint64_t compressedSize = 0; ///< as declared
+    };
+
+    /// \brief How an entry's data reads, from VerifyEntry.
+    enum EnEntryCheck {
+        EnEntrySound = 0,             ///< read whole: as many bytes as declared, the CRC as declared
+        EnEntryDamaged,               ///< the data cannot be read: truncated, or broken compressed data
+        EnEntryCrcMismatch,           ///< read whole, but the bytes do not give the declared CRC
+        EnEntryUnsupported,           ///< encrypted, or compressed by a method that cannot be read
+        EnEntryTooLarge,              ///< declared longer than the limit, so not read at all
+        EnEntryLongerThanDeclared,    ///< gives more than its header declares, or than the limit
+        EnEntryShorterThanDeclared,   ///< ends before the size its header declares
+        EnEntryMissing,               ///< no archive is open, or it has no entry of that index
+    };
+
+    /// \brief The number of entries of the open archive.
+    /// \return the count; 0 when none is open.
+    /// \ondisk Nothing.
+    /// \onfailure 0.
+    std::uint64_t GetEntryCount();
+
+    /// \brief The facts of the entry at index (from 0, in the order of the central
+    /// directory).
+    /// \return true with info filled in.
+    /// \ondisk Nothing.
+    /// \onfailure false, and info as it was, when there is no such entry.
+    bool GetEntryInfo(std::uint64_t index, EntryInfo& info);
+
+    /// \brief Reads the entry at index through to its end and checks it.
+    ///
+    /// An entry whose header declares more than maxBytes (0 for no limit) is not
+    /// read; one that gives more than its header declares or than maxBytes is read
+    /// no further, so a small entry that expands without end costs no more than
+    /// maxBytes of reading.
+    /// \return EnEntrySound for an entry that reads whole and true, else what is wrong.
+    /// \ondisk Writes nothing, and holds no more than 64 KiB of the entry in memory,
+    ///         whatever it holds.
+    /// \onfailure EnEntryMissing when no archive is open or there is no such entry.
+    EnEntryCheck VerifyEntry(std::uint64_t index, std::uint64_t maxBytes);
 
 private:
     friend class ZipOutput; // copies unchanged entries out of an archive that TakeAll extracted

@@ -1,0 +1,237 @@
+// ZipInput's entry facts and its verification, which reads without writing.
+#include "support/TestSupport.h"
+
+#include <orlabrix/ZipInput.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace orlabrix;
+using namespace orlabrix::test;
+
+namespace {
+
+QString dataFile(const char* name)
+{
+    return QStringLiteral(ORLABRIX_TEST_DATA_DIR "/") + QString::fromUtf8(name);
+}
+
+// The index of the first entry of that name, or -1.
+std::int64_t indexOf(ZipInput& archive, const std::wstring& name)
+{
+    for (std::uint64_t index = 0; index < archive.GetEntryCount(); ++index) {
+        ZipInput::EntryInfo info;
+        if (archive.GetEntryInfo(index, info) && info.name == name)
+            return static_cast<std::int64_t>(index);
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(ZipInputVerifyTest, EachEntryReadsAsItsFixtureWasMade)
+{
+    struct Case
+    {
+        const char* archive;
+        const wchar_t* entry;
+        std::uint64_t maxBytes;
+        ZipInput::EnEntryCheck expected;
+    };
+    const Case cases[] = {
+        {"python-deflated.zip", L"Thumbnails/legend.bin", 0, ZipInput::EnEntrySound},
+        {"python-stored.zip", L"Thumbnails/legend.bin", 0, ZipInput::EnEntrySound},
+        {"python-data-descriptor.zip", L"Thumbnails/legend.bin", 0, ZipInput::EnEntrySound},
+        {"python-deflated.zip", L"CustomData/", 0, ZipInput::EnEntrySound},
+        {"python-deflated.zip", L"Thumbnails/legend.bin", 70000, ZipInput::EnEntrySound},
+        {"python-deflated.zip", L"Thumbnails/legend.bin", 69999, ZipInput::EnEntryTooLarge},
+        {"crc-mismatch.zip", L"CustomData/FamilyParameters.xml", 0, ZipInput::EnEntryCrcMismatch},
+        {"corrupt-deflate.zip", L"CustomData/FamilyParameters.xml", 0, ZipInput::EnEntryDamaged},
+        {"encrypted-flag.zip", L"CustomData/FamilyParameters.xml", 0, ZipInput::EnEntryUnsupported},
+        {"unknown-method.zip", L"CustomData/FamilyParameters.xml", 0, ZipInput::EnEntryUnsupported},
+        {"lying-size.zip", L"CustomData/FamilyParameters.xml", 0, ZipInput::EnEntryLongerThanDeclared},
+        {"deflated-size-off-by-one.zip", L"CustomData/FamilyParameters.xml", 0,
+         ZipInput::EnEntryShorterThanDeclared},
+        {"declared-huge.zip", L"Data/huge.bin", 1u << 30, ZipInput::EnEntryTooLarge},
+        // Read to its end, a 4 MiB entry stops at the limit.
+        {"overlapping-bomb.zip", L"Data/zeros-0007.bin", 0, ZipInput::EnEntrySound},
+        {"overlapping-bomb.zip", L"Data/zeros-0007.bin", 4u << 20, ZipInput::EnEntrySound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " " + qt(c.entry).toStdString() + " " + std::to_string(c.maxBytes));
+        ZipInput archive;
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
+        const std::int64_t index = indexOf(archive, c.entry);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(archive.VerifyEntry(static_cast<std::uint64_t>(index), c.maxBytes), c.expected);
+    }
+}
+
+// Verification writes nothing: not in the working folder, not beside the archive.
+TEST(ZipInputVerifyTest, VerifyingWritesNothingAndNeedsAnOpenArchive)
+{
+    const QString copy = sandboxRoot() + QStringLiteral("/copy/python-deflated.zip");
+    writeFile(copy, readFile(dataFile("python-deflated.zip")));
+    const QStringList before = treeOf(sandboxRoot());
+    ZipInput archive;
+    EXPECT_EQ(archive.GetEntryCount(), 0u);
+    EXPECT_EQ(archive.VerifyEntry(0, 0), ZipInput::EnEntryMissing);
+    ASSERT_TRUE(archive.OpenZipFile(wide(copy)));
+    ASSERT_EQ(archive.GetEntryCount(), 6u);
+    for (std::uint64_t index = 0; index < 6; ++index)
+        EXPECT_EQ(archive.VerifyEntry(index, 0), ZipInput::EnEntrySound) << index;
+    EXPECT_EQ(archive.VerifyEntry(6, 0), ZipInput::EnEntryMissing);
+    ZipInput::EntryInfo info;
+    info.name = L"kept";
+    EXPECT_FALSE(archive.GetEntryInfo(6, info));
+    EXPECT_EQ(info.name, L"kept");
+    archive.CloseZipFile();
+    EXPECT_EQ(archive.GetEntryCount(), 0u);
+    EXPECT_EQ(treeOf(sandboxRoot()), before);
+}
+
+TEST(ZipInputVerifyTest, EntryInfoTellsNamesKindsAndSizes)
+{
+    struct Case
+    {
+        const char* archive;
+        const wchar_t* entry;
+        QByteArray storedName;
+        bool legacyName;
+        bool isFolder;
+        bool isLink;
+        bool contained;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"python-deflated.zip", L"Thumbnails/legend.bin", "Thumbnails/legend.bin", false, false, false, true, 70000},
+        {"python-deflated.zip", L"Thumbnails/", "Thumbnails/", false, true, false, true, 0},
+        // Marked as UTF-8: its bytes are the name's UTF-8.
+        {"python-deflated.zip", L"Daten/Gr\u00f6\u00dfe.txt", "Daten/Gr\xc3\xb6\xc3\x9f" "e.txt", false, false, false,
+         true, 8},
+        {"legacy-name.zip", L"\u00f2\u00f6\u00f2i.xml", "\x95\x94\x95i.xml", true, false, false, true, 7},
+        {"unmarked-utf8-name.zip", L"Gr\u251c\u2562\u251c\u0192e.txt", "Gr\xc3\xb6\xc3\x9f" "e.txt", true, false, false,
+         true, 9},
+        {"parent-entry.zip", L"../escaped.txt", "../escaped.txt", false, false, false, false, 8},
+        {"nested-parent-entry.zip", L"CustomData/../../escaped.txt", "CustomData/../../escaped.txt", false, false,
+         false, false, 8},
+        {"backslash-parent-entry.zip", L"CustomData\\..\\..\\escaped.txt", "CustomData\\..\\..\\escaped.txt", false,
+         false, false, false, 8},
+        {"absolute-entry.zip", L"/tmp/orlabrix-absolute-entry.txt", "/tmp/orlabrix-absolute-entry.txt", false, false,
+         false, false, 8},
+        {"drive-letter-entry.zip", L"C:/escaped.txt", "C:/escaped.txt", false, false, false, false, 8},
+        {"symlink-family-parameters.zip", L"CustomData/FamilyParameters.xml", "CustomData/FamilyParameters.xml", false,
+         false, true, true, 11},
+        {"declared-huge.zip", L"Data/huge.bin", "Data/huge.bin", false, false, false, true, 4000000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " " + c.storedName.toStdString());
+        ZipInput archive;
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
+        const std::int64_t index = indexOf(archive, c.entry);
+        ASSERT_GE(index, 0);
+        ZipInput::EntryInfo info;
+        ASSERT_TRUE(archive.GetEntryInfo(static_cast<std::uint64_t>(index), info));
+        EXPECT_EQ(QByteArray::fromStdString(info.storedName), c.storedName);
+        EXPECT_EQ(info.legacyName, c.legacyName);
+        EXPECT_EQ(info.isFolder, c.isFolder);
+        EXPECT_EQ(info.isLink, c.isLink);
+        EXPECT_EQ(info.contained, c.contained);
+        EXPECT_TRUE(info.sizeKnown);
+        EXPECT_EQ(info.size, c.size);
+        EXPECT_GT(info.compressedSize + (c.size == 0 ? 1 : 0), 0u);
+    }
+}
+
+// The scratch take writes what TakeCurrentEntry writes, but only where nothing
+// stands, and leaves no file behind when it fails.
+TEST(ZipInputScratchTest, TakesLikeTakeCurrentEntryButNeverReplaces)
+{
+    struct Case
+    {
+        const char* archive;
+        const wchar_t* entry;
+        std::uint64_t limit;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"python-deflated.zip", L"Thumbnails/legend.bin", 0, true},
+        {"python-stored.zip", L"Thumbnails/legend.bin", 70000, true},
+        {"python-data-descriptor.zip", L"Daten/Gr\u00f6\u00dfe.txt", 0, true},
+        {"python-deflated.zip", L"Thumbnails/legend.bin", 69999, false},
+        {"lying-size.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"crc-mismatch.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"corrupt-deflate.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"deflated-size-off-by-one.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"symlink-family-parameters.zip", L"CustomData/FamilyParameters.xml", 0, false},
+        {"parent-entry.zip", L"../escaped.txt", 0, false},
+        {"absolute-entry.zip", L"/tmp/orlabrix-absolute-entry.txt", 0, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " " + qt(c.entry).toStdString());
+        const QString top = sandboxRoot() + QStringLiteral("/scratch-%1").arg(++round);
+        const QString folder = top + QStringLiteral("/inner/extract");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ZipInput archive;
+        archive.SetEntrySizeLimit(c.limit);
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
+        ASSERT_TRUE(archive.GoToEntry(c.entry, false));
+        EXPECT_EQ(archive.TakeCurrentEntryAsScratch(wide(folder)), c.taken);
+        const QString path = folder + QLatin1Char('/') + qt(c.entry);
+        const QStringList files = treeOf(top).filter(QRegularExpression(QStringLiteral("[^/]$")));
+        if (c.taken) {
+            const QString reference = sandboxRoot() + QStringLiteral("/reference-%1").arg(round);
+            ASSERT_TRUE(QDir().mkpath(reference));
+            ASSERT_TRUE(archive.TakeCurrentEntry(wide(reference), std::wstring()));
+            EXPECT_EQ(readFile(path), readFile(reference + QLatin1Char('/') + qt(c.entry)));
+            EXPECT_EQ(files, QStringList{QStringLiteral("inner/extract/") + qt(c.entry)});
+            // A second take finds the file there and leaves it as it is.
+            writeFile(path, "kept");
+            EXPECT_FALSE(archive.TakeCurrentEntryAsScratch(wide(folder)));
+            EXPECT_EQ(readFile(path), QByteArray("kept"));
+        } else {
+            EXPECT_EQ(files, QStringList());
+        }
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/orlabrix-absolute-entry.txt")));
+}
+
+TEST(ZipInputScratchTest, NeverWritesThroughALink)
+{
+    const QString outside = sandboxRoot() + QStringLiteral("/outside");
+    writeFile(outside + QStringLiteral("/victim.xml"), "original");
+    const QString folder = sandboxRoot() + QStringLiteral("/extract");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/CustomData")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.xml"),
+                            folder + QStringLiteral("/CustomData/FamilyParameters.xml")));
+    const QString linkedFolder = sandboxRoot() + QStringLiteral("/linked");
+    ASSERT_TRUE(QDir().mkpath(linkedFolder));
+    ASSERT_TRUE(QFile::link(outside, linkedFolder + QStringLiteral("/CustomData")));
+    for (const QString& base : {folder, linkedFolder}) {
+        ZipInput archive;
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));
+        ASSERT_TRUE(archive.GoToEntry(L"CustomData/FamilyParameters.xml", false));
+        EXPECT_FALSE(archive.TakeCurrentEntryAsScratch(wide(base))) << qPrintable(base);
+    }
+    EXPECT_EQ(treeOf(outside), QStringList{QStringLiteral("victim.xml")});
+    EXPECT_EQ(readFile(outside + QStringLiteral("/victim.xml")), QByteArray("original"));
+}
+
+// An ASCII name is looked up by its stored bytes, but an unmarked name decodes as
+// code page 437, where the byte 01 is "\u263a": the bytes alone must not make it match.
+TEST(ZipInputScratchTest, LookupByStoredBytesStillDecodesTheName)
+{
+    const QString zipPath = sandboxRoot() + QStringLiteral("/control-char.zip");
+    writeZip(zipPath, {{QStringLiteral("Data/a\x01.txt"), "x"}, {QStringLiteral("Data/plain.txt"), "y"}});
+    ZipInput archive;
+    ASSERT_TRUE(archive.OpenZipFile(wide(zipPath)));
+    EXPECT_FALSE(archive.GoToEntry(L"Data/a\x01.txt", false));
+    EXPECT_TRUE(archive.GoToEntry(L"Data/a\u263a.txt", false));
+    EXPECT_TRUE(archive.GoToEntry(L"Data/plain.txt", false));
+    EXPECT_TRUE(archive.GoToEntry(L"DATA/PLAIN.TXT", true));
+    EXPECT_FALSE(archive.GoToEntry(L"Data/plain.tx", false));
+}

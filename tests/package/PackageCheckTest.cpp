@@ -1,0 +1,334 @@
+// orlabrix check, run as a separate process on the fixtures and on packages made here.
+#include "PackageTest.h"
+#include "support/RequiredProgram.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace orlabrix::test;
+
+namespace {
+
+const QByteArray editorVersion = "<v><ProjectAppName>Brix Studio</ProjectAppName><ProjectAppVersion>3.2"
+                                 "</ProjectAppVersion><ComponentEditorVersion>1.4</ComponentEditorVersion></v>";
+const QByteArray familyParameters = "<?xml version=\"1.0\"?>\n<family><category GUID=\"{c0ffee}\"/></family>\n";
+
+QString quotedPath(const QString& path)
+{
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
+// The program's own application local data folder, where the documents are extracted.
+QString programData()
+{
+    return homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix");
+}
+
+} // namespace
+
+// Each package gives the findings of what it was made with, and its verdict last.
+TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString good = package({{familyParametersEntry, familyParameters}, {editorVersionEntry, editorVersion}});
+    const QString brokenXml = package(
+        {{familyParametersEntry, "<family><category GUID=\"{c0ffee}\"/></famly>"}, {editorVersionEntry, editorVersion}});
+    const QString noCategory =
+        package({{familyParametersEntry, "<family><name>x</name></family>"}, {editorVersionEntry, editorVersion}});
+    const QString noAppInfo =
+        package({{familyParametersEntry, familyParameters}, {editorVersionEntry, "<v><Other>1</Other></v>"}});
+    const QString withData = package({{familyParametersEntry, familyParameters},
+                                            {editorVersionEntry, editorVersion},
+                                            {QStringLiteral("Daten/ok.txt"), "fine"}});
+    struct Case
+    {
+        QString package;
+        int exitCode;
+        QStringList lines;  // each one of the output's lines
+        QString verdict;    // the last line, after the package's quoted path
+    };
+    const QString familyWellFormed = QStringLiteral("document: CustomData/FamilyParameters.xml: well-formed");
+    const QString editorWellFormed = QStringLiteral("document: CustomData/component_editor_version.xml: well-formed");
+    const QString editorMissing = QStringLiteral("document: CustomData/component_editor_version.xml: missing");
+    const QString unreadableFamily = QStringLiteral(
+        "document: CustomData/FamilyParameters.xml: unreadable: its entry does not read or extract (see above)");
+    const Case cases[] = {
+        {good, 0,
+         {QStringLiteral("entries: 2 (2 files, 0 folders, %1 bytes)").arg(familyParameters.size() + editorVersion.size()),
+          familyWellFormed, editorWellFormed, QStringLiteral("category: {c0ffee}"),
+          QStringLiteral("project-app-name: Brix Studio"), QStringLiteral("project-app-version: 3.2"),
+          QStringLiteral("component-editor-version: 1.4")},
+         QStringLiteral(": 2 entries checked, no problem")},
+        {dataFile("python-deflated.zip"), 0,
+         {QStringLiteral("entries: 6 (4 files, 2 folders, 70321 bytes)"), familyWellFormed, editorWellFormed,
+          QStringLiteral("category: {5a1d3c2e-0000-4000-8000-00000000a001}")},
+         QStringLiteral(": 6 entries checked, no problem")},
+        {dataFile("python-data-descriptor.zip"), 0, {familyWellFormed, editorWellFormed},
+         QStringLiteral(": 6 entries checked, no problem")},
+        {brokenXml, 1,
+         {QStringLiteral("document: CustomData/FamilyParameters.xml: not well-formed: line 1, column 43: Opening and "
+                         "ending tag mismatch."),
+          QStringLiteral("category: {c0ffee}")},
+         QStringLiteral(": 1 problem")},
+        {noCategory, 1,
+         {familyWellFormed, QStringLiteral("category: 'CustomData/FamilyParameters.xml': no category element with a GUID"),
+          QStringLiteral("category: none")},
+         QStringLiteral(": 1 problem")},
+        {noAppInfo, 1,
+         {QStringLiteral("app-info: 'CustomData/component_editor_version.xml': names no ProjectAppName, "
+                         "ProjectAppVersion or ComponentEditorVersion"),
+          QStringLiteral("project-app-name: ")},
+         QStringLiteral(": 1 problem")},
+        {dataFile("crc-mismatch.zip"), 1,
+         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': its bytes do not match the CRC stored with them"),
+          unreadableFamily, editorMissing, QStringLiteral("category: none")},
+         QStringLiteral(": 3 problems")},
+        {dataFile("corrupt-deflate.zip"), 1,
+         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': its data cannot be read (truncated, or broken "
+                         "compressed data)")},
+         QStringLiteral(": 3 problems")},
+        {dataFile("encrypted-flag.zip"), 1,
+         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': encrypted, or compressed by a method that "
+                         "cannot be read")},
+         QStringLiteral(": 3 problems")},
+        {dataFile("unknown-method.zip"), 1,
+         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': encrypted, or compressed by a method that "
+                         "cannot be read")},
+         QStringLiteral(": 3 problems")},
+        {dataFile("lying-size.zip"), 1,
+         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': gives more than the 100 bytes its header "
+                         "declares (a zip bomb, or a false size)")},
+         QStringLiteral(": 3 problems")},
+        {dataFile("deflated-size-off-by-one.zip"), 1,
+         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': gives fewer than the 115 bytes its header "
+                         "declares")},
+         QStringLiteral(": 3 problems")},
+        {dataFile("declared-huge.zip"), 1,
+         {QStringLiteral("damaged: 'Data/huge.bin': declares 4000000000 bytes, more than 1100 times the package's "
+                         "size (a zip bomb, or a false size); not read"),
+          familyWellFormed},
+         QStringLiteral(": 2 problems")},
+        {dataFile("overlapping-bomb.zip"), 1,
+         {QStringLiteral("entries: 1000 (1000 files, 0 folders, 4194304000 bytes)"),
+          QStringLiteral("bomb: 'Data/zeros-0018.bin': this entry and the 981 after it are not read: together with "
+                         "those before, they expand past 1100 times the package's size, as a zip bomb does")},
+         QStringLiteral(": 3 problems")},
+        {dataFile("parent-entry.zip"), 1,
+         {QStringLiteral("unsafe: '../escaped.txt': climbs out of the folder it is extracted into through \"..\""),
+          familyWellFormed},
+         QStringLiteral(": 2 problems")},
+        {dataFile("nested-parent-entry.zip"), 1,
+         {QStringLiteral("unsafe: 'CustomData/../../escaped.txt': climbs out of the folder it is extracted into "
+                         "through \"..\"")},
+         QStringLiteral(": 2 problems")},
+        {dataFile("backslash-parent-entry.zip"), 1,
+         {QStringLiteral("unsafe: 'CustomData\\..\\..\\escaped.txt': climbs out of the folder it is extracted into "
+                         "through \"..\"")},
+         QStringLiteral(": 2 problems")},
+        {dataFile("absolute-entry.zip"), 1,
+         {QStringLiteral("unsafe: '/tmp/orlabrix-absolute-entry.txt': has an absolute path")},
+         QStringLiteral(": 2 problems")},
+        {dataFile("drive-letter-entry.zip"), 1,
+         {QStringLiteral("unsafe: 'C:/escaped.txt': starts with a drive letter")}, QStringLiteral(": 2 problems")},
+        {dataFile("symlink-family-parameters.zip"), 1,
+         {QStringLiteral("unsafe: 'CustomData/FamilyParameters.xml': stored as a symbolic link, which could point "
+                         "anywhere"),
+          unreadableFamily},
+         QStringLiteral(": 3 problems")},
+        {dataFile("symlink-then-write.zip"), 1,
+         {QStringLiteral("unsafe: 'outside': stored as a symbolic link, which could point anywhere"), familyWellFormed},
+         QStringLiteral(": 2 problems")},
+        {dataFile("legacy-name.zip"), 1,
+         {QStringLiteral("legacy-name: '\u00f2\u00f6\u00f2i.xml': stored without the UTF-8 mark as "
+                         "'\\x95\\x94\\x95i.xml', so it reads as code page 437; the bytes are in a legacy code page")},
+         QStringLiteral(": 1 problem, 1 warning")},
+        {dataFile("unmarked-utf8-name.zip"), 1,
+         {QStringLiteral("legacy-name: 'Gr\u251c\u2562\u251c\u0192e.txt': stored without the UTF-8 mark as "
+                         "'Gr\\xc3\\xb6\\xc3\\x9fe.txt', so it reads as code page 437; the bytes are UTF-8 for "
+                         "'Gr\u00f6\u00dfe.txt'")},
+         QStringLiteral(": 1 problem, 1 warning")},
+        {dataFile("duplicate-names.zip"), 1,
+         {QStringLiteral("duplicate: 'CustomData/.//FamilyParameters.xml': lands where "
+                         "'CustomData/FamilyParameters.xml' does; orlabrix reads the first, other tools may take "
+                         "the last"),
+          QStringLiteral("category: {5a1d3c2e-0000-4000-8000-00000000a001}")},
+         QStringLiteral(": 1 problem, 2 warnings")},
+        {withData, 0, {familyWellFormed, editorWellFormed}, QStringLiteral(": 3 entries checked, no problem")},
+        {dataFile("not-a-zip.zip"), 1, {}, QStringLiteral(" is not a zip archive")},
+        {dataFile("empty.zip"), 1, {}, QStringLiteral(" is not a zip archive")},
+        {dataFile("truncated.zip"), 1, {}, QStringLiteral(" is a damaged zip archive")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.package));
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), c.package}, &output, &errors),
+                  c.exitCode);
+        EXPECT_EQ(errors, QByteArray());
+        ASSERT_TRUE(output.endsWith('\n')) << output.constData();
+        QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'));
+        lines.removeLast();
+        const QString verdict = (c.exitCode == 0 ? QStringLiteral("ok: ") : QStringLiteral("problem: "))
+                                + quotedPath(c.package) + c.verdict;
+        EXPECT_EQ(lines.value(lines.size() - 1).toStdString(), verdict.toStdString()) << output.constData();
+        for (const QString& expected : c.lines)
+            EXPECT_TRUE(lines.contains(expected)) << qPrintable(expected) << "\nin:\n" << output.constData();
+        // Every line but the counts is a finding, a document, a fact or the verdict.
+        const int problemLines = lines.filter(QRegularExpression(QStringLiteral("^(damaged|unsafe|bomb): "))).size();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(problemLines, 0);
+        }
+        expectNoTemporaryFolder(programData());
+    }
+}
+
+// A package made with Info-ZIP's zip from the sample folder is sound.
+TEST_F(PackageTest, CheckFindsTheSamplePackageSound)
+{
+    ORLABRIX_REQUIRE_PROGRAM("zip");
+    const QString zipPath = infoZipPackage();
+    QByteArray output;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), zipPath}, &output), 0);
+    EXPECT_TRUE(output.contains("\ncategory: {3f2c9a1e-7b4d-4e8a-9c1f-52d0e6a4b719}\n")) << output.constData();
+    EXPECT_TRUE(output.endsWith(QStringLiteral("ok: %1: 9 entries checked, no problem\n").arg(quotedPath(zipPath)).toUtf8()))
+        << output.constData();
+}
+
+// Info-ZIP's zip on Debian stores a UTF-8 name without the UTF-8 mark: a warning,
+// which leaves the package sound.
+TEST_F(PackageTest, CheckCountsALegacyNameAsAWarningOnly)
+{
+    ORLABRIX_REQUIRE_PROGRAM("zip");
+    const QString source = sandboxRoot() + QStringLiteral("/source");
+    writeFile(source + QLatin1Char('/') + familyParametersEntry, familyParameters);
+    writeFile(source + QLatin1Char('/') + editorVersionEntry, editorVersion);
+    writeFile(source + QStringLiteral("/Gr\u00f6\u00dfe.txt"), "x");
+    const QString zipPath = infoZipPackage(source);
+    QByteArray output;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), zipPath}, &output), 0);
+    EXPECT_TRUE(output.contains("\nlegacy-name: 'Gr\u251c\u2562\u251c\u0192e.txt': ")) << output.constData();
+    EXPECT_TRUE(output.endsWith(
+        QStringLiteral("ok: %1: 4 entries checked, no problem, 1 warning\n").arg(quotedPath(zipPath)).toUtf8()))
+        << output.constData();
+}
+
+// What is not a package file at all is said on standard error, as by the other commands.
+TEST_F(PackageTest, CheckNamesAPathThatIsNoPackage)
+{
+    const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
+    const struct
+    {
+        QString path;
+        QString says;
+    } cases[] = {
+        {missing, quotedPath(missing) + QStringLiteral(" does not exist")},
+        {sandboxRoot(), quotedPath(sandboxRoot()) + QStringLiteral(" is a folder, not a package")},
+    };
+    for (const auto& c : cases) {
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), c.path}, &output, &errors), 1);
+        EXPECT_EQ(output, QByteArray());
+        EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: %1\n").arg(c.says));
+    }
+}
+
+TEST_F(PackageTest, CheckGivesItsFindingsAsJson)
+{
+    const struct
+    {
+        const char* fixture;
+        int exitCode;
+        bool ok;
+        QStringList problemKinds;
+        QStringList warningKinds;
+    } cases[] = {
+        {"python-deflated.zip", 0, true, {}, {}},
+        {"crc-mismatch.zip", 1, false,
+         {QStringLiteral("damaged"), QStringLiteral("document"), QStringLiteral("document")}, {}},
+        {"legacy-name.zip", 1, false, {QStringLiteral("document")}, {QStringLiteral("legacy-name")}},
+        {"parent-entry.zip", 1, false, {QStringLiteral("unsafe"), QStringLiteral("document")}, {}},
+        {"not-a-zip.zip", 1, false, {QStringLiteral("archive")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString path = dataFile(c.fixture);
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("--json"), QStringLiteral("check"), path},
+                             &output, &errors),
+                  c.exitCode);
+        EXPECT_EQ(errors, QByteArray());
+        EXPECT_EQ(output.count('\n'), 1);
+        const QJsonObject json = QJsonDocument::fromJson(output).object();
+        EXPECT_EQ(json.value(QStringLiteral("package")).toString(), path);
+        EXPECT_EQ(json.value(QStringLiteral("ok")).toBool(!c.ok), c.ok);
+        const auto kinds = [&](const char* field) {
+            QStringList found;
+            for (const QJsonValue& finding : json.value(QLatin1String(field)).toArray())
+                found.append(finding.toObject().value(QStringLiteral("kind")).toString());
+            return found;
+        };
+        EXPECT_EQ(kinds("problems"), c.problemKinds) << output.constData();
+        EXPECT_EQ(kinds("warnings"), c.warningKinds) << output.constData();
+        EXPECT_TRUE(json.value(QStringLiteral("verdict")).toString().startsWith(
+            c.ok ? QStringLiteral("ok: ") : QStringLiteral("problem: ")));
+    }
+    QByteArray output;
+    runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+               {QStringLiteral("--json"), QStringLiteral("check"), dataFile("python-deflated.zip")}, &output);
+    const QJsonObject json = QJsonDocument::fromJson(output).object();
+    EXPECT_EQ(json.value(QStringLiteral("entries")).toInt(), 6);
+    EXPECT_EQ(json.value(QStringLiteral("files")).toInt(), 4);
+    EXPECT_EQ(json.value(QStringLiteral("folders")).toInt(), 2);
+    EXPECT_EQ(json.value(QStringLiteral("bytes")).toInt(), 70321);
+    EXPECT_EQ(json.value(QStringLiteral("guid")).toString(), QStringLiteral("{5a1d3c2e-0000-4000-8000-00000000a001}"));
+    EXPECT_EQ(json.value(QStringLiteral("projectAppName")).toString(), QStringLiteral("Brix Studio"));
+    EXPECT_EQ(json.value(QStringLiteral("documents")).toArray().at(1).toObject(),
+              (QJsonObject{{QStringLiteral("name"), editorVersionEntry},
+                           {QStringLiteral("state"), QStringLiteral("well-formed")},
+                           {QStringLiteral("detail"), QJsonValue(QJsonValue::Null)}}));
+}
+
+// On a terminal a large package shows how far the check has come, wiped at the end;
+// elsewhere standard error stays empty.
+TEST_F(PackageTest, CheckShowsProgressOnATerminal)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = largePackage({{familyParametersEntry, "<f><category GUID=\"g\"/></f>"},
+                                       {editorVersionEntry, "<v><ProjectAppName>a</ProjectAppName></v>"}});
+    const QString command = QStringLiteral("'%1' check '%2' >/dev/null").arg(QStringLiteral(ORLABRIX_CLI_PATH), path);
+    QByteArray output;
+    if (!runOnTerminal(command, output))
+        GTEST_SKIP() << "no script(1) to give the command a terminal";
+    EXPECT_TRUE(output.contains("\rorlabrix: checking " + path.toUtf8())) << output.constData();
+    EXPECT_TRUE(output.contains("100%")) << output.constData();
+    EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
+
+    QByteArray errors;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), path}, &output, &errors), 0);
+    EXPECT_EQ(errors, QByteArray());
+}
+
+// A verdict that cannot be written is no verdict: a sound package then fails too.
+TEST_F(PackageTest, CheckToAFullDeviceFails)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "this system has no /dev/full";
+    for (const char* fixture : {"python-deflated.zip", "crc-mismatch.zip"}) {
+        for (const QStringList& options : {QStringList(), QStringList{QStringLiteral("--json")}}) {
+            SCOPED_TRACE(std::string(fixture) + " " + options.join(QLatin1Char(' ')).toStdString());
+            QProcess process;
+            process.setStandardOutputFile(QStringLiteral("/dev/full"));
+            process.start(QStringLiteral(ORLABRIX_CLI_PATH), options + QStringList{QStringLiteral("check"), dataFile(fixture)});
+            ASSERT_TRUE(process.waitForFinished(60000));
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_EQ(process.readAllStandardError(),
+                      QByteArray("orlabrix: cannot write to standard output: No space left on device\n"));
+        }
+    }
+}
