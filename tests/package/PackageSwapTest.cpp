@@ -1,5 +1,5 @@
-// A package that another writer truncates, overwrites in place or replaces by a
-// rename while an operation reads it. A preloaded library stops the operation at a
+// A package that another writer truncates, overwrites in place, patches in place
+// (same size, only some bytes of one entry's data) or replaces by a rename while an operation reads it. A preloaded library stops the operation at a
 // chosen read of the package until the change is made, so that it lands at that very
 // point: the first read, the last, and points between.
 //
@@ -22,7 +22,7 @@ using namespace orlabrix::test;
 
 namespace {
 
-enum class Change { Truncate, Overwrite, Rename };
+enum class Change { Truncate, Overwrite, Patch, Rename };
 
 struct ChangeCase
 {
@@ -32,12 +32,54 @@ struct ChangeCase
 const ChangeCase changes[] = {
     {"truncated to half", Change::Truncate},
     {"overwritten in place by another version", Change::Overwrite},
+    {"patched in place within one entry's data", Change::Patch},
     {"replaced by a rename with another version", Change::Rename},
 };
 
-// What the other writer does to the package at path; what it leaves there.
-QByteArray makeChange(Change change, const QString& path, const QByteArray& other)
+// Where the middle of the data of entry (by default the last stored entry) lies in
+// the package, by Python's zipfile; -1 when it cannot be told.
+qint64 entryDataMiddle(const QString& package, const QString& entry)
 {
+    static const char script[] =
+        "import struct, sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "if len(sys.argv) > 2:\n"
+        "    i = z.getinfo(sys.argv[2])\n"
+        "else:\n"
+        "    i = [e for e in z.infolist() if e.compress_type == zipfile.ZIP_STORED and e.file_size > 0][-1]\n"
+        "with open(sys.argv[1], 'rb') as f:\n"
+        "    f.seek(i.header_offset + 26)\n"
+        "    n, m = struct.unpack('<HH', f.read(4))\n"
+        "print(i.header_offset + 30 + n + m + i.compress_size // 2)\n";
+    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), package};
+    if (!entry.isEmpty())
+        arguments << entry;
+    QByteArray output;
+    if (runProgram(QStringLiteral("python3"), arguments, &output) != 0)
+        return -1;
+    bool ok = false;
+    const qint64 offset = output.trimmed().toLongLong(&ok);
+    return ok ? offset : -1;
+}
+
+// What the other writer does to the package at path; what it leaves there. A patch
+// inverts the 64 bytes at patchAt.
+QByteArray makeChange(Change change, const QString& path, const QByteArray& other, qint64 patchAt)
+{
+    if (change == Change::Patch) {
+        QFile file(path);
+        if (patchAt < 0 || !file.open(QIODevice::ReadWrite) || !file.seek(patchAt)) {
+            ADD_FAILURE() << "could not patch " << qPrintable(path);
+            return QByteArray();
+        }
+        QByteArray bytes = file.read(64);
+        for (char& byte : bytes)
+            byte = static_cast<char>(~byte);
+        if (!file.seek(patchAt) || file.write(bytes) != bytes.size())
+            ADD_FAILURE() << "could not patch " << qPrintable(path);
+        file.close();
+        return readFile(path);
+    }
     if (change == Change::Truncate) {
         QFile file(path);
         const qint64 half = file.size() / 2;
@@ -86,7 +128,7 @@ public:
     }
 
     PausedRun run(const QString& program, const QStringList& arguments, const QString& package, int read,
-                  Change change, const QByteArray& other)
+                  Change change, const QByteArray& other, qint64 patchAt)
     {
         QFile::remove(m_log);
         QFile::remove(paused());
@@ -99,7 +141,7 @@ public:
             QThread::usleep(1000);
         result.paused = QFileInfo::exists(paused());
         if (result.paused)
-            result.left = makeChange(change, package, other);
+            result.left = makeChange(change, package, other, patchAt);
         writeFile(resume());
         result.exitCode = child.wait();
         result.output = readFile(output());
@@ -163,7 +205,7 @@ TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
     ORLABRIX_REQUIRE_PRELOAD();
     const Version a = makeVersion(sandboxRoot() + QStringLiteral("/a.zip"), 1, 512 * 1024, 120);
     const Version b = makeVersion(sandboxRoot() + QStringLiteral("/b.zip"), 2, 600 * 1024, 140);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(HasFatalFailure());
     const QByteArray otherBytes = readFile(b.path);
     const QString package = sandboxRoot() + QStringLiteral("/packages/package.zip");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(package).path()));
@@ -171,6 +213,8 @@ TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
     for (const QString& operation : operations) {
         SCOPED_TRACE(qPrintable(operation));
         const QStringList arguments{operation, package};
+        const qint64 patchAt =
+            entryDataMiddle(a.path, operation == QLatin1String("app-info") ? editorVersionEntry : familyParametersEntry);
         ASSERT_TRUE(copyOver(a.path, package));
         const int reads = pauser.countReads(QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), arguments, package);
         ASSERT_GT(reads, 8) << "the document must take many reads";
@@ -180,7 +224,7 @@ TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
                 SCOPED_TRACE(stop);
                 ASSERT_TRUE(copyOver(a.path, package));
                 const PausedRun run = pauser.run(QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), arguments, package, stop,
-                                                 change.change, otherBytes);
+                                                 change.change, otherBytes, patchAt);
                 ASSERT_TRUE(run.paused) << "never stopped at read " << stop << " of " << reads;
                 if (run.exitCode == 0) {
                     EXPECT_TRUE(run.output == answer(operation, a) || run.output == answer(operation, b))
@@ -194,10 +238,13 @@ TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
     }
 }
 
-TEST_F(ReadFault, PackageChangedWhileUpdatedIsNeverMixed)
+namespace {
+
+// The update by program (its arguments before the package and the document), stopped
+// at reads spread over its course while the package changes.
+void expectUpdateNeverMixed(const QString& program, const QStringList& programArguments)
 {
-    ORLABRIX_REQUIRE_PRELOAD();
-    const QString document = newDocument();
+    const QString document = ReadFault::newDocument();
     struct Size
     {
         const char* what;
@@ -209,52 +256,54 @@ TEST_F(ReadFault, PackageChangedWhileUpdatedIsNeverMixed)
         {"a package extracted by one thread", 120, 3.0},
         {"a package extracted by several threads", 240, 10.0},
     };
-    struct Program
-    {
-        const char* what;
-        QString path;
-        QStringList arguments; // the package and the document follow
-    };
-    const Program programs[] = {
-        {"the library", QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), {QStringLiteral("update")}},
-        {"the command line", QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family")}},
-    };
     const QString folder = sandboxRoot() + QStringLiteral("/packages");
     const QString package = folder + QStringLiteral("/package.zip");
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList arguments = programArguments + QStringList{package, document};
     Pauser pauser;
     for (const Size& size : sizes) {
         SCOPED_TRACE(size.what);
         const QString old = sandboxRoot() + QStringLiteral("/old-%1.zip").arg(size.entries);
         const QString other = sandboxRoot() + QStringLiteral("/other-%1.zip").arg(size.entries);
-        makePackage(old, size.entries, size.megabytes, 1);
-        makePackage(other, size.entries + 10, size.megabytes * 1.1, 2);
-        ASSERT_FALSE(HasFailure());
+        ReadFault::makePackage(old, size.entries, size.megabytes, 1);
+        ReadFault::makePackage(other, size.entries + 10, size.megabytes * 1.1, 2);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         const QByteArray otherBytes = readFile(other);
-        for (const Program& program : programs) {
-            SCOPED_TRACE(program.what);
-            const QStringList arguments = program.arguments + QStringList{package, document};
-            ASSERT_TRUE(copyOver(old, package));
-            const int reads = pauser.countReads(program.path, arguments, package);
-            ASSERT_GT(reads, 8);
-            for (const ChangeCase& change : changes) {
-                SCOPED_TRACE(change.what);
-                for (const int stop : stopsAmong(reads)) {
-                    SCOPED_TRACE(stop);
-                    ASSERT_TRUE(copyOver(old, package));
-                    const PausedRun run = pauser.run(program.path, arguments, package, stop, change.change, otherBytes);
-                    ASSERT_TRUE(run.paused) << "never stopped at read " << stop << " of " << reads;
-                    if (run.exitCode == 0) {
-                        // Only a rename leaves the file that was read as it was.
-                        EXPECT_EQ(change.change, Change::Rename) << "updated from a package that changed";
-                        EXPECT_EQ(verdict(package, old, document), QStringLiteral("new"));
-                    } else {
-                        EXPECT_EQ(run.exitCode, 1) << "ended by a signal: " << run.output.left(400).constData();
-                        EXPECT_TRUE(readFile(package) == run.left) << "not what the other writer left";
-                    }
-                    EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+        const qint64 patchAt = entryDataMiddle(old, QString());
+        ASSERT_TRUE(copyOver(old, package));
+        const int reads = pauser.countReads(program, arguments, package);
+        ASSERT_GT(reads, 8);
+        for (const ChangeCase& change : changes) {
+            SCOPED_TRACE(change.what);
+            for (const int stop : stopsAmong(reads)) {
+                SCOPED_TRACE(stop);
+                ASSERT_TRUE(copyOver(old, package));
+                const PausedRun run = pauser.run(program, arguments, package, stop, change.change, otherBytes, patchAt);
+                ASSERT_TRUE(run.paused) << "never stopped at read " << stop << " of " << reads;
+                if (run.exitCode == 0) {
+                    // Only a rename leaves the file that was read as it was.
+                    EXPECT_EQ(change.change, Change::Rename) << "updated from a package that changed";
+                    EXPECT_EQ(ReadFault::verdict(package, old, document), QStringLiteral("new"));
+                } else {
+                    EXPECT_EQ(run.exitCode, 1) << "ended by a signal: " << run.output.left(400).constData();
+                    EXPECT_TRUE(readFile(package) == run.left) << "not what the other writer left";
                 }
+                EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
             }
         }
     }
+}
+
+} // namespace
+
+TEST_F(ReadFault, PackageChangedWhileUpdatedIsNeverMixed)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    expectUpdateNeverMixed(QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), {QStringLiteral("update")});
+}
+
+TEST_F(ReadFault, PackageChangedWhileTheCommandUpdatesItIsNeverMixed)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    expectUpdateNeverMixed(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family")});
 }

@@ -43,7 +43,7 @@ TEST_F(ReadFault, FullDataFolderGivesTheFailureResult)
 {
     ORLABRIX_REQUIRE_MOUNTS();
     const Version version = makeVersion(sandboxRoot() + QStringLiteral("/package.zip"), 1, documentBytes, 20);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(HasFatalFailure());
     const QString folder = appDataFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     ScopedMount mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
@@ -90,7 +90,7 @@ TEST_F(ReadFault, ReadOnlyDataFolderGivesTheFailureResult)
 {
     ORLABRIX_REQUIRE_MOUNTS();
     const Version version = makeVersion(sandboxRoot() + QStringLiteral("/package.zip"), 1, documentBytes, 20);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(HasFatalFailure());
     const QString folder = appDataFolder();
     const QString parent = QFileInfo(folder).path();
     struct Case
@@ -120,7 +120,7 @@ TEST_F(ReadFault, ReadOnlyDataFolderGivesTheFailureResult)
 TEST_F(ReadFault, ImmutableDataFolderGivesTheFailureResult)
 {
     const Version version = makeVersion(sandboxRoot() + QStringLiteral("/package.zip"), 1, documentBytes, 20);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(HasFatalFailure());
     const QString folder = appDataFolder();
     const QString parent = QFileInfo(folder).path();
     struct Case
@@ -153,7 +153,7 @@ TEST_F(ReadFault, ImmutableDataFolderGivesTheFailureResult)
 TEST_F(ReadFault, FileSizeLimitGivesTheFailureResult)
 {
     const Version version = makeVersion(sandboxRoot() + QStringLiteral("/package.zip"), 1, documentBytes, 20);
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(HasFatalFailure());
     const QString output = sandboxRoot() + QStringLiteral("/output.txt");
     const QString cliFolder = homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix");
     struct Program
