@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 using namespace orlabrix::test;
 
@@ -232,6 +235,46 @@ TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
                 } else {
                     EXPECT_EQ(run.exitCode, 1) << "ended by a signal: " << run.output.left(400).constData();
                 }
+                EXPECT_EQ(bracedUuidNames(appDataFolder()), QStringList());
+            }
+        }
+    }
+}
+
+// The same changes made by another thread of this process at moments spread over the
+// call, round after round: no stop is needed, so this runs under the sanitizers too.
+TEST_F(ReadFault, PackageChangedByAnotherThreadGivesOneVersionOrNothing)
+{
+    // Documents of several times the reader's buffer, so that a change can land between its refills.
+    const Version a = makeVersion(sandboxRoot() + QStringLiteral("/a.zip"), 1, 2 * 1024 * 1024, 60);
+    const Version b = makeVersion(sandboxRoot() + QStringLiteral("/b.zip"), 2, 2 * 1024 * 1024 + 4096, 70);
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray otherBytes = readFile(b.path);
+    const QString package = sandboxRoot() + QStringLiteral("/packages/package.zip");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(package).path()));
+    constexpr int rounds = 8;
+    for (const QString& operation : operations) {
+        SCOPED_TRACE(qPrintable(operation));
+        const qint64 patchAt =
+            entryDataMiddle(a.path, operation == QLatin1String("app-info") ? editorVersionEntry : familyParametersEntry);
+        ASSERT_TRUE(copyOver(a.path, package));
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(callHere(operation, package) == answer(operation, a));
+        const qint64 duration = timer.nsecsElapsed() / 1000;
+        for (const ChangeCase& change : changes) {
+            SCOPED_TRACE(change.what);
+            for (int round = 0; round < rounds; ++round) {
+                SCOPED_TRACE(round);
+                ASSERT_TRUE(copyOver(a.path, package));
+                std::thread other([&] {
+                    std::this_thread::sleep_for(std::chrono::microseconds(duration * round / rounds));
+                    makeChange(change.change, package, otherBytes, patchAt);
+                });
+                const QByteArray got = callHere(operation, package);
+                other.join();
+                EXPECT_TRUE(got.isEmpty() || got == answer(operation, a) || got == answer(operation, b))
+                    << "neither version's answer: " << got.left(200).constData();
                 EXPECT_EQ(bracedUuidNames(appDataFolder()), QStringList());
             }
         }
