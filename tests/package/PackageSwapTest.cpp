@@ -191,16 +191,14 @@ bool copyOver(const QString& from, const QString& to)
 
 } // namespace
 
-#define ORLABRIX_REQUIRE_PRELOAD()                                                                    \
-    do {                                                                                              \
-        if (ORLABRIX_ADDRESS_SANITIZER)                                                               \
-            GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded"; \
-    } while (false)
-
+// AddressSanitizer's runtime must be the first library loaded, before any preloaded one.
 #if defined(__SANITIZE_ADDRESS__)
-#define ORLABRIX_ADDRESS_SANITIZER true
+#define ORLABRIX_REQUIRE_PRELOAD() \
+    GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded"
 #else
-#define ORLABRIX_ADDRESS_SANITIZER false
+#define ORLABRIX_REQUIRE_PRELOAD() \
+    do {                           \
+    } while (false)
 #endif
 
 TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
