@@ -241,8 +241,14 @@ TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
 
 // The same changes made by another thread of this process at moments spread over the
 // call, round after round: no stop is needed, so this runs under the sanitizers too.
-TEST_F(ReadFault, PackageChangedByAnotherThreadGivesOneVersionOrNothing)
+// One test for each operation.
+class ReadRace : public ReadFault, public ::testing::WithParamInterface<const char*>
 {
+};
+
+TEST_P(ReadRace, PackageChangedByAnotherThreadGivesOneVersionOrNothing)
+{
+    const QString operation = QString::fromLatin1(GetParam());
     // Documents of several times the reader's buffer, so that a change can land between its refills.
     const Version a = makeVersion(sandboxRoot() + QStringLiteral("/a.zip"), 1, 2 * 1024 * 1024, 60);
     const Version b = makeVersion(sandboxRoot() + QStringLiteral("/b.zip"), 2, 2 * 1024 * 1024 + 4096, 70);
@@ -251,33 +257,35 @@ TEST_F(ReadFault, PackageChangedByAnotherThreadGivesOneVersionOrNothing)
     const QString package = sandboxRoot() + QStringLiteral("/packages/package.zip");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(package).path()));
     constexpr int rounds = 8;
-    for (const QString& operation : operations) {
-        SCOPED_TRACE(qPrintable(operation));
-        const qint64 patchAt =
-            entryDataMiddle(a.path, operation == QLatin1String("app-info") ? editorVersionEntry : familyParametersEntry);
-        ASSERT_TRUE(copyOver(a.path, package));
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_TRUE(callHere(operation, package) == answer(operation, a));
-        const qint64 duration = timer.nsecsElapsed() / 1000;
-        for (const ChangeCase& change : changes) {
-            SCOPED_TRACE(change.what);
-            for (int round = 0; round < rounds; ++round) {
-                SCOPED_TRACE(round);
-                ASSERT_TRUE(copyOver(a.path, package));
-                std::thread other([&] {
-                    std::this_thread::sleep_for(std::chrono::microseconds(duration * round / rounds));
-                    makeChange(change.change, package, otherBytes, patchAt);
-                });
-                const QByteArray got = callHere(operation, package);
-                other.join();
-                EXPECT_TRUE(got.isEmpty() || got == answer(operation, a) || got == answer(operation, b))
-                    << "neither version's answer: " << got.left(200).constData();
-                EXPECT_EQ(bracedUuidNames(appDataFolder()), QStringList());
-            }
+    const qint64 patchAt =
+        entryDataMiddle(a.path, operation == QLatin1String("app-info") ? editorVersionEntry : familyParametersEntry);
+    ASSERT_TRUE(copyOver(a.path, package));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(callHere(operation, package) == answer(operation, a));
+    const qint64 duration = timer.nsecsElapsed() / 1000;
+    for (const ChangeCase& change : changes) {
+        SCOPED_TRACE(change.what);
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(copyOver(a.path, package));
+            std::thread other([&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(duration * round / rounds));
+                makeChange(change.change, package, otherBytes, patchAt);
+            });
+            const QByteArray got = callHere(operation, package);
+            other.join();
+            EXPECT_TRUE(got.isEmpty() || got == answer(operation, a) || got == answer(operation, b))
+                << "neither version's answer: " << got.left(200).constData();
+            EXPECT_EQ(bracedUuidNames(appDataFolder()), QStringList());
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, ReadRace, ::testing::Values("category", "family-xml", "app-info"),
+                         [](const ::testing::TestParamInfo<const char*>& operation) {
+                             return QString::fromLatin1(operation.param).remove(QLatin1Char('-')).toStdString();
+                         });
 
 namespace {
 

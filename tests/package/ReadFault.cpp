@@ -16,10 +16,9 @@ namespace {
 // reads of the package.
 QByteArray hexText(QRandomGenerator& random, int length)
 {
-    QByteArray bytes((length + 1) / 2, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = static_cast<char>(random.bounded(256));
-    return bytes.toHex().left(length);
+    QVector<quint32> words((length + 7) / 8);
+    random.fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char*>(words.constData()), words.size() * 4).toHex().left(length);
 }
 
 QByteArray utf8(const std::wstring& text)
@@ -39,6 +38,8 @@ ReadFault::Version ReadFault::makeVersion(const QString& path, int seed, int doc
                        .replace("%2", QByteArray::number(seed % 10));
     version.familyXml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<family><category GUID=\"" + version.guid
                         + "\"/>\n";
+    // Appending reserves only what each step needs: room for all of it saves a copy a line.
+    version.familyXml.reserve(documentBytes + 256);
     for (int i = 0; version.familyXml.size() < documentBytes; ++i)
         version.familyXml += "<param id=\"" + QByteArray::number(i) + "\" value=\"" + hexText(random, 100) + "\"/>\n";
     version.familyXml += "</family>\n";
