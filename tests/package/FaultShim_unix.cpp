@@ -6,7 +6,13 @@
 //   write-beside  a write to a file directly in the folder ORLABRIX_FAULT_FOLDER (the
 //                 package's), other than ORLABRIX_FAULT_TARGET (the package itself)
 //   rename-over   a rename onto ORLABRIX_FAULT_TARGET
-// Each failure made appends a line to the file ORLABRIX_FAULT_LOG.
+//   pause-read    no failure: the ORLABRIX_FAULT_AFTER-th fread from ORLABRIX_FAULT_TARGET
+//                 (also once another file has taken its path) creates the file
+//                 ORLABRIX_FAULT_PAUSED and waits until ORLABRIX_FAULT_RESUME exists, so
+//                 that a test can change the package at that very point of the read
+// Each failure made appends a line to the file ORLABRIX_FAULT_LOG, and so does each
+// fread from the target under pause-read.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +23,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -60,25 +67,60 @@ bool isKind(int fd, mode_t kind)
     return ::fstat(fd, &s) == 0 && (s.st_mode & S_IFMT) == kind;
 }
 
+// The path that fd was opened by, as the kernel tells it.
+bool pathOf(int fd, char (&path)[PATH_MAX])
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    if (length <= 0)
+        return false;
+    path[length] = '\0';
+    return true;
+}
+
 // Whether fd is a file directly in ORLABRIX_FAULT_FOLDER other than the target.
 bool isBeside(int fd)
 {
     const char* folder = std::getenv("ORLABRIX_FAULT_FOLDER");
     const char* target = std::getenv("ORLABRIX_FAULT_TARGET");
-    if (!folder || !isKind(fd, S_IFREG))
-        return false;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char path[PATH_MAX];
-    const ssize_t length = ::readlink(link, path, sizeof path - 1);
-    if (length <= 0)
+    if (!folder || !isKind(fd, S_IFREG) || !pathOf(fd, path))
         return false;
-    path[length] = '\0';
     const char* slash = std::strrchr(path, '/');
     if (!slash || static_cast<size_t>(slash - path) != std::strlen(folder)
         || std::strncmp(path, folder, std::strlen(folder)) != 0)
         return false;
     return !target || std::strcmp(path, target) != 0;
+}
+
+// Whether fd reads ORLABRIX_FAULT_TARGET, or the file that stood there before it was
+// replaced or removed ("(deleted)" follows its name then).
+bool readsTarget(int fd)
+{
+    const char* target = std::getenv("ORLABRIX_FAULT_TARGET");
+    char path[PATH_MAX];
+    if (!target || fd < 0 || !pathOf(fd, path))
+        return false;
+    const size_t size = std::strlen(target);
+    return std::strncmp(path, target, size) == 0
+           && (path[size] == '\0' || std::strcmp(path + size, " (deleted)") == 0);
+}
+
+// Blocks the calling thread until the test lets it go on, a minute at the most.
+void pauseForTheTest()
+{
+    const char* paused = std::getenv("ORLABRIX_FAULT_PAUSED");
+    const char* resume = std::getenv("ORLABRIX_FAULT_RESUME");
+    if (!paused || !resume)
+        return;
+    record("pause");
+    const int fd = ::open(paused, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::close(fd);
+    const struct timespec millisecond = {0, 1000000};
+    for (int waited = 0; waited < 60000 && ::access(resume, F_OK) != 0; ++waited)
+        ::nanosleep(&millisecond, nullptr);
 }
 
 bool failsFlush(int fd)
@@ -124,6 +166,19 @@ ssize_t pwrite64(int fd, const void* data, size_t length, off64_t offset)
     if (faultIs("write-beside") && isBeside(fd))
         return failWith("pwrite64");
     return next(fd, data, length, offset);
+}
+
+size_t fread(void* data, size_t size, size_t count, FILE* stream)
+{
+    static auto next = real<size_t (*)(void*, size_t, size_t, FILE*)>("fread");
+    if (faultIs("pause-read") && readsTarget(::fileno(stream))) {
+        record("fread");
+        static std::atomic<long> reads{0};
+        const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+        if (after && ++reads == std::atol(after))
+            pauseForTheTest();
+    }
+    return next(data, size, count, stream);
 }
 
 int rename(const char* from, const char* to)

@@ -74,6 +74,8 @@ public:
                ChildLimits limits = ChildLimits());
     // Waits for the end: the exit code, or -1 when a signal ended the child.
     int wait();
+    // True once the child has ended (wait then returns at once).
+    bool hasEnded();
     // Ends the child with SIGKILL unless it has ended already; true when the kill
     // ended it (it was still running).
     bool kill();
@@ -81,6 +83,27 @@ public:
 private:
     pid_t m_pid = -1;
     int m_status = 0;
+};
+
+// The immutable attribute (as chattr +i sets it) on a file or folder for as long as
+// the object lives, so that nothing in it can be made, changed or removed, not even
+// by root.
+class ScopedImmutable
+{
+public:
+    explicit ScopedImmutable(const QString& path);
+    ~ScopedImmutable();
+    ScopedImmutable(const ScopedImmutable&) = delete;
+    ScopedImmutable& operator=(const ScopedImmutable&) = delete;
+
+    // False (with the reason) where the attribute could not be set.
+    bool set() const { return m_set; }
+    QString errors() const { return m_errors; }
+
+private:
+    QString m_path;
+    QString m_errors;
+    bool m_set = false;
 };
 
 } // namespace orlabrix::test

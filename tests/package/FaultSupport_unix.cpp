@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -175,6 +177,19 @@ int ChildProcess::wait()
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }
 
+bool ChildProcess::hasEnded()
+{
+    if (m_pid <= 0)
+        return true;
+    pid_t ended = -1;
+    do {
+        ended = ::waitpid(m_pid, &m_status, WNOHANG);
+    } while (ended < 0 && errno == EINTR);
+    if (ended == m_pid)
+        m_pid = -1;
+    return m_pid <= 0;
+}
+
 bool ChildProcess::kill()
 {
     if (m_pid <= 0)
@@ -184,6 +199,39 @@ bool ChildProcess::kill()
     ::kill(m_pid, SIGKILL);
     wait();
     return WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGKILL;
+}
+
+namespace {
+
+// Sets or clears the immutable flag of the file or folder at path.
+bool setImmutable(const QString& path, bool on, QString* why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (!done)
+        *why = QStringLiteral("FS_IOC_SETFLAGS: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
+ScopedImmutable::ScopedImmutable(const QString& path) : m_path(path), m_set(setImmutable(path, true, &m_errors)) {}
+
+ScopedImmutable::~ScopedImmutable()
+{
+    QString ignored;
+    if (m_set)
+        setImmutable(m_path, false, &ignored);
 }
 
 } // namespace orlabrix::test
