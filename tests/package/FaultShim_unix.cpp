@@ -10,6 +10,9 @@
 //                 (also once another file has taken its path) creates the file
 //                 ORLABRIX_FAULT_PAUSED and waits until ORLABRIX_FAULT_RESUME exists, so
 //                 that a test can change the package at that very point of the read
+//   pause-flush   no failure: the ORLABRIX_FAULT_AFTER-th fsync or fdatasync of a
+//                 regular file (the new package's flushes, before it is moved into
+//                 place) waits as pause-read does
 // Each failure made appends a line to the file ORLABRIX_FAULT_LOG, and so does each
 // fread from the target under pause-read.
 #include <atomic>
@@ -128,6 +131,14 @@ bool failsFlush(int fd)
     return (faultIs("fsync-file") && isKind(fd, S_IFREG)) || (faultIs("fsync-folder") && isKind(fd, S_IFDIR));
 }
 
+void pauseAtFlush(int fd)
+{
+    static std::atomic<long> flushes{0};
+    const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+    if (faultIs("pause-flush") && isKind(fd, S_IFREG) && after && ++flushes == std::atol(after))
+        pauseForTheTest();
+}
+
 } // namespace
 
 extern "C" {
@@ -135,12 +146,14 @@ extern "C" {
 int fsync(int fd)
 {
     static auto next = real<int (*)(int)>("fsync");
+    pauseAtFlush(fd);
     return failsFlush(fd) ? failWith("fsync") : next(fd);
 }
 
 int fdatasync(int fd)
 {
     static auto next = real<int (*)(int)>("fdatasync");
+    pauseAtFlush(fd);
     return failsFlush(fd) ? failWith("fdatasync") : next(fd);
 }
 

@@ -118,7 +118,8 @@ struct PausedRun
 class Pauser
 {
 public:
-    Pauser() : m_log(sandboxRoot() + QStringLiteral("/reads.log")) {}
+    // kind: where the child stops, "pause-read" or "pause-flush" (see the fault library).
+    explicit Pauser(const char* kind = "pause-read") : m_kind(QLatin1String(kind)), m_log(sandboxRoot() + QStringLiteral("/reads.log")) {}
 
     // The number of reads of the package that the program makes when nothing stops it.
     int countReads(const QString& program, const QStringList& arguments, const QString& package)
@@ -161,7 +162,7 @@ private:
         ChildLimits limits;
         limits.environment = QStringList{
             QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
-            QStringLiteral("ORLABRIX_FAULT=pause-read"),
+            QStringLiteral("ORLABRIX_FAULT=") + m_kind,
             QStringLiteral("ORLABRIX_FAULT_TARGET=") + QFileInfo(package).canonicalFilePath(),
             QStringLiteral("ORLABRIX_FAULT_AFTER=%1").arg(read),
             QStringLiteral("ORLABRIX_FAULT_PAUSED=") + paused(),
@@ -171,6 +172,7 @@ private:
         return limits;
     }
 
+    QString m_kind;
     QString m_log;
 };
 
@@ -329,9 +331,10 @@ void expectUpdateNeverMixed(const QString& program, const QStringList& programAr
                 ASSERT_TRUE(copyOver(old, package));
                 const PausedRun run = pauser.run(program, arguments, package, stop, change.change, otherBytes, patchAt);
                 ASSERT_TRUE(run.paused) << "never stopped at read " << stop << " of " << reads;
+                // Whatever the other writer did, its package is not replaced by one
+                // built from what was there before.
+                EXPECT_NE(run.exitCode, 0) << "updated a package that another writer changed or replaced";
                 if (run.exitCode == 0) {
-                    // Only a rename leaves the file that was read as it was.
-                    EXPECT_EQ(change.change, Change::Rename) << "updated from a package that changed";
                     EXPECT_EQ(ReadFault::verdict(package, old, document), QStringLiteral("new"));
                 } else {
                     EXPECT_EQ(run.exitCode, 1) << "ended by a signal: " << run.output.left(400).constData();
@@ -355,4 +358,41 @@ TEST_F(ReadFault, PackageChangedWhileTheCommandUpdatesItIsNeverMixed)
 {
     ORLABRIX_REQUIRE_PRELOAD();
     expectUpdateNeverMixed(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family")});
+}
+
+// Between the last read and the move into place lies the new package's flush: a package
+// that another writer puts at the path then is kept, and the update fails.
+TEST_F(ReadFault, PackageReplacedWhileTheNewOneIsFlushedIsKept)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    const QString document = ReadFault::newDocument();
+    const QString folder = sandboxRoot() + QStringLiteral("/packages");
+    const QString package = folder + QStringLiteral("/package.zip");
+    const QString old = sandboxRoot() + QStringLiteral("/old.zip");
+    const QString other = sandboxRoot() + QStringLiteral("/other.zip");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ReadFault::makePackage(old, 40, 1.0, 1);
+    ReadFault::makePackage(other, 50, 1.1, 2);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const QByteArray otherBytes = readFile(other);
+    Pauser pauser("pause-flush");
+    const std::pair<QString, QStringList> programs[] = {
+        {QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), {QStringLiteral("update")}},
+        {QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family")}},
+    };
+    for (const auto& [program, programArguments] : programs) {
+        SCOPED_TRACE(qPrintable(program));
+        // The first flush ends the writing of the archive, the second comes just
+        // before the move.
+        for (const int flush : {1, 2}) {
+            SCOPED_TRACE(flush);
+            ASSERT_TRUE(copyOver(old, package));
+            const PausedRun run = pauser.run(program, programArguments + QStringList{package, document}, package,
+                                             flush, Change::Rename, otherBytes, -1);
+            ASSERT_TRUE(run.paused) << "never came to flush " << flush;
+            EXPECT_EQ(run.exitCode, 1) << run.output.left(400).constData();
+            EXPECT_TRUE(readFile(package) == otherBytes) << "the other writer's package was replaced";
+            EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+        }
+    }
 }
