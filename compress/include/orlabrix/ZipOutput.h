@@ -50,7 +50,9 @@ public:
     // CloseZipFile: if it was closed or opened again by then, or its file changed,
     // CloseZipFile writes nothing. False when no archive is open here or none in
     // source, and when source's TakeAll passed over an entry because an earlier one
-    // had its path: the new archive could not carry it.
+    // had its path, or took one it could not give back as stored (a name spelt
+    // otherwise than its path, as "a//b" or "./a", or a folder entry holding bytes):
+    // the new archive could not carry it.
     bool CopyUnchangedEntriesFrom(const ZipInput& source);
 
     // Stores the bytes of the regular file at filePath under entryName, with the
