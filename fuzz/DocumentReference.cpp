@@ -13,11 +13,12 @@ constexpr int maxTextCharacters = 64 * 1024;
 
 bool withinScanBounds(const QByteArray& document)
 {
-    // Each reference counts as 4,096 characters against a bound of 4 Mi characters a
-    // token, each "=" as 256, and elements may nest 1,024 deep: far below all three.
-    return !document.contains('\r') && document.size() < 256 * 1024
-           && document.count('&') + document.count('%') < 500 && document.count('=') < 8000
-           && document.count('<') < 1000;
+    // The scans count each reference as 4,096 characters and each "=" as 256 against
+    // a bound of 3 Mi characters fed for one token, and let elements nest 1,024 deep:
+    // a whole document that costs less than 2 Mi stays clear of every bound.
+    const qint64 cost = qint64{document.count('&') + document.count('%')} * entityExpansionLimit
+                        + qint64{document.count('=')} * 256 + document.size();
+    return !document.contains('\r') && cost < 2 * 1024 * 1024 && document.count('<') < 1000;
 }
 
 QString referenceCategoryGuid(const QByteArray& document)
