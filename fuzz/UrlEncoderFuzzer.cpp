@@ -40,7 +40,8 @@ int hexValue(char c)
 
 QByteArray percentDecoded(const QString& encoded)
 {
-    fuzz::require(encoded.size() == encoded.toLatin1().size(), "the result is ASCII");
+    for (const QChar c : encoded)
+        fuzz::require(c.unicode() < 0x80, "the result is ASCII");
     const QByteArray ascii = encoded.toLatin1();
     QByteArray bytes;
     for (int i = 0; i < ascii.size(); ++i) {
