@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -60,6 +62,14 @@ long peakResidentKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+// The cores this process may run on (taskset and CI limits included).
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : -1;
 }
 
 // Holds every thread after its first round until the main thread has measured.
@@ -182,9 +192,9 @@ TEST_F(LoadTest, SixtyFourThreadsGetEveryAnswerRightAndLeaveNothingBehind)
     const long peakAtEnd = peakResidentKiB();
     const int descriptorsAfter = openDescriptors();
 
-    std::printf("%d threads, %ld calls in %.1f s on %u cores; %d descriptors before, %d after; "
+    std::printf("%d threads, %ld calls in %.1f s on %d cores; %d descriptors before, %d after; "
                 "peak RSS %ld KiB after the first round, %ld KiB at the end\n",
-                threadCount, calls.load(), seconds, std::thread::hardware_concurrency(), descriptorsBefore,
+                threadCount, calls.load(), seconds, usableCores(), descriptorsBefore,
                 descriptorsAfter, peakAfterFirstRound, peakAtEnd);
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(calls.load(), long{threadCount} * roundCount * callsPerRound);
