@@ -130,6 +130,13 @@ struct Helpers
     }
 };
 
+// A new archive names an entry by its path on disk, which must be its stored name,
+// and holds no bytes in a folder entry: such entries would come back otherwise.
+bool givenBackAsStored(const QString& path, const Entry& entry)
+{
+    return path == entry.name && !(entry.name.endsWith(QLatin1Char('/')) && entry.size > 0);
+}
+
 } // namespace
 
 bool takeAll(zip_t* archive, const ArchiveFile& file, const QString& folder, ExtractionRecord& extracted,
@@ -162,7 +169,7 @@ bool takeAll(zip_t* archive, const ArchiveFile& file, const QString& folder, Ext
         const QString path = entryPathComponents(entry.name).join(QLatin1Char('/'))
                              + (entry.name.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
         entry.shadowed = taken.contains(path);
-        shadowed = shadowed || entry.shadowed;
+        shadowed = shadowed || entry.shadowed || !givenBackAsStored(path, entry);
         taken.insert(path);
     }
 

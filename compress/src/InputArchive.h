@@ -35,7 +35,10 @@ struct ZipInput::Archive
     zip_int64_t current = -1;
     detail::ArchiveFile file;
     detail::ExtractionRecord extracted;
-    bool shadowedEntries = false; // TakeAll passed over a later entry of a path it took
+    // TakeAll passed over a later entry of a path it took, or took one that a new
+    // archive could not give back as stored (a name spelt otherwise than its path, a
+    // folder entry holding bytes).
+    bool shadowedEntries = false;
 
     explicit Archive(zip_t* opened) : zip(opened) {}
     ~Archive() { zip_discard(zip); }

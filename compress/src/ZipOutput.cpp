@@ -303,8 +303,8 @@ bool ZipOutput::CopyUnchangedEntriesFrom(const ZipInput& source)
 {
     if (!m_archive || m_archive->spoilt || !source.m_archive)
         return false;
-    // An entry that TakeAll passed over (a later one of a path it took) would be
-    // lost from the new archive without a word.
+    // An entry that TakeAll passed over (a later one of a path it took), or one it
+    // could not write back as stored, would be lost or renamed without a word.
     if (source.m_archive->shadowedEntries)
         return false;
     m_archive->link(source, *source.m_archive);

@@ -63,7 +63,9 @@ public:
     /// \ondisk Nothing.
     /// \onfailure false when no archive is open here or none in source, and when
     ///         source's TakeAll passed over an entry because an earlier one had its
-    ///         path: the new archive could not carry it.
+    ///         path, or took one it could not give back as stored (a name spelt
+    ///         otherwise than its path, as "a//b" or "./a", or a folder entry
+    ///         holding bytes): the new archive could not carry it.
     bool CopyUnchangedEntriesFrom(const ZipInput& source);
 
     /// \brief Records the regular file at filePath as the entry entryName, with the

@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes, as the editor version document of a package, to
+// GetProjectAppInfo. Besides crashes, hangs and sanitizer reports, a finding is: an
+// answer other than the whole-document reader gives for a document within the
+// scan's bounds, or a temporary folder left behind.
+#include "DocumentReference.h"
+#include "FuzzSupport.h"
+
+#include <orlabrix/KraZipUtils.h>
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace orlabrix;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::initialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray document = fuzz::bytesOf(data, size);
+    {
+        const fuzz::InputFolder folder;
+        const QString package = folder.file(QStringLiteral("package.zip"));
+        fuzz::writePackage(package, QStringLiteral("CustomData/component_editor_version.xml"), document);
+
+        std::wstring name, version, editor;
+        KraZipUtils::GetProjectAppInfo(package.toStdWString(), name, version, editor);
+        if (fuzz::withinScanBounds(document)) {
+            const std::array<QString, 3> expected = fuzz::referenceAppInfo(document);
+            fuzz::require(QString::fromStdWString(name) == expected[0], "ProjectAppName is the reader's");
+            fuzz::require(QString::fromStdWString(version) == expected[1], "ProjectAppVersion is the reader's");
+            fuzz::require(QString::fromStdWString(editor) == expected[2], "ComponentEditorVersion is the reader's");
+        }
+    }
+    fuzz::require(fuzz::noTemporaryFolderLeft(), "no temporary folder is left");
+    return 0;
+}
