@@ -110,14 +110,27 @@ bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, co
     return true;
 }
 
+namespace {
+
+// The entry's header and the file to write it to, checked as both extractions check
+// them: the declared size within sizeLimit, the path inside folder, its folders made.
+// target stays empty for a folder entry.
+bool checkedTarget(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                   zip_uint64_t sizeLimit, zip_stat_t& stat, QString& target)
+{
+    target.clear();
+    return statEntry(archive, index, stat) && declaredWithin(stat, sizeLimit)
+           && prepareTarget(archive, index, folder, relativePath, target);
+}
+
+} // namespace
+
 bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
                   zip_uint64_t sizeLimit)
 {
     zip_stat_t stat;
-    if (!statEntry(archive, index, stat) || !declaredWithin(stat, sizeLimit))
-        return false;
     QString target;
-    if (!prepareTarget(archive, index, folder, relativePath, target))
+    if (!checkedTarget(archive, index, folder, relativePath, sizeLimit, stat, target))
         return false;
     if (target.isEmpty())
         return true;
@@ -142,10 +155,8 @@ bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& fold
 {
     written.reset();
     zip_stat_t stat;
-    if (!statEntry(archive, index, stat) || !declaredWithin(stat, sizeLimit))
-        return false;
     QString target;
-    if (!prepareTarget(archive, index, folder, relativePath, target))
+    if (!checkedTarget(archive, index, folder, relativePath, sizeLimit, stat, target))
         return false;
     if (target.isEmpty())
         return true;
