@@ -82,7 +82,7 @@ int runWithoutCommand(const CommandList& commands, const CommandLine& commandLin
 CommandLine parseCommandLine(const CommandList& commands, const QStringList& words)
 {
     CommandLine line;
-    int wordsBeforeEnd = -1; // command words must come before "--"
+    qsizetype wordsBeforeEnd = -1; // command words must come before "--"
     for (int i = 0; i < words.size(); ++i) {
         const QString& word = words.at(i);
         if (word == endOfOptions) {
@@ -140,7 +140,7 @@ int runCommandLine(const CommandList& commands, const QStringList& words, const 
     if (std::any_of(line.invocation.options.begin(), line.invocation.options.end(), &isHelp))
         return printText(commandHelp(*command), format);
 
-    const int count = line.invocation.arguments.size();
+    const qsizetype count = line.invocation.arguments.size();
     if (count < command->minArguments || count > command->maxArguments)
         return usage(QStringLiteral("usage: orlabrix %1").arg(synopsis(*command)), format, helpCommand);
     return deliver(command->run(line.invocation), format, helpCommand);

@@ -14,7 +14,7 @@ QString optionTable(std::vector<Option> options)
                   options.end());
     int width = 0;
     for (const Option& option : options)
-        width = std::max(width, option.name.size());
+        width = std::max(width, static_cast<int>(option.name.size()));
     QString text;
     for (const Option& option : options)
         text += QStringLiteral("  %1  %2\n").arg(option.name, -width).arg(option.help);

@@ -69,7 +69,9 @@ Result familyXml(const QString& package, QJsonObject json)
                                      QStringLiteral("%1 is empty or cannot be extracted").arg(familyParametersEntry())),
                       json);
     QTextCodec::ConverterState state;
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(xml.constData(), xml.size(), &state);
+    // The codec counts in int on Qt 6 too; a document is at most 256 MiB.
+    const QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(xml.constData(), static_cast<int>(xml.size()), &state);
     const bool utf8 = state.invalidChars == 0 && !text.contains(QChar(0));
     json.insert(QStringLiteral("document"), utf8 ? text : QString::fromLatin1(xml.toBase64()));
     json.insert(QStringLiteral("base64"), !utf8);

@@ -51,6 +51,7 @@ foreach(pc orlabrixtools orlabrixcompress)
     set(ORLABRIX_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
     set(PROJECT_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
     set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+    set(ORLABRIX_QT_MAJOR \"${ORLABRIX_QT_MAJOR}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/InstallPkgConfig.cmake\")"
     COMPONENT Development)
 endforeach()
@@ -119,7 +120,7 @@ set(CPACK_PACKAGE_VENDOR "OrlaBrixTools maintainers")
 set(CPACK_PACKAGE_CONTACT "OrlaBrixTools maintainers <maintainers@users.noreply.c-seed-d6843dd7.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The first line of both package descriptions.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "component package, folder and machine utilities for a Qt 5 client")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "component package, folder and machine utilities for a Qt ${ORLABRIX_QT_MAJOR} client")
 set(CPACK_COMPONENTS_ALL Runtime Development)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 set(CPACK_STRIP_FILES ON)
@@ -143,7 +144,11 @@ package holds the two shared libraries and orlabrix, a command line to the
 same operations.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME orlabrixtools-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qtbase5-dev (>= ${Qt5_VERSION_MAJOR}.${Qt5_VERSION_MINOR})")
+if(ORLABRIX_QT_MAJOR EQUAL 5)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qtbase5-dev (>= ${ORLABRIX_QT_MINIMUM})")
+else()
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qt6-base-dev (>= ${ORLABRIX_QT_MINIMUM})")
+endif()
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
   "The headers of OrlaBrixTools and OrlaBrixCompress, their CMake package
 (find_package(OrlaBrixTools) with the components Tools and Compress) and

@@ -46,7 +46,7 @@ std::wstring CipherUtils::GetFileMd5(const std::wstring& filePath)
             return {};
         if (got == 0)
             break;
-        hash.addData(chunk.constData(), static_cast<int>(got));
+        hash.addData(QByteArray::fromRawData(chunk.constData(), static_cast<int>(got)));
     }
     file.close();
     return digestText(hash.result());

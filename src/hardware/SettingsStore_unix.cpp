@@ -1,5 +1,7 @@
 #include "hardware/SettingsStore.h"
 
+#include "frame/QtPort.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -49,7 +51,7 @@ QString systemSettingsText(const QString& keyPath, const QString& name)
         if (!QFileInfo(path).isFile())
             continue;
         QSettings settings(path, QSettings::IniFormat);
-        settings.setIniCodec("UTF-8");
+        readIniAsUtf8(settings);
         if (settings.contains(name))
             return settings.value(name, QVariant()).toString();
     }

@@ -1,5 +1,7 @@
 #include "package/DocumentEncoding.h"
 
+#include "frame/QtPort.h"
+
 namespace orlabrix::detail {
 
 namespace {
@@ -37,16 +39,16 @@ char32_t codeUnitAt(const char* bytes, CodeUnits units)
 
 void dropCarriageReturns(QByteArray& bytes, CodeUnits units)
 {
-    const int whole = bytes.size() - bytes.size() % units.width;
+    const QtSize whole = bytes.size() - bytes.size() % units.width;
     char* data = bytes.data();
-    int kept = 0;
-    for (int at = 0; at < whole; at += units.width) {
+    QtSize kept = 0;
+    for (QtSize at = 0; at < whole; at += units.width) {
         if (codeUnitAt(data + at, units) == U'\r')
             continue;
         for (int i = 0; i < units.width; ++i)
             data[kept++] = data[at + i];
     }
-    for (int at = whole; at < bytes.size(); ++at)
+    for (QtSize at = whole; at < bytes.size(); ++at)
         data[kept++] = data[at];
     bytes.truncate(kept);
 }

@@ -1,5 +1,7 @@
 #include "package/DocumentScan.h"
 
+#include "frame/QtPort.h"
+
 #include <QIODevice>
 #include <QXmlStreamEntityDeclaration>
 #include <QXmlStreamNamespaceDeclaration>
@@ -30,10 +32,10 @@ int referenceExpansion(const QXmlStreamEntityDeclarations& entities)
 {
     int most = 2;
     for (const QXmlStreamEntityDeclaration& entity : entities) {
-        const QStringRef value = entity.value();
+        const XmlStringView value = entity.value();
         const bool refers = value.contains(QLatin1Char('&')) || value.contains(QLatin1Char('%'));
         most = std::max(most, refers ? DocumentScan::entityExpansionLimit
-                                     : std::min(value.size(), DocumentScan::entityExpansionLimit));
+                                     : static_cast<int>(std::min<QtSize>(value.size(), DocumentScan::entityExpansionLimit)));
     }
     return most;
 }
@@ -88,8 +90,8 @@ bool DocumentScan::feed()
     // attribute as the time it takes.
     const int width = m_units.width;
     const qint64 unitCost = width == 4 ? 2 : 1;
-    const int whole = m_pending.size() - m_pending.size() % width;
-    int take = 0;
+    const QtSize whole = m_pending.size() - m_pending.size() % width;
+    QtSize take = 0;
     qint64 estimate = 0;
     while (take < whole) {
         const char32_t unit = codeUnitAt(m_pending.constData() + take, m_units);
@@ -131,7 +133,7 @@ void DocumentScan::noteToken(QXmlStreamReader::TokenType type)
             m_referenceExpansion = referenceExpansion(QXmlStreamEntityDeclarations());
             m_entitiesKnown = true;
         }
-        int size = m_reader.qualifiedName().size();
+        qint64 size = m_reader.qualifiedName().size();
         for (const QXmlStreamNamespaceDeclaration& declaration : m_reader.namespaceDeclarations())
             size += declaration.prefix().size() + declaration.namespaceUri().size();
         m_openSizes.append(size);

@@ -70,7 +70,7 @@ private:
     // The most one entity reference can give: any until the DTD has been read.
     int m_referenceExpansion = entityExpansionLimit;
     bool m_entitiesKnown = false;
-    QVector<int> m_openSizes; // per open element: its name and namespace declarations
+    QVector<qint64> m_openSizes; // per open element: its name and namespace declarations
     qint64 m_openCharacters = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "paths/FolderWalk.h"
 
+#include "frame/QtPort.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -42,7 +44,7 @@ bool encode(const QString& path, QByteArray& native)
 QByteArray withoutTrailingSeparators(QByteArray path)
 {
     for (;;) {
-        const int size = path.size();
+        const QtSize size = path.size();
         if (size > 1 && path.endsWith('/'))
             path.chop(1);
         else if (size > 1 && path.endsWith("/."))

@@ -1,5 +1,7 @@
 #include <orlabrix/UrlEncoder.h>
 
+#include "frame/QtPort.h"
+
 #include <QByteArray>
 #include <QTextCodec>
 
@@ -16,13 +18,13 @@ bool isUtf32(const QTextCodec& codec)
 
 QByteArray codecBytes(QTextCodec& codec, const QString& text)
 {
-    QByteArray bytes = codec.fromUnicode(text);
+    QByteArray bytes = detail::codecBytesWithMark(codec, text);
     // Qt's UTF-32 encoder sets aside four bytes for each UTF-16 unit but writes four
     // for each character, so every character beyond U+FFFF leaves four bytes of
-    // uninitialised memory at the end. Keep what was written: the mark it puts
-    // before any text, and four bytes a character.
+    // uninitialised memory at the end. Keep what was written: the four-byte mark
+    // and four bytes a character.
     if (isUtf32(codec)) {
-        const int written = codec.fromUnicode(QString()).size() + 4 * text.toUcs4().size();
+        const detail::QtSize written = 4 + 4 * text.toUcs4().size();
         if (bytes.size() > written)
             bytes.truncate(written);
     }

@@ -57,7 +57,7 @@ TEST_P(UsageError, ExitsWithTwoAndOneLineOfExplanation)
     const CliRun run = runCli(c.arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.output.isEmpty());
-    EXPECT_TRUE(run.errors.startsWith(QByteArray("orlabrix: ") + c.message)) << run.errors.constData();
+    EXPECT_TRUE(run.errors.startsWith(QByteArray(QByteArray("orlabrix: ") + c.message))) << run.errors.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +129,7 @@ TEST(CommandLine, AGroupOfCommandsListsItsMembers)
         EXPECT_TRUE(run.output.startsWith("Usage: orlabrix path COMMAND")) << run.output.constData();
         for (const char* member : {"app-data", "download", "xml-download", "thumbnail", "editing-folder",
                                    "editing-file", "legend-thumbnail"})
-            EXPECT_TRUE(run.output.contains(QByteArray("\n  path ") + member + ' ')) << member;
+            EXPECT_TRUE(run.output.contains(QByteArray(QByteArray("\n  path ") + member + ' '))) << member;
         EXPECT_FALSE(run.output.contains("\n  category ")) << run.output.constData();
         if (first.isEmpty())
             first = run.output;

@@ -135,5 +135,5 @@ TEST(JsonOutput, MachineFacts)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const CliRun offscreen = runJson({QStringLiteral("machine"), QStringLiteral("resolution")}, environment);
     EXPECT_EQ(offscreen.exitCode, 0);
-    EXPECT_EQ(jsonOf(offscreen), QJsonObject({{QStringLiteral("resolution"), QStringLiteral("800x600")}}));
+    EXPECT_EQ(jsonOf(offscreen), QJsonObject({{QStringLiteral("resolution"), QString::fromLatin1(offscreenResolution())}}));
 }

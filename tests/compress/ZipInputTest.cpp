@@ -421,7 +421,7 @@ TEST(ZipInputTest, DestructorReleasesAnOpenArchive)
     if (!descriptors.exists())
         GTEST_SKIP() << "no /proc/self/fd to count open files";
     const auto openFiles = [&] { return descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
-    const int before = openFiles();
+    const auto before = openFiles();
     for (int i = 0; i < 20; ++i) {
         ZipInput archive;
         ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));

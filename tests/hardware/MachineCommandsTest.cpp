@@ -86,10 +86,11 @@ TEST(MachineCommand, ResolutionAloneUnderAChosenPlatform)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const CliRun run = runCli({QStringLiteral("machine"), QStringLiteral("resolution")}, environment);
     EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
-    EXPECT_EQ(run.output, QByteArray("800x600\n"));
+    EXPECT_EQ(run.output, QByteArray(offscreenResolution()) + '\n');
 }
 
-// Each platform reports its own screen: offscreen one of 800x600, minimal one of 240x320.
+// Each platform reports its own screen: offscreen one of 800x600 (800x800 in Qt 6),
+// minimal one of 240x320.
 TEST(MachineCommand, ReportsTheStoredIdAndTheChosenPlatformsScreens)
 {
     writeFile(systemConfigFolder() + QStringLiteral("/Mirava/Lumo/2.0.conf"), "guid={machine-id}\n");
@@ -97,7 +98,7 @@ TEST(MachineCommand, ReportsTheStoredIdAndTheChosenPlatformsScreens)
     {
         const char* platform;
         const char* resolution;
-    } cases[] = {{"offscreen", "800x600"}, {"minimal", "240x320"}};
+    } cases[] = {{"offscreen", offscreenResolution()}, {"minimal", "240x320"}};
     for (const auto& c : cases) {
         QProcessEnvironment environment = withoutDisplay();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));

@@ -28,7 +28,7 @@ TEST_F(PackageTest, DamagedPackagesAreReadSafely)
     for (int round = 0; round < 240; ++round) {
         QByteArray bytes = sources[round % 3];
         ASSERT_FALSE(bytes.isEmpty());
-        std::uniform_int_distribution<int> position(0, bytes.size() - 1);
+        std::uniform_int_distribution<int> position(0, static_cast<int>(bytes.size()) - 1);
         std::uniform_int_distribution<int> value(0, 255);
         // A few bytes overwritten, sometimes the end cut off as well.
         const int changes = 1 + round % 8;

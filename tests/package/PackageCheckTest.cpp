@@ -178,7 +178,7 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
         for (const QString& expected : c.lines)
             EXPECT_TRUE(lines.contains(expected)) << qPrintable(expected) << "\nin:\n" << output.constData();
         // Every line but the counts is a finding, a document, a fact or the verdict.
-        const int problemLines = lines.filter(QRegularExpression(QStringLiteral("^(damaged|unsafe|bomb): "))).size();
+        const auto problemLines = lines.filter(QRegularExpression(QStringLiteral("^(damaged|unsafe|bomb): "))).size();
         if (c.exitCode == 0) {
             EXPECT_EQ(problemLines, 0);
         }
@@ -305,7 +305,7 @@ TEST_F(PackageTest, CheckShowsProgressOnATerminal)
     QByteArray output;
     if (!runOnTerminal(command, output))
         GTEST_SKIP() << "no script(1) to give the command a terminal";
-    EXPECT_TRUE(output.contains("\rorlabrix: checking " + path.toUtf8())) << output.constData();
+    EXPECT_TRUE(output.contains(QByteArray("\rorlabrix: checking " + path.toUtf8()))) << output.constData();
     EXPECT_TRUE(output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
 

@@ -445,9 +445,11 @@ TEST(FileSystem, WalkStopsAtTheFirstFileThatCannotBeRemoved)
         // on past it, or starts from the other end, leaves the wrong entries.
         const QStringList order = directoryOrder(root);
         ASSERT_EQ(order.size(), 16);
-        int locked = -1;
-        for (int distance = 0; locked < 0 && distance < order.size() / 2; ++distance) {
-            for (const int i : {order.size() / 2 - distance, order.size() / 2 + distance}) {
+        using Index = decltype(order.size());
+        const Index middle = order.size() / 2;
+        Index locked = -1;
+        for (Index distance = 0; locked < 0 && distance < middle; ++distance) {
+            for (const auto i : {middle - distance, middle + distance}) {
                 if (locked < 0 && order.at(i).startsWith(QLatin1String("file")))
                     locked = i;
             }

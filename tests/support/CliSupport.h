@@ -49,8 +49,8 @@ inline QList<QStringList> listedCommands()
     QByteArray help;
     runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("--help")}, &help);
     const QString text = QString::fromUtf8(help);
-    const int start = text.indexOf(QStringLiteral("Commands:\n"));
-    const int end = text.indexOf(QStringLiteral("\n\n"), start);
+    const auto start = text.indexOf(QStringLiteral("Commands:\n"));
+    const auto end = text.indexOf(QStringLiteral("\n\n"), start);
     QList<QStringList> commands;
     static const QRegularExpression word(QStringLiteral("^[a-z][a-z0-9-]*$"));
     for (const QString& line : text.mid(start, end - start).split(QLatin1Char('\n')).mid(1)) {

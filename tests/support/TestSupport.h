@@ -2,6 +2,7 @@
 #define ORLABRIX_TESTS_TESTSUPPORT_H
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,12 @@ void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries);
 // Every file and folder below folder as paths relative to it ("a/", "a/b.txt"),
 // sorted; links are listed with a trailing "@".
 QStringList treeOf(const QString& folder);
+
+// The one screen of Qt's offscreen platform, as "WIDTHxHEIGHT".
+inline const char* offscreenResolution()
+{
+    return QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) ? "800x800" : "800x600";
+}
 
 inline std::wstring wide(const QString& text) { return text.toStdWString(); }
 inline QString qt(const std::wstring& text) { return QString::fromStdWString(text); }

@@ -1,0 +1,25 @@
+# The Qt the whole tree builds against: ORLABRIX_QT_MAJOR is 5 (the default) or 6.
+# ORLABRIX_QT names the package (Qt5, Qt6) for the targets and find_package calls
+# below it; ORLABRIX_QT_CODECS is what QTextCodec needs beyond Qt Core (Qt5Compat on
+# Qt 6, nothing on Qt 5).
+set(ORLABRIX_QT_MAJOR 5 CACHE STRING "The Qt major version to build against: 5 or 6")
+set_property(CACHE ORLABRIX_QT_MAJOR PROPERTY STRINGS 5 6)
+
+if(ORLABRIX_QT_MAJOR STREQUAL "5")
+  # 5.15: the XML reader's limit on what one entity reference expands into.
+  set(ORLABRIX_QT_MINIMUM 5.15)
+  set(_orlabrix_qt_extra)
+elseif(ORLABRIX_QT_MAJOR STREQUAL "6")
+  # The oldest Qt 6 this tree is built and tested with.
+  set(ORLABRIX_QT_MINIMUM 6.4)
+  set(_orlabrix_qt_extra Core5Compat)
+else()
+  message(FATAL_ERROR "ORLABRIX_QT_MAJOR is '${ORLABRIX_QT_MAJOR}': it must be 5 or 6.")
+endif()
+
+set(ORLABRIX_QT Qt${ORLABRIX_QT_MAJOR})
+find_package(${ORLABRIX_QT} ${ORLABRIX_QT_MINIMUM} REQUIRED COMPONENTS Core Gui ${_orlabrix_qt_extra})
+set(ORLABRIX_QT_VERSION ${${ORLABRIX_QT}_VERSION})
+list(TRANSFORM _orlabrix_qt_extra PREPEND ${ORLABRIX_QT}:: OUTPUT_VARIABLE ORLABRIX_QT_CODECS)
+unset(_orlabrix_qt_extra)
+message(STATUS "OrlaBrixTools: building against Qt ${ORLABRIX_QT_VERSION}")

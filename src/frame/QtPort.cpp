@@ -1,0 +1,32 @@
+#include "frame/QtPort.h"
+
+#include <QSettings>
+#include <QTextCodec>
+
+#include <memory>
+
+namespace orlabrix::detail {
+
+void readIniAsUtf8(QSettings& settings)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    settings.setIniCodec("UTF-8");
+#else
+    Q_UNUSED(settings)
+#endif
+}
+
+QByteArray codecBytesWithMark(QTextCodec& codec, const QString& text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // The IANA numbers of UTF-16BE, UTF-16LE, UTF-16, UTF-32, UTF-32BE and UTF-32LE.
+    const int mib = codec.mibEnum();
+    if (mib >= 1013 && mib <= 1019 && mib != 1016) {
+        const std::unique_ptr<QTextEncoder> encoder(codec.makeEncoder());
+        return encoder->fromUnicode(text);
+    }
+#endif
+    return codec.fromUnicode(text);
+}
+
+} // namespace orlabrix::detail

@@ -1,0 +1,43 @@
+#ifndef ORLABRIX_FRAME_QTPORT_H
+#define ORLABRIX_FRAME_QTPORT_H
+
+// The few places where Qt 5 and Qt 6 differ for this library, so that the rest of the
+// tree reads the same and behaves the same on both.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QStringView>
+#else
+#include <QStringRef>
+#endif
+
+class QSettings;
+class QTextCodec;
+
+namespace orlabrix::detail {
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+// Sizes and positions in Qt's containers and strings.
+using QtSize = qsizetype;
+// What QXmlStreamReader gives for names, values and texts.
+using XmlStringView = QStringView;
+#else
+using QtSize = int;
+using XmlStringView = QStringRef;
+#endif
+
+// Values in INI files are UTF-8, whatever the locale: Qt 6 always reads them so, Qt 5
+// only when told.
+void readIniAsUtf8(QSettings& settings);
+
+// The codec's bytes for text as Qt 5 writes them: the UTF-16 and UTF-32 codecs (their
+// LE and BE forms too) put a byte order mark first, the others none. Qt 6's codecs
+// leave the mark out unless an encoder writes it, and then write it for UTF-8 too.
+QByteArray codecBytesWithMark(QTextCodec& codec, const QString& text);
+
+} // namespace orlabrix::detail
+
+#endif // ORLABRIX_FRAME_QTPORT_H
