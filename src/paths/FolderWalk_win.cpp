@@ -1,5 +1,7 @@
 #include "paths/FolderWalk.h"
 
+#include "frame/QtPort.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +24,7 @@ bool isSeparator(QChar c)
 QString withoutTrailingSeparators(QString path)
 {
     for (;;) {
-        const int size = path.size();
+        const QtSize size = path.size();
         const bool driveRoot = size == 3 && path.at(1) == QLatin1Char(':');
         if (size > 1 && !driveRoot && isSeparator(path.at(size - 1)))
             path.chop(1);
