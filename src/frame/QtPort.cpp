@@ -2,18 +2,25 @@
 
 #include <QSettings>
 #include <QTextCodec>
+#include <QVariant>
 
 #include <memory>
 
 namespace orlabrix::detail {
 
-void readIniAsUtf8(QSettings& settings)
+QVariant iniFileValue(const QString& path, const QString& name)
 {
+    QSettings settings(path, QSettings::IniFormat);
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     settings.setIniCodec("UTF-8");
-#else
-    Q_UNUSED(settings)
+    if (!settings.contains(name)) {
+        // Keys are read as Latin-1, so the mark's three bytes lead the first one.
+        const QString marked = QLatin1String("\xef\xbb\xbf") + name;
+        if (settings.contains(marked))
+            return settings.value(marked);
+    }
 #endif
+    return settings.value(name);
 }
 
 QByteArray codecBytesWithMark(QTextCodec& codec, const QString& text)

@@ -14,8 +14,8 @@
 #include <QStringRef>
 #endif
 
-class QSettings;
 class QTextCodec;
+class QVariant;
 
 namespace orlabrix::detail {
 
@@ -29,9 +29,10 @@ using QtSize = int;
 using XmlStringView = QStringRef;
 #endif
 
-// Values in INI files are UTF-8, whatever the locale: Qt 6 always reads them so, Qt 5
-// only when told.
-void readIniAsUtf8(QSettings& settings);
+// The value of a top-level key of an INI file read as UTF-8 whatever the locale, as
+// Qt 6 reads it; invalid if the file does not hold the key. Qt 5 reads UTF-8 only
+// when told, and takes a byte order mark for part of the first key.
+QVariant iniFileValue(const QString& path, const QString& name);
 
 // The codec's bytes for text as Qt 5 writes them: the UTF-16 and UTF-32 codecs (their
 // LE and BE forms too) put a byte order mark first, the others none. Qt 6's codecs

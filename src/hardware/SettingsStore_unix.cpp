@@ -3,7 +3,6 @@
 #include "frame/QtPort.h"
 
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -50,10 +49,9 @@ QString systemSettingsText(const QString& keyPath, const QString& name)
         const QString path = folder + QLatin1Char('/') + fileName;
         if (!QFileInfo(path).isFile())
             continue;
-        QSettings settings(path, QSettings::IniFormat);
-        readIniAsUtf8(settings);
-        if (settings.contains(name))
-            return settings.value(name, QVariant()).toString();
+        const QVariant value = iniFileValue(path, name);
+        if (value.isValid())
+            return value.toString();
     }
     return QString();
 }

@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"ALineBreakIsTrimmed", nullptr, "guid=\"{native-id}\\n\"\n", L"{native-id}"},
         StoreCase{"UsedAsStored", "guid=AbC-not-a-guid\n", nullptr, L"AbC-not-a-guid"},
         StoreCase{"TheGeneralSectionIsTheTopLevel", "[General]\nguid={wow-id}\n", nullptr, L"{wow-id}"},
+        // The file is UTF-8 whatever the locale, with or without a byte order mark.
+        StoreCase{"Utf8WhateverTheLocale", "guid=Ger\xc3\xa4t-\xe6\x97\xa5\n", nullptr, L"Ger\u00e4t-\u65e5"},
+        StoreCase{"AByteOrderMarkIsNotPartOfTheKey", "\xef\xbb\xbfguid={bom-id}\n", nullptr, L"{bom-id}"},
+        StoreCase{"EscapedCharacters", "guid=\\x65e5\\x672c\n", nullptr, L"\u65e5\u672c"},
+        StoreCase{"AnInvalidByteReadsAsAReplacement", "guid=caf\xe9 x\n", nullptr, L"caf\ufffd x"},
         StoreCase{"OtherSectionsAreNotTheKey", "[Lumo]\nguid={wow-id}\n", "[x]\nguid={n}\n", L""},
         StoreCase{"NeitherHoldsIt", nullptr, nullptr, L""}),
     [](const ::testing::TestParamInfo<StoreCase>& param) { return std::string(param.param.name); });
