@@ -36,7 +36,9 @@ Result readPackage(const Invocation& invocation)
 // data folder where one of them is the cause, else the entry's content (whatIsMissing).
 QString whyNothingRead(const QString& package, const QString& entry, const QString& whatIsMissing)
 {
-    const QString cause = unreadableEntry(package, entry);
+    QString cause = unreadableEntry(package, entry);
+    if (cause.isEmpty())
+        cause = oversizedDocument(package, entry);
     if (!cause.isEmpty())
         return cause;
     return QStringLiteral("%1: %2").arg(quoted(package), whatIsMissing);

@@ -5,6 +5,8 @@
 #include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
 
+#include "package/SingleEntryExtraction.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +96,26 @@ QString unreadableEntry(const QString& path, const QString& entry)
     const QString folder = unwritableDataFolder();
     if (!folder.isEmpty())
         return folder;
+    return QString();
+}
+
+QString oversizedDocument(const QString& path, const QString& entry)
+{
+    ZipInput archive;
+    if (!archive.OpenZipFile(path.toStdWString()))
+        return QString();
+    // The first entry of the name is the one the reading operations take.
+    const std::wstring name = entry.toStdWString();
+    const std::uint64_t count = archive.GetEntryCount();
+    for (std::uint64_t index = 0; index < count; ++index) {
+        ZipInput::EntryInfo info;
+        if (!archive.GetEntryInfo(index, info) || info.name != name)
+            continue;
+        if (!info.sizeKnown || info.size <= detail::documentSizeLimit)
+            return QString();
+        return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (256 MiB) that a document may be")
+            .arg(quoted(path), entry, QString::number(info.size), QString::number(detail::documentSizeLimit));
+    }
     return QString();
 }
 

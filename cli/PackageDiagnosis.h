@@ -25,6 +25,10 @@ QString unreadableArchive(const QString& path);
 // be written, an entry that does not extract), or empty when none of these is the cause.
 QString unreadableEntry(const QString& path, const QString& entry);
 
+// After a reading operation failed on an entry that does extract: its size where the
+// archive declares more than a document may be, else empty.
+QString oversizedDocument(const QString& path, const QString& entry);
+
 } // namespace orlabrix::cli
 
 #endif // ORLABRIX_CLI_PACKAGEDIAGNOSIS_H

@@ -141,6 +141,8 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
     const QString noDocuments = packageWith(QStringLiteral("Model/bracket.obj"), "v 0 0 0\n");
     const QString emptyDocument = packageWith(familyParametersEntry, "");
     const QString noVersions = packageWith(editorVersionEntry, "<v><Other>1</Other></v>");
+    // One byte more than a document may be.
+    const QString oversized = packageWith(familyParametersEntry, QByteArray(256 * 1024 * 1024 + 1, ' '));
     const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
     const QString dangling = sandboxRoot() + QStringLiteral("/dangling.zip");
     ASSERT_TRUE(QFile::link(missing, dangling));
@@ -178,6 +180,12 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
         {"category", link,
          q(link) + QStringLiteral(": CustomData/FamilyParameters.xml cannot be extracted (damaged, or not a "
                                   "plain file)")},
+        {"category", oversized,
+         q(oversized) + QStringLiteral(": CustomData/FamilyParameters.xml is 268435457 bytes, more than the "
+                                       "268435456 bytes (256 MiB) that a document may be")},
+        {"family-xml", oversized,
+         q(oversized) + QStringLiteral(": CustomData/FamilyParameters.xml is 268435457 bytes, more than the "
+                                       "268435456 bytes (256 MiB) that a document may be")},
         {"family-xml", emptyDocument,
          q(emptyDocument) + QStringLiteral(": CustomData/FamilyParameters.xml is empty or cannot be extracted")},
         {"app-info", noVersions,
