@@ -1,5 +1,6 @@
-// Documents in UTF-16 and UTF-32 with CR LF line ends: a carriage return is dropped
-// as a character of the document's encoding, never as a lone 0x0D byte.
+// Documents in other encodings than UTF-8: national ones are read as they declare
+// themselves, and in UTF-16 and UTF-32 with CR LF line ends a carriage return is
+// dropped as a character of the document's encoding, never as a lone 0x0D byte.
 #include "PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -54,6 +55,48 @@ TEST_F(PackageTest, WideDocumentsLoseCarriageReturnsAsCharacters)
         EXPECT_EQ(name, L"Brix \u010d\nStudio");
         EXPECT_EQ(version, L"3.2");
         EXPECT_EQ(editor, L"\u010d1.4");
+        expectNoTemporaryFolder();
+    }
+}
+
+// The bytes are written out by hand, so that no encoder of ours stands between the
+// document and what is expected of it.
+TEST_F(PackageTest, NationalEncodingsAreReadAsTheyDeclare)
+{
+    const struct
+    {
+        const char* encoding;
+        QByteArray text;
+        std::wstring expected;
+    } cases[] = {
+        {"GBK", "\xd6\xd0\xce\xc4", L"\u4e2d\u6587"},
+        {"GB18030", "\xd6\xd0\xce\xc4", L"\u4e2d\u6587"},
+        {"Big5", "\xa4\xa4\xa4\xe5", L"\u4e2d\u6587"},
+        {"Shift_JIS", "\x83" "e\x83" "X\x83" "g", L"\u30c6\u30b9\u30c8"},
+        {"EUC-JP", "\xa5\xc6\xa5\xb9\xa5\xc8", L"\u30c6\u30b9\u30c8"},
+        {"EUC-KR", "\xc7\xd1\xb1\xb9", L"\ud55c\uad6d"},
+        {"windows-1251", "\xcf\xf0\xe8\xe2\xe5\xf2", L"\u041f\u0440\u0438\u0432\u0435\u0442"},
+        {"KOI8-R", "\xf0\xd2\xc9\xd7\xc5\xd4", L"\u041f\u0440\u0438\u0432\u0435\u0442"},
+        {"ISO-8859-1", "caf\xe9", L"caf\u00e9"},
+        {"windows-1252", "\x80 caf\xe9", L"\u20ac caf\u00e9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const QByteArray stored = "<?xml version=\"1.0\" encoding=\"" + QByteArray(c.encoding) + "\"?>\r\n<v>\r\n"
+                                  "<category GUID=\"{" + c.text + "}\" name=\"" + c.text + "\"/>\r\n"
+                                  "<ProjectAppName>" + c.text + " Studio</ProjectAppName>\r\n"
+                                  "<ProjectAppVersion>" + c.text + "</ProjectAppVersion>\r\n"
+                                  "<ComponentEditorVersion>1.4</ComponentEditorVersion>\r\n</v>\r\n";
+        const QString path = package({{familyParametersEntry, stored}, {editorVersionEntry, stored}});
+
+        EXPECT_EQ(KraZipUtils::GetCategoryGuid(wide(path)), L"{" + c.expected + L"}");
+        EXPECT_EQ(QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(wide(path))),
+                  QByteArray(stored).replace('\r', QByteArray()));
+        std::wstring name, version, editor;
+        KraZipUtils::GetProjectAppInfo(wide(path), name, version, editor);
+        EXPECT_EQ(name, c.expected + L" Studio");
+        EXPECT_EQ(version, c.expected);
+        EXPECT_EQ(editor, L"1.4");
         expectNoTemporaryFolder();
     }
 }
