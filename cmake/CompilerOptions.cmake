@@ -28,4 +28,6 @@ endif()
 # Qt's own headers are not ours to keep warning-free.
 target_compile_definitions(orlabrix_build_options INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
-  QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER QT_NO_FOREACH)
+  QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER QT_NO_FOREACH
+  # Nothing that Qt 5.15 calls deprecated, most of it gone from Qt 6.
+  QT_DISABLE_DEPRECATED_BEFORE=0x050F00)
