@@ -1,6 +1,7 @@
 # The installed CMake package and the client's Qt: a client on the Qt the build used
 # finds it, links it and gets no other Qt; a client that has chosen the other major
-# version is refused at configure time with a message that says why.
+# version, before the package or after it, is refused at configure time with a
+# message that says why.
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -65,3 +66,12 @@ if(NOT other_qt)
   skip("no Qt ${other} to build a client of the other Qt with")
 endif()
 refused(finds-other "finds Qt ${other} (Qt${other}::Core is defined)" -DCLIENT_QT=${other})
+# Found later, Qt 6 stops by itself where Qt 5 made the versionless targets first;
+# otherwise the package's look at the end of the directory does.
+configure(finds-other-later result out -DCLIENT_QT= -DCLIENT_QT_AFTER=${other})
+if(result EQUAL 0)
+  message(FATAL_ERROR "a client that finds Qt ${other} after the package was accepted:\n${out}")
+endif()
+if(NOT (other EQUAL 6 AND out MATCHES "Some \\(but not all\\) targets in this export set were already defined"))
+  refused(finds-other-later "finds Qt ${other} (Qt${other}::Core is defined)" -DCLIENT_QT= -DCLIENT_QT_AFTER=${other})
+endif()
