@@ -66,6 +66,24 @@ if(NOT other_qt)
   skip("no Qt ${other} to build a client of the other Qt with")
 endif()
 refused(finds-other "finds Qt ${other} (Qt${other}::Core is defined)" -DCLIENT_QT=${other})
+
+# Without CMake: compiled with the other Qt's headers first, the client stops at the
+# library's first header.
+find_program(PKG_CONFIG pkg-config)
+find_program(CXX NAMES c++ g++)
+if(PKG_CONFIG AND CXX)
+  pkgconfig_dir(pcdir ${prefix})
+  set(ENV{PKG_CONFIG_PATH} ${pcdir})
+  capture(other_flags ${PKG_CONFIG} --cflags Qt${other}Core)
+  capture(own_flags ${PKG_CONFIG} --cflags orlabrixtools)
+  separate_arguments(other_flags UNIX_COMMAND "${other_flags}")
+  separate_arguments(own_flags UNIX_COMMAND "${own_flags}")
+  execute_process(COMMAND ${CXX} -std=c++17 -fsyntax-only ${other_flags} ${own_flags} ${CLIENT_DIR}/client.cpp
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(result EQUAL 0 OR NOT out MATCHES "OrlaBrixTools was built with Qt ${QT_MAJOR}, but this build uses another Qt")
+    message(FATAL_ERROR "a client compiled with Qt ${other}'s headers was not stopped by the library's:\n${out}")
+  endif()
+endif()
 # Found later, Qt 6 stops by itself where Qt 5 made the versionless targets first;
 # otherwise the package's look at the end of the directory does.
 configure(finds-other-later result out -DCLIENT_QT= -DCLIENT_QT_AFTER=${other})
