@@ -9,6 +9,11 @@ namespace {
 // The library's bounds (entity expansion, text length) as its header gives them.
 constexpr int entityExpansionLimit = 4096;
 constexpr int maxTextCharacters = 64 * 1024;
+
+QString throughWideString(const QString& text)
+{
+    return QString::fromStdWString(text.toStdWString());
+}
 } // namespace
 
 bool withinScanBounds(const QByteArray& document)
@@ -33,7 +38,7 @@ QString referenceCategoryGuid(const QByteArray& document)
         const QXmlStreamAttributes attributes = reader.attributes();
         for (const QXmlStreamAttribute& attribute : attributes) {
             if (attribute.name().trimmed().toString().toUpper() == QLatin1String("GUID"))
-                return attribute.value().trimmed().toString();
+                return throughWideString(attribute.value().trimmed().toString());
         }
         return QString();
     }
@@ -55,7 +60,7 @@ std::array<QString, 3> referenceAppInfo(const QByteArray& document)
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (name.compare(names[i], Qt::CaseInsensitive) == 0) {
                 const QString text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-                found[i] = text.size() > maxTextCharacters ? QString() : text.trimmed();
+                found[i] = text.size() > maxTextCharacters ? QString() : throughWideString(text.trimmed());
                 break;
             }
         }

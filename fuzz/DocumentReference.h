@@ -1,6 +1,8 @@
 // The two scans as QXmlStreamReader gives them when it holds the whole document at
 // once: what the bounded, piecewise scans of the library must agree with on a
-// document that stays within their bounds.
+// document that stays within their bounds. The texts are given as a std::wstring
+// carries them, as the library returns them: a lone surrogate (a document in UTF-7
+// can decode to one) as U+FFFD.
 #ifndef ORLABRIX_FUZZ_DOCUMENTREFERENCE_H
 #define ORLABRIX_FUZZ_DOCUMENTREFERENCE_H
 

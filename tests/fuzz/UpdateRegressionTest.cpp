@@ -32,6 +32,7 @@ const Case cases[] = {
     {"fuzz-update-respelled-zero-byte-name.zip", true},
     {"fuzz-update-folder-with-bytes.zip", true},
     // The fuzzers' seeds.
+    {"fuzz-family-utf7-lone-surrogate.zip", false},
     {"python-deflated.zip", false}, {"python-stored.zip", false}, {"python-data-descriptor.zip", false},
     {"legacy-name.zip", false}, {"gbk-name.zip", false}, {"unmarked-utf8-name.zip", false},
     {"parent-entry.zip", true}, {"nested-parent-entry.zip", true}, {"backslash-parent-entry.zip", true},

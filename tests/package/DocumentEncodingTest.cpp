@@ -100,3 +100,25 @@ TEST_F(PackageTest, NationalEncodingsAreReadAsTheyDeclare)
         expectNoTemporaryFolder();
     }
 }
+
+// A document in UTF-7 can decode to a lone surrogate, which no std::wstring of UTF-32
+// can carry: it comes out as U+FFFD, the rest of the text as it was.
+TEST_F(PackageTest, ALoneSurrogateComesOutAsAReplacementCharacter)
+{
+    const QString path = dataFile("fuzz-family-utf7-lone-surrogate.zip");
+    const auto expectSound = [](const std::wstring& text, const std::wstring& start, const std::wstring& end) {
+        EXPECT_EQ(text.substr(0, start.size()), start);
+        ASSERT_GE(text.size(), end.size());
+        EXPECT_EQ(text.substr(text.size() - end.size()), end);
+        EXPECT_NE(text.find(L'\ufffd'), std::wstring::npos);
+        if constexpr (sizeof(wchar_t) == 4) {
+            for (const wchar_t c : text)
+                EXPECT_FALSE(c >= 0xd800 && c <= 0xdfff) << std::hex << static_cast<unsigned>(c);
+        }
+    };
+    expectSound(KraZipUtils::GetCategoryGuid(wide(path)), L"{5a", L"0000-4000-8000-00000000a001}");
+    std::wstring name, version, editor;
+    KraZipUtils::GetProjectAppInfo(wide(path), name, version, editor);
+    expectSound(name, L"Brix", L"Studio");
+    EXPECT_EQ(version, L"3.2");
+}
