@@ -8,25 +8,16 @@
 #include <QString>
 #include <QtGlobal>
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-#include <QStringView>
-#else
-#include <QStringRef>
-#endif
-
 class QTextCodec;
 class QVariant;
 
 namespace orlabrix::detail {
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 // Sizes and positions in Qt's containers and strings.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 using QtSize = qsizetype;
-// What QXmlStreamReader gives for names, values and texts.
-using XmlStringView = QStringView;
 #else
 using QtSize = int;
-using XmlStringView = QStringRef;
 #endif
 
 // The value of a top-level key of an INI file read as UTF-8 whatever the locale, as
