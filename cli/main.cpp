@@ -40,7 +40,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("OrlaBrix"));
     QCoreApplication::setApplicationName(QStringLiteral("orlabrix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLABRIX_VERSION_STRING));
-    useBinaryStandardOutput();
+    useBinaryStandardStreams();
     const CommandList commands = allCommands();
     const std::unique_ptr<QCoreApplication> app = createApplication(argc, argv, commands);
     return runCommandLine(commands, QCoreApplication::arguments().mid(1), undecodableArguments(argc, argv));

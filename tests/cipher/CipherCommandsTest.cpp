@@ -93,3 +93,17 @@ TEST(CipherCommands, DashIsStandardInput)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex() + '\n');
 }
+
+// Bytes that a text-mode stream would change on Windows: CR LF read as LF, a lone LF
+// written as CR LF, and Ctrl-Z read as the end of the input.
+TEST(CipherCommands, StandardStreamsCarryBytesUnchanged)
+{
+    const QByteArray input = QByteArray("line\r\nnext\n\x1a after\r\n\0\x1a\r", 20);
+    const CliRun run = runCliWithInput({QStringLiteral("md5"), QStringLiteral("-")}, input);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(run.output, QCryptographicHash::hash(input, QCryptographicHash::Md5).toHex() + '\n');
+
+    const CliRun missing = runCli({QStringLiteral("md5"), QStringLiteral("missing")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errors, QByteArray("orlabrix: 'missing' does not exist\n"));
+}

@@ -26,6 +26,29 @@ QString systemConfigFolder()
     return sandboxRoot() + QStringLiteral("/etc-xdg");
 }
 
+QString profileFolder()
+{
+    return sandboxRoot() + QStringLiteral("/profile");
+}
+
+QString genericConfigFolder()
+{
+#if defined(Q_OS_WIN)
+    return profileFolder() + QStringLiteral("/AppData/Local");
+#else
+    return homeFolder() + QStringLiteral("/.config");
+#endif
+}
+
+QString appLocalDataFolder(const QString& application)
+{
+#if defined(Q_OS_WIN)
+    return profileFolder() + QStringLiteral("/AppData/Local/OrlaBrix/") + application;
+#else
+    return homeFolder() + QStringLiteral("/.local/share/OrlaBrix/") + application;
+#endif
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
