@@ -1,3 +1,4 @@
+#include "hardware/DeviceIdStore.h"
 #include "support/CliSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,8 @@ TEST(MachineCommand, ResolutionAloneUnderAChosenPlatform)
 // minimal one of 240x320.
 TEST(MachineCommand, ReportsTheStoredIdAndTheChosenPlatformsScreens)
 {
-    writeFile(systemConfigFolder() + QStringLiteral("/Mirava/Lumo/2.0.conf"), "guid={machine-id}\n");
+    DeviceIdStore store;
+    store.put(DeviceIdStore::Native, QStringLiteral("guid"), QStringLiteral("{machine-id}"));
     const struct
     {
         const char* platform;

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/HostProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -112,6 +114,9 @@ int runProcess(QProcess& process, const QString& program, const QStringList& arg
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* standardOutput,
                QByteArray* standardError, const QString& workingDirectory)
 {
+    int exitCode = -1;
+    if (runOnHost(program, arguments, workingDirectory, &exitCode, standardOutput, standardError))
+        return exitCode;
     QProcess process;
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
