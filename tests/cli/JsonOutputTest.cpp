@@ -76,7 +76,7 @@ TEST(JsonOutput, ResultsOfTheCommandsWithoutAPackage)
     const QString file = workFolder() + QStringLiteral("/abc.txt");
     writeFile(file, "abc");
     const QString missing = workFolder() + QStringLiteral("/missing");
-    const QString appData = homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix");
+    const QString appData = appLocalDataFolder(QStringLiteral("orlabrix"));
     const QJsonObject abc{{QStringLiteral("file"), file}, {QStringLiteral("md5"), QStringLiteral("900150983cd24fb0d6963f7d28e17f72")}};
     const struct
     {
@@ -121,8 +121,13 @@ TEST(JsonOutput, ResultsOfTheCommandsWithoutAPackage)
 TEST(JsonOutput, MachineFacts)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#if defined(Q_OS_WIN)
+    // Windows' own platform always has a screen; a platform without a plugin has none.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("bogus"));
+#else
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
+#endif
     const CliRun machine = runJson({QStringLiteral("machine")}, environment);
     EXPECT_EQ(machine.exitCode, 0);
     EXPECT_EQ(jsonOf(machine), QJsonObject({{QStringLiteral("deviceId"), QJsonValue()},

@@ -1,5 +1,6 @@
 // ZipOutput, its archives read back by Python's zipfile and Info-ZIP's unzip.
 #include "support/TestSupport.h"
+#include "support/RequiredProgram.h"
 #include "support/ZipListing.h"
 
 #include <orlabrix/ZipInput.h>
@@ -192,6 +193,7 @@ TEST(ZipOutputTest, AnArchiveWithoutEntriesIsStillAnArchive)
 // writes nothing.
 TEST(ZipOutputTest, AFailedPutLeavesNoArchive)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString file = sandboxPath(QStringLiteral("file.txt"));
     writeFile(file, "content");
     const QString folder = sandboxPath(QStringLiteral("folder"));
@@ -319,6 +321,8 @@ TEST(ZipOutputTest, ReopeningStartsAfresh)
 // More entries than the plain zip format can count: the ZIP64 end records.
 TEST(ZipOutputTest, MoreThan65535Entries)
 {
+    if (underWine())
+        GTEST_SKIP() << "wine takes over 600 s to create the 70,000 files (8 s natively)";
     const QString folder = sandboxPath(QStringLiteral("many"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const int count = 70000;

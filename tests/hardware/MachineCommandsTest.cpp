@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -59,6 +60,9 @@ const QStringList resolutionCommand{QStringLiteral("machine"), QStringLiteral("r
 
 } // namespace
 
+// DISPLAY and WAYLAND_DISPLAY lead to the screens on Unix; Windows' own platform
+// needs neither and always has a screen.
+#if !defined(Q_OS_WIN)
 TEST(MachineCommand, WithoutADisplayTheResolutionIsUnknown)
 {
     const CliRun run = runCli({QStringLiteral("machine")}, withoutDisplay());
@@ -80,6 +84,22 @@ TEST(MachineCommand, AnUnreachableDisplayLeavesTheResolutionUnknown)
     EXPECT_TRUE(screens.output.isEmpty());
     EXPECT_EQ(screens.errors, QByteArray("orlabrix: no screen is known\n"));
 }
+
+#else
+TEST(MachineCommand, WindowsOwnPlatformReportsItsScreens)
+{
+    const CliRun screens = runCli(resolutionCommand, withoutDisplay());
+    EXPECT_EQ(screens.exitCode, 0) << screens.errors.constData();
+    const QString resolution = QString::fromUtf8(screens.output).trimmed();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]*x[1-9][0-9]*(,[1-9][0-9]*x[1-9][0-9]*)*$"))
+                    .match(resolution)
+                    .hasMatch())
+        << screens.output.constData();
+    const CliRun run = runCli({QStringLiteral("machine")}, withoutDisplay());
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(run.output, expectedOutput("unknown", resolution.toUtf8().constData()));
+}
+#endif
 
 TEST(MachineCommand, ResolutionAloneUnderAChosenPlatform)
 {
@@ -132,8 +152,10 @@ TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
         const char* variable;
         const char* value;
     } cases[] = {
+#if !defined(Q_OS_WIN)
         {"DISPLAY", ":97"},                  // no X server there
         {"WAYLAND_DISPLAY", "wayland-97"},   // no compositor, and Qt has no Wayland plugin
+#endif
         {"QT_QPA_PLATFORM", "bogus"},        // no such plugin
         {"QT_QPA_PLATFORM", "xcb"},          // X chosen, with no DISPLAY
     };
@@ -160,6 +182,7 @@ TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
     }
 }
 
+#if !defined(Q_OS_WIN)
 // An X server that takes the connection and never answers: a listening socket that
 // nobody accepts from, at 127.0.0.1:6000+n, which is where DISPLAY=127.0.0.1:n leads.
 TEST(MachineCommand, ADisplayThatNeverAnswersIsGivenUpOnSoon)
@@ -217,3 +240,4 @@ TEST(MachineCommand, ReportsTheScreensOfAnXServer)
         server.waitForFinished();
     }
 }
+#endif // !Q_OS_WIN

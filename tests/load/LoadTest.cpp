@@ -88,6 +88,8 @@ class LoadTest : public PackageTest
 TEST_F(LoadTest, SixtyFourThreadsGetEveryAnswerRightAndLeaveNothingBehind)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
+    if (underWine() && qEnvironmentVariableIntValue("ORLABRIX_LOAD_ROUNDS") <= 0)
+        GTEST_SKIP() << "the 100 rounds take wine over 6 minutes; ORLABRIX_LOAD_ROUNDS=N runs N rounds";
     const int roundCount = rounds();
     const QString shared = sandboxRoot() + QStringLiteral("/shared/package.zip");
     writeFile(shared, readFile(dataFile("python-deflated.zip")));

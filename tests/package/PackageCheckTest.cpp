@@ -25,7 +25,7 @@ QString quotedPath(const QString& path)
 // The program's own application local data folder, where the documents are extracted.
 QString programData()
 {
-    return homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix");
+    return appLocalDataFolder(QStringLiteral("orlabrix"));
 }
 
 } // namespace
@@ -304,7 +304,7 @@ TEST_F(PackageTest, CheckShowsProgressOnATerminal)
     const QString command = QStringLiteral("'%1' check '%2' >/dev/null").arg(QStringLiteral(ORLABRIX_CLI_PATH), path);
     QByteArray output;
     if (!runOnTerminal(command, output))
-        GTEST_SKIP() << "no script(1) to give the command a terminal";
+        GTEST_SKIP() << "no script(1) to give the command a terminal (under wine, the host's cannot start a Windows program)";
     EXPECT_TRUE(output.contains(QByteArray("\rorlabrix: checking " + path.toUtf8()))) << output.constData();
     EXPECT_TRUE(output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();

@@ -47,7 +47,7 @@ TEST_F(PackageTest, PackageCommandsPrintWhatTheOperationsGive)
         {{QStringLiteral("family-xml"), good, good}, 2, ""},
     };
     // The program's own application local data folder.
-    const QString programData = homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix");
+    const QString programData = appLocalDataFolder(QStringLiteral("orlabrix"));
     for (const Case& c : cases) {
         const QString label = c.arguments.join(QLatin1Char(' '));
         SCOPED_TRACE(qPrintable(label));
@@ -212,7 +212,13 @@ TEST_F(PackageTest, AnUnwritableDataFolderIsNamed)
     const QString blocker = sandboxRoot() + QStringLiteral("/blocked");
     writeFile(blocker, "a file, not a folder");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#if defined(Q_OS_WIN)
+    environment.insert(QStringLiteral("ORLABRIX_TEST_PROFILE"), QDir::toNativeSeparators(blocker));
+    const QString dataFolder = blocker + QStringLiteral("/AppData/Local/OrlaBrix/orlabrix");
+#else
     environment.insert(QStringLiteral("XDG_DATA_HOME"), blocker + QStringLiteral("/share"));
+    const QString dataFolder = blocker + QStringLiteral("/share/OrlaBrix/orlabrix");
+#endif
     for (const char* command : {"category", "family-xml"}) {
         QByteArray output;
         QByteArray errors;
@@ -222,9 +228,9 @@ TEST_F(PackageTest, AnUnwritableDataFolderIsNamed)
             << command;
         EXPECT_EQ(output, QByteArray());
         EXPECT_EQ(QString::fromUtf8(errors),
-                  QStringLiteral("orlabrix: the application data folder '%1/share/OrlaBrix/orlabrix', where the "
+                  QStringLiteral("orlabrix: the application data folder '%1', where the "
                                  "document is extracted, cannot be written\n")
-                      .arg(blocker));
+                      .arg(dataFolder));
     }
 }
 
@@ -323,7 +329,7 @@ TEST_F(PackageTest, UpdateFamilyShowsProgressOnATerminal)
                                 .arg(QStringLiteral(ORLABRIX_CLI_PATH), path, document);
     QByteArray output;
     if (!runOnTerminal(command, output))
-        GTEST_SKIP() << "no script(1) to give the command a terminal";
+        GTEST_SKIP() << "no script(1) to give the command a terminal (under wine, the host's cannot start a Windows program)";
     EXPECT_TRUE(output.contains("\rorlabrix: unpacking")) << output.constData();
     EXPECT_TRUE(output.contains("writing") && output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();

@@ -1,6 +1,7 @@
 #include <orlabrix/PathUtils.h>
 
 #include "support/RemovalBlock.h"
+#include "support/RequiredProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,7 @@ TEST(FileSystem, DeletingALinkToAFolderRemovesOnlyTheLink)
 // and nothing behind it, ClearFolder clears the folder behind it as for the bare link.
 TEST(FileSystem, ALinkIsTheLinkHoweverItsPathIsSpelled)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = makeTree(path("outside"));
     writeFile(outside + QStringLiteral("/.hidden"), "h");
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/a.txt"), outside + QStringLiteral("/sub/to-file")));
@@ -311,6 +313,7 @@ TEST(FileSystem, ALinkIsTheLinkHoweverItsPathIsSpelled)
 // what the link names, which DeleteFolder must not empty.
 TEST(FileSystem, DeleteFolderRefusesAPathEndingInParent)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = makeTree(path("far/outside"));
     ASSERT_TRUE(QFile::link(outside, path("link")));
     makeTree(path("tree"));
@@ -404,6 +407,7 @@ TEST(FileSystem, NamesThatAreNotUtf8AreRemovedToo)
 // pipe is listed, and goes as a link.
 TEST(FileSystem, SystemEntriesStay)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString root = makeTree(path("tree"));
     ASSERT_EQ(runProgram(QStringLiteral("mkfifo"), {root + QStringLiteral("/pipe")}), 0);
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/missing"), root + QStringLiteral("/dangling")));

@@ -11,6 +11,9 @@
 // such a program runs through the host's /bin/sh, which leaves all three in files.
 namespace orlabrix::test {
 
+// Whether this Windows program runs under wine; false on every other system.
+bool underWine();
+
 // Whether name can be run: found on PATH, or under wine on the host's PATH
 // (ORLABRIX_HOST_PATH, which scripts/test --windows passes in).
 bool programAvailable(const QString& name);

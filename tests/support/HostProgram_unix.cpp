@@ -4,6 +4,11 @@
 
 namespace orlabrix::test {
 
+bool underWine()
+{
+    return false;
+}
+
 bool programAvailable(const QString& name)
 {
     return !QStandardPaths::findExecutable(name).isEmpty();

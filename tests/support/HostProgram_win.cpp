@@ -68,6 +68,11 @@ QString hostArgument(const QString& argument)
 
 } // namespace
 
+bool underWine()
+{
+    return unixFileNameFunction() != nullptr;
+}
+
 bool programAvailable(const QString& name)
 {
     return !QStandardPaths::findExecutable(name).isEmpty() || !hostProgram(name).isEmpty();

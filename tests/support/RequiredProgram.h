@@ -17,4 +17,16 @@
             GTEST_SKIP() << "needs " name " on PATH, which this machine does not have"; \
     } while (false)
 
+// Skips the current test under Windows with the reason: links, which QFile::link
+// makes as shell shortcuts on Windows and wine does not make as symbolic links, say.
+#if defined(Q_OS_WIN)
+#define ORLABRIX_SKIP_ON_WINDOWS(why) GTEST_SKIP() << why
+#else
+#define ORLABRIX_SKIP_ON_WINDOWS(why) static_cast<void>(0)
+#endif
+
+// The reason for every test that needs a symbolic link.
+#define ORLABRIX_NO_LINKS_UNDER_WINE \
+    "needs a symbolic link: QFile::link makes a shell shortcut on Windows, and wine makes no symbolic links"
+
 #endif // ORLABRIX_TESTS_REQUIREDPROGRAM_H
