@@ -51,7 +51,7 @@ TEST(CipherCommands, SeveralFilesReadAsMd5sumWritesThem)
     ORLABRIX_REQUIRE_PROGRAM("md5sum");
 #if defined(Q_OS_WIN)
     // Windows has no names with "\\", which separates folders there, or a line end.
-    const QStringList names{QStringLiteral("a b"), QStringLiteral("-dash"), QStringLiteral("gr\u00f6\u00dfe")};
+    const QStringList names{QStringLiteral("a b"), QStringLiteral("gr\u00f6\u00dfe"), QStringLiteral("-dash")};
 #else
     const QStringList names{QStringLiteral("a b"), QStringLiteral("back\\slash"), QStringLiteral("new\nline"),
                             QStringLiteral("-dash"), QStringLiteral("gr\u00f6\u00dfe")};

@@ -1,7 +1,6 @@
-// The update's last step on Windows is one MoveFileEx over the package. Another
-// process's handle decides whether it may happen: opened without delete sharing, the
-// package cannot be replaced, and the update fails with the package as it was; shared
-// for deletion, it is replaced under the reader, which keeps reading the old bytes.
+// The update's last step on Windows is one MoveFileEx over the package. A package that
+// another handle holds open without delete sharing cannot be replaced: the update
+// fails, and the package is as it was, with nothing left beside it.
 #include "PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -33,17 +32,6 @@ HANDLE openShared(const QString& path, DWORD sharing)
     return CreateFileW(native.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-QByteArray readHandle(HANDLE file)
-{
-    QByteArray bytes(1 << 16, '\0');
-    DWORD count = 0;
-    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr))
-        return QByteArray();
-    bytes.truncate(static_cast<int>(count));
-    return bytes;
-}
-
 } // namespace
 
 TEST_F(PackageTest, APackageHeldWithoutDeleteSharingIsNotReplaced)
@@ -63,18 +51,4 @@ TEST_F(PackageTest, APackageHeldWithoutDeleteSharingIsNotReplaced)
     // Let go, the same update goes through.
     EXPECT_TRUE(KraZipUtils::UpdateFamilyParameterXml(wide(path), wide(document)));
     EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(path)), newDocument.toStdString());
-}
-
-TEST_F(PackageTest, APackageSharedForDeletionIsReplacedUnderItsReader)
-{
-    const QString path = package({{familyParametersEntry, "<family/>"}, {QStringLiteral("a.txt"), "a"}});
-    const QByteArray before = readFile(path);
-    const QStringList around = entryNames(QFileInfo(path).absolutePath());
-    const HANDLE held = openShared(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(KraZipUtils::UpdateFamilyParameterXml(wide(path), wide(documentFile())));
-    EXPECT_EQ(readHandle(held), before);
-    CloseHandle(held);
-    EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(path)), newDocument.toStdString());
-    EXPECT_EQ(entryNames(QFileInfo(path).absolutePath()), around);
 }

@@ -145,7 +145,9 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
     const QString oversized = packageWith(familyParametersEntry, QByteArray(256 * 1024 * 1024 + 1, ' '));
     const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
     const QString dangling = sandboxRoot() + QStringLiteral("/dangling.zip");
+#if !defined(Q_OS_WIN) // QFile::link makes a shell shortcut on Windows, and wine makes no symbolic links
     ASSERT_TRUE(QFile::link(missing, dangling));
+#endif
     const QString folder = sandboxRoot();
     const QString notZip = dataFile("not-a-zip.zip");
     const QString truncated = dataFile("truncated.zip");
@@ -162,7 +164,9 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
         {"category", missing, q(missing) + QStringLiteral(" does not exist")},
         {"family-xml", missing, q(missing) + QStringLiteral(" does not exist")},
         {"app-info", missing, q(missing) + QStringLiteral(" does not exist")},
+#if !defined(Q_OS_WIN)
         {"category", dangling, q(dangling) + QStringLiteral(" is a link to nothing")},
+#endif
         {"category", folder, q(folder) + QStringLiteral(" is a folder, not a package")},
         {"category", QString(), QStringLiteral("the package path is empty")},
         {"category", notZip, q(notZip) + QStringLiteral(" is not a zip archive")},
@@ -199,7 +203,7 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
         EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QLatin1String(c.command), c.package}, &output, &errors),
                   1);
         EXPECT_EQ(output, QByteArray());
-        EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: %1\n").arg(c.says));
+        EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: %1\n").arg(c.says)) << errors.constData();
     }
 }
 
@@ -230,7 +234,7 @@ TEST_F(PackageTest, AnUnwritableDataFolderIsNamed)
         EXPECT_EQ(QString::fromUtf8(errors),
                   QStringLiteral("orlabrix: the application data folder '%1', where the "
                                  "document is extracted, cannot be written\n")
-                      .arg(dataFolder));
+                      .arg(QDir::toNativeSeparators(dataFolder)));
     }
 }
 
