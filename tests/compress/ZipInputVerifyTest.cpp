@@ -1,5 +1,6 @@
 // ZipInput's entry facts and its verification, which reads without writing.
 #include "support/TestSupport.h"
+#include "support/RequiredProgram.h"
 
 #include <orlabrix/ZipInput.h>
 
@@ -202,6 +203,7 @@ TEST(ZipInputScratchTest, TakesLikeTakeCurrentEntryButNeverReplaces)
 
 TEST(ZipInputScratchTest, NeverWritesThroughALink)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = sandboxRoot() + QStringLiteral("/outside");
     writeFile(outside + QStringLiteral("/victim.xml"), "original");
     const QString folder = sandboxRoot() + QStringLiteral("/extract");

@@ -261,8 +261,11 @@ TEST(ZipOutputTest, OpenRefusesAPathThatIsTaken)
     writeFile(file, "not to be lost");
     const QString folder = sandboxPath(QStringLiteral("folder"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    // A dangling link only where QFile::link makes one: on Windows it makes a shortcut.
+#if !defined(Q_OS_WIN)
     const QString dangling = sandboxPath(QStringLiteral("dangling"));
     ASSERT_TRUE(QFile::link(sandboxPath(QStringLiteral("nowhere")), dangling));
+#endif
     struct Case
     {
         QString path;
@@ -270,7 +273,9 @@ TEST(ZipOutputTest, OpenRefusesAPathThatIsTaken)
     };
     const Case cases[] = {{file, ZipOutput::EnZipCreate},
                           {folder, ZipOutput::EnZipCreate},
+#if !defined(Q_OS_WIN)
                           {dangling, ZipOutput::EnZipCreate},
+#endif
                           {QString(), ZipOutput::EnZipCreate},
                           {sandboxPath(QStringLiteral("free.zip")), 1}};
     for (const Case& c : cases) {

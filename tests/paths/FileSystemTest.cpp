@@ -252,6 +252,7 @@ TEST(FileSystem, HiddenEntriesAreNeitherListedNorRemoved)
 // Links inside the tree go as links; nothing they point at is touched.
 TEST(FileSystem, LinksInsideTheTreeAreRemovedNotFollowed)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = makeTree(path("outside"));
     const QStringList outsideBefore = snapshot(outside);
     for (bool (*operation)(const std::wstring&) : {&PathUtils::ClearFolder, &PathUtils::DeleteFolder}) {
@@ -274,6 +275,7 @@ TEST(FileSystem, LinksInsideTheTreeAreRemovedNotFollowed)
 
 TEST(FileSystem, DeletingALinkToAFolderRemovesOnlyTheLink)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = makeTree(path("outside"));
     const QStringList before = snapshot(outside);
     ASSERT_TRUE(QFile::link(outside, path("link")));
