@@ -484,6 +484,8 @@ TEST(FileSystem, AFolderThatCannotBeOpenedFailsTheWalk)
     for (int i = 0; i < 80; ++i)
         bottom += QStringLiteral("/d");
     writeFile(bottom + QStringLiteral("/f.txt"), "f");
+    // Under wine prlimit would be the host's, and a Windows process id names no host process.
+    ORLABRIX_SKIP_ON_WINDOWS("prlimit is the host's under wine, where this process's id names no host process");
     const QString pid = QString::number(QCoreApplication::applicationPid());
     if (runProgram(QStringLiteral("prlimit"), {QStringLiteral("--pid"), pid, QStringLiteral("--nofile=40:")}) != 0)
         GTEST_SKIP() << "prlimit cannot lower this process's descriptor limit";
