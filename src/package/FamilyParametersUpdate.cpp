@@ -154,9 +154,10 @@ bool openDocument(QFile& document, UpdateReport& report)
     if (problem != UpdateFailure::None)
         return refuse(report, problem, path);
     if (!openRegularFile(document)) {
+        const int error = errno;
         const UpdateFailure now =
             problemWithFile(path, UpdateFailure::DocumentMissing, UpdateFailure::DocumentNotRegularFile);
-        return refuse(report, now == UpdateFailure::None ? failureOfError(errno, UpdateFailure::DocumentMissing) : now,
+        return refuse(report, now == UpdateFailure::None ? failureOfError(error, UpdateFailure::DocumentMissing) : now,
                       path);
     }
     // What the system says of its size may be short (it is read to its end later),
@@ -170,7 +171,7 @@ bool openDocument(QFile& document, UpdateReport& report)
 UpdateFailure extractionFailure(ZipInput& input, const FileReplacement& package, const QString& work,
                                 QString& subject)
 {
-    subject = work;
+    subject = QFileInfo(work).path();
     if (!package.unchanged()) {
         subject = package.target();
         return UpdateFailure::PackageChanged;

@@ -17,6 +17,8 @@
 //   pause-flush   no failure: the ORLABRIX_FAULT_AFTER-th fsync or fdatasync of a
 //                 regular file (the new package's flushes, before it is moved into
 //                 place) waits as pause-read does
+//   pause-rename  no failure: the ORLABRIX_FAULT_AFTER-th rename or renameat2 onto
+//                 ORLABRIX_FAULT_TARGET waits as pause-read does before it is made
 // Each failure made appends a line to the file ORLABRIX_FAULT_LOG, and so does each
 // fread from the target under pause-read.
 #include <atomic>
@@ -162,13 +164,26 @@ void pauseAtFlush(int fd)
         pauseForTheTest();
 }
 
-bool isOntoTarget(const char* to)
+bool namesTarget(const char* to)
 {
     const char* target = std::getenv("ORLABRIX_FAULT_TARGET");
-    if (!faultIs("rename-over") || !target)
+    if (!target)
         return false;
     char resolved[PATH_MAX];
     return std::strcmp(to, target) == 0 || (::realpath(to, resolved) && std::strcmp(resolved, target) == 0);
+}
+
+// Whether a rename onto to must fail; pauses first where the test asks for it.
+bool isOntoTarget(const char* to)
+{
+    if (faultIs("pause-rename") && namesTarget(to)) {
+        static std::atomic<long> renames{0};
+        const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+        if (after && ++renames == std::atol(after))
+            pauseForTheTest();
+        return false;
+    }
+    return faultIs("rename-over") && namesTarget(to);
 }
 
 } // namespace
