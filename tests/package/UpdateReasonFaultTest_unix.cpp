@@ -582,14 +582,16 @@ TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
                 ASSERT_TRUE(child.stopped()) << child.output().constData();
                 EXPECT_GT(entryNames(at.folder).size(), 1) << "nothing made beside the package";
                 // At the last flush the new package has taken the old one's mode already.
-                const QStringList allowed = flush == last && (mode & 0044)
-                                                ? openToOthers(at.folder, at.package).filter(QStringLiteral("/.orlabrix-"))
-                                                : QStringList();
-                EXPECT_EQ(openToOthers(at.folder, at.package), allowed);
+                const std::string allowed =
+                    flush == last && (mode & 0044)
+                        ? openToOthers(at.folder, at.package).filter(QStringLiteral("/.orlabrix-")).join(QLatin1Char('\n')).toStdString()
+                        : std::string();
+                EXPECT_EQ(openToOthers(at.folder, at.package).join(QLatin1Char('\n')).toStdString(), allowed);
                 if (killed) {
                     EXPECT_TRUE(child.kill());
                     child.wait();
-                    EXPECT_EQ(openToOthers(at.folder, at.package), allowed) << "after the kill";
+                    EXPECT_EQ(openToOthers(at.folder, at.package).join(QLatin1Char('\n')).toStdString(), allowed)
+                        << "after the kill";
                 } else {
                     child.resume();
                     EXPECT_EQ(child.wait(), 0) << child.output().constData();
