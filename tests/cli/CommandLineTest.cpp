@@ -267,7 +267,7 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
     const QString dashed = QStringLiteral("-abc.txt");
     writeFile(workFolder() + QLatin1Char('/') + dashed, "abc");
     const Case cases[] = {
-        {{QStringLiteral("md5"), QStringLiteral("--"), dashed}, 0, "900150983cd24fb0d6963f7d28e17f72\n"},
+        {{QStringLiteral("md5"), QStringLiteral("--"), dashed}, 0, "900150983cd24fb0d6963f7d28e17f72  -abc.txt\n"},
         {{QStringLiteral("md5"), QStringLiteral("--"), QStringLiteral("--text")}, 1, ""},
         {{QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("--"), QStringLiteral("--json")}, 0,
          "31d5e31c2e1e0b3c281f5194f130287e\n"},
