@@ -52,8 +52,6 @@ TEST(CipherCommands, Md5sumChecksWhatItPrints)
     ORLABRIX_REQUIRE_PROGRAM("md5sum");
     for (const char* name : {"one.zip", "two.zip", "back\\slash.zip"})
         writeFile(workFolder() + QLatin1Char('/') + QLatin1String(name), QByteArray(name) + "\n");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORLABRIX"), QStringLiteral(ORLABRIX_CLI_PATH));
     const struct
     {
         const char* script;
@@ -66,16 +64,10 @@ TEST(CipherCommands, Md5sumChecksWhatItPrints)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        QByteArray output;
-        QByteArray errors;
-        const int status = runProgramWithEnvironment(environment, QStringLiteral("bash"),
-                                                     {QStringLiteral("-o"), QStringLiteral("pipefail"),
-                                                      QStringLiteral("-c"),
-                                                      QStringLiteral("cd \"$1\" && ") + QLatin1String(c.script),
-                                                      QStringLiteral("bash"), workFolder()},
-                                                     &output, &errors);
-        EXPECT_EQ(status, QByteArray(c.output).contains("FAILED") ? 1 : 0) << errors.constData();
-        EXPECT_EQ(output, QByteArray(c.output));
+        const CliRun run = runCliScript(QStringLiteral("set -o pipefail; cd '%1' && %2")
+                                            .arg(workFolder(), QLatin1String(c.script)));
+        EXPECT_EQ(run.exitCode, QByteArray(c.output).contains("FAILED") ? 1 : 0) << run.errors.constData();
+        EXPECT_EQ(run.output, QByteArray(c.output));
     }
 }
 
