@@ -249,6 +249,7 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
 
         if (!replaceDocument(work.path(), document, report))
             return false;
+        const qint64 documentSize = document.size();
         document.close();
         const TopLevel listing = listTopLevel(work.path());
 
@@ -268,7 +269,7 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         if (!written) {
             if (!replacement.unchanged())
                 return refuse(report, UpdateFailure::PackageChanged, replacement.target());
-            return refuse(report, writeFailureIn(folder, replacement.size() + document.size()), folder);
+            return refuse(report, writeFailureIn(folder, replacement.size() + documentSize), folder);
         }
         // The work folder is of no more use: it goes while the new package is
         // flushed and moved into place, which mostly waits for the disk.

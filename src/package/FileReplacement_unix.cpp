@@ -199,18 +199,15 @@ bool replaceFileDurably(const QString& temporary, const QString& target, const L
         (void)!::fchown(fd, locked.read.st_uid, locked.read.st_gid);
         ready = ::fchmod(fd, locked.read.st_mode & 07777) == 0;
     }
-    if (!ready) {
+    // A failure here is the disk's or the file system's: it names the folder.
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!ready || !syncRetrying(fd)) {
         const int error = errno;
         ::close(fd);
-        return refuse(report, failureOfError(error, UpdateFailure::Other), temporary);
-    }
-    if (!syncRetrying(fd)) {
-        const int error = errno;
-        ::close(fd);
-        return refuse(report, failureOfError(error, UpdateFailure::Other), temporary);
+        return refuse(report, failureOfError(error, UpdateFailure::Other), folder);
     }
     if (::close(fd) != 0)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), temporary);
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), folder);
 
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);
@@ -240,13 +237,13 @@ bool replaceFileDurably(const QString& temporary, const QString& target, const L
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), QFileInfo(target).absolutePath());
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), folder);
 
     // This file system cannot exchange: the last look, then one replacing move.
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);
     if (::rename(from.constData(), to.constData()) != 0)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), QFileInfo(target).absolutePath());
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), folder);
     flushFolderOf(target);
     return true;
 }

@@ -551,7 +551,8 @@ TEST_F(UpdateFault, TheLastFlushFailingAloneLeavesThePackage)
     const ChildReport run = childReport({}, at.package, at.document, limits);
     EXPECT_EQ(readFile(log), QByteArray("fsync\n")) << "not exactly one flush failed";
     EXPECT_EQ(run.exitCode, 1) << run.report;
-    EXPECT_EQ(run.report.substr(0, 6), "other\t") << run.report;
+    // EIO names no cause of its own; the folder is where the disk failed.
+    EXPECT_EQ(run.report, said("other", canonical(at.folder)));
     expectUnchanged(at.package, before);
 }
 
