@@ -108,6 +108,14 @@ void flushFolderOf(const QString& path)
     }
 }
 
+// What a failed move over target names: the package itself where it cannot be
+// replaced (immutable, a mount point of its own), else its folder. The folder took
+// the work folder a moment ago, so it is seldom the folder.
+QString moveFailureSubject(int error, const QString& target)
+{
+    return error == EPERM || error == EBUSY ? target : QFileInfo(target).absolutePath();
+}
+
 } // namespace
 
 UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, UpdateFailure notRegular)
@@ -237,13 +245,13 @@ bool replaceFileDurably(const QString& temporary, const QString& target, const L
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), folder);
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), moveFailureSubject(errno, target));
 
     // This file system cannot exchange: the last look, then one replacing move.
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);
     if (::rename(from.constData(), to.constData()) != 0)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), folder);
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), moveFailureSubject(errno, target));
     flushFolderOf(target);
     return true;
 }

@@ -359,12 +359,12 @@ TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
         expectUnchanged(package, before);
         ASSERT_TRUE(mount.remount(QStringLiteral("rw"))) << qPrintable(mount.errors());
     }
-    {
-        SCOPED_TRACE("an immutable folder");
-        const ScopedImmutable immutable(folder);
+    for (const QString& locked : {folder, package}) {
+        SCOPED_TRACE(locked == folder ? "an immutable folder" : "an immutable package");
+        const ScopedImmutable immutable(locked);
         if (immutable.set()) {
             const Picture before = pictureOf(package);
-            EXPECT_EQ(reportOf(package, document), said("read_only", folder));
+            EXPECT_EQ(reportOf(package, document), said("read_only", locked));
             expectUnchanged(package, before);
         }
     }
