@@ -189,7 +189,7 @@ qint64 sizeOf(const LockedFile& locked)
     return ::fstat(locked.fd, &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
 }
 
-bool replaceFileDurably(const QString& temporary, const QString& target, const LockedFile& locked,
+bool replaceFileDurably(const QString& temporary, const QString& target, LockedFile& locked,
                         UpdateReport& report, bool& keepTemporary)
 {
     keepTemporary = false;
