@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <random>
+#include <vector>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -178,6 +179,47 @@ TEST(ZipOutputTest, AFolderWithNothingInItIsOneFolderEntry)
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.at(0).name, QByteArray("Bare/"));
     EXPECT_TRUE(listed.at(0).isFolder);
+}
+
+// A folder is empty when nothing lies beneath it, whatever sorts beside it: "-", "."
+// and " " come before "/", so "b-c" stands between "b" and "b/x".
+TEST(ZipOutputTest, OnlyAFolderWithNothingBeneathItBecomesAFolderEntry)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> files;   // below the put folder; ending in "/": an empty folder
+        std::vector<const char*> entries; // the archive's names, in its order
+    };
+    const Case cases[] = {
+        {"a hyphen beside", {"b/x", "b-c/y"}, {"T/b-c/y", "T/b/x"}},
+        {"a dot beside", {"a/b/x", "a/b.c/y"}, {"T/a/b.c/y", "T/a/b/x"}},
+        {"a blank and an exclamation mark beside", {"b/x", "b c/y", "b!"}, {"T/b c/y", "T/b!", "T/b/x"}},
+        {"deeper down", {"b/c/d/x", "b/c-d/y", "b-c/z"}, {"T/b-c/z", "T/b/c-d/y", "T/b/c/d/x"}},
+        {"empty beside full", {"b/", "b-c/y"}, {"T/b/", "T/b-c/y"}},
+        {"empty inside full", {"b/c/", "b/c-d/y", "b/c.txt"}, {"T/b/c/", "T/b/c-d/y", "T/b/c.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tree = sandboxPath(QStringLiteral("tree"));
+        QDir(tree).removeRecursively();
+        for (const char* name : c.files) {
+            const QString file = QString::fromUtf8(name);
+            if (file.endsWith(QLatin1Char('/')))
+                ASSERT_TRUE(QDir().mkpath(tree + QLatin1Char('/') + file));
+            else
+                writeFile(tree + QLatin1Char('/') + file, file.toUtf8());
+        }
+        const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+        QFile::remove(zipPath);
+        ASSERT_TRUE(writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(tree), L"T")); }));
+        QStringList entries;
+        for (const char* name : c.entries)
+            entries << QString::fromUtf8(name);
+        EXPECT_EQ(zipNames(zipPath).join(QStringLiteral(", ")).toStdString(),
+                  entries.join(QStringLiteral(", ")).toStdString());
+        EXPECT_TRUE(unzipAccepts(zipPath));
+    }
 }
 
 TEST(ZipOutputTest, AnArchiveWithoutEntriesIsStillAnArchive)
