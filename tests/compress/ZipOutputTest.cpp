@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include <functional>
 #include <random>
@@ -294,6 +295,57 @@ TEST(ZipOutputTest, AFileGoneBeforeTheArchiveIsWrittenLeavesNoArchive)
     }));
     EXPECT_EQ(entryNames(sandboxPath()), QStringList());
 }
+
+#if defined(ORLABRIX_ZIP_OUTPUT_CHILD)
+// The archive's last flush to the disk fails (fsync reports EIO, as a failing disk or
+// a full network file system does): the archive is not complete, and nothing is left
+// where it was to be, whether libzip wrote it or, having no entries, this library.
+TEST(ZipOutputTest, AFailedFlushOfTheArchiveLeavesNoFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded";
+#endif
+    const QString file = sandboxPath(QStringLiteral("file.txt"));
+    writeFile(file, text(100000));
+    const QString folder = sandboxPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString zipPath = folder + QStringLiteral("/archive.zip");
+    const QString log = sandboxPath(QStringLiteral("faults.log"));
+    struct Case
+    {
+        const char* what;
+        QStringList puts;
+    };
+    const Case cases[] = {{"entries", {file, QStringLiteral("file.txt")}}, {"no entries", {}}};
+    for (const Case& c : cases) {
+        for (const bool fault : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fault ? ", flush fails" : ", flush works"));
+            QFile::remove(zipPath);
+            QFile::remove(log);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            if (fault) {
+                environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORLABRIX_FAULT_SHIM_PATH));
+                environment.insert(QStringLiteral("ORLABRIX_FAULT"), QStringLiteral("fsync-file"));
+                environment.insert(QStringLiteral("ORLABRIX_FAULT_LOG"), log);
+            }
+            QByteArray output;
+            QByteArray errors;
+            ASSERT_EQ(runProgramWithEnvironment(environment, QStringLiteral(ORLABRIX_ZIP_OUTPUT_CHILD),
+                                                QStringList{zipPath} + c.puts, &output, &errors),
+                      0)
+                << errors.constData();
+            if (fault) {
+                EXPECT_EQ(output.toStdString(), "incomplete\n");
+                EXPECT_FALSE(readFile(log).isEmpty()) << "the fault was never made";
+                EXPECT_EQ(entryNames(folder).join(QStringLiteral(", ")).toStdString(), "");
+            } else {
+                EXPECT_EQ(output.toStdString(), "complete\n");
+                EXPECT_EQ(zipNames(zipPath), c.puts.isEmpty() ? QStringList() : QStringList{c.puts.at(1)});
+            }
+        }
+    }
+}
+#endif
 
 TEST(ZipOutputTest, OpenRefusesAPathThatIsTaken)
 {
