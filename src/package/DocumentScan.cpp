@@ -106,18 +106,32 @@ bool DocumentScan::feed()
     }
 
     // All that was fed from the start of the token in progress counts for it, and
-    // the piece ends where the token would pass the bound.
+    // the piece ends where the token would pass the bound. The start is first taken
+    // as the start of the piece that holds it, which costs nothing; only a token
+    // that comes near the bound has its start found to the unit.
     const int width = m_units.width;
-    const qint64 tokenEstimate = m_fedEstimate - m_tokenStart.estimate;
     const QtSize whole = m_pending.size() - m_pending.size() % width;
     QtSize take = 0;
     qint64 estimate = 0;
-    while (take < whole) {
-        const qint64 cost = unitEstimate(codeUnitAt(m_pending.constData() + take, m_units), width, m_referenceExpansion);
-        if ((take > 0 && estimate + cost > pieceEstimate) || tokenEstimate + estimate + cost > tokenFeedLimit)
+    for (const bool exact : {false, true}) {
+        const qint64 tokenEstimate = m_fedEstimate - tokenStartEstimate(exact);
+        bool atBound = false;
+        take = 0;
+        estimate = 0;
+        while (take < whole) {
+            const qint64 cost =
+                unitEstimate(codeUnitAt(m_pending.constData() + take, m_units), width, m_referenceExpansion);
+            if (take > 0 && estimate + cost > pieceEstimate)
+                break;
+            if (tokenEstimate + estimate + cost > tokenFeedLimit) {
+                atBound = true;
+                break;
+            }
+            estimate += cost;
+            take += width;
+        }
+        if (!atBound)
             break;
-        estimate += cost;
-        take += width;
     }
     if (take == 0 && whole > 0)
         return false;
@@ -140,19 +154,29 @@ void DocumentScan::markTokenStart()
 {
     const qint64 read = m_reader.characterOffset() + m_markUnits; // the reader does not count the mark
     const qint64 units = std::min(m_units.width == 4 ? read / 2 : read, m_fedUnits);
-    if (units <= m_tokenStart.units)
+    // Inside an earlier piece, whose units are gone, the start stays where it was.
+    if (units <= m_tokenStartUnits || units < m_lastPieceStart.units)
         return;
-    if (units < m_lastPieceStart.units)
-        return; // inside an earlier piece, whose units are gone: the start stays
-    if (m_tokenStart.units < m_lastPieceStart.units)
-        m_tokenStart = m_lastPieceStart;
+    m_tokenStartUnits = units;
+    m_startPiece = m_lastPiece; // shared, not copied
+    m_startPieceAt = m_lastPieceStart;
+    m_startPieceExpansion = m_lastPieceExpansion;
+}
+
+// What was fed before the start of the token in progress may become: counted to the
+// unit when exact, else up to the start of the piece that holds it, which is less.
+qint64 DocumentScan::tokenStartEstimate(bool exact) const
+{
+    qint64 estimate = m_startPieceAt.estimate;
+    if (!exact)
+        return estimate;
     const int width = m_units.width;
-    for (qint64 unit = m_tokenStart.units; unit < units; ++unit) {
-        const QtSize at = static_cast<QtSize>((unit - m_lastPieceStart.units) * width);
-        m_tokenStart.estimate += unitEstimate(codeUnitAt(m_lastPiece.constData() + at, m_units), width,
-                                              m_lastPieceExpansion);
+    const qint64 units = m_tokenStartUnits - m_startPieceAt.units;
+    for (qint64 unit = 0; unit < units; ++unit) {
+        const char* at = m_startPiece.constData() + static_cast<QtSize>(unit * width);
+        estimate += unitEstimate(codeUnitAt(at, m_units), width, m_startPieceExpansion);
     }
-    m_tokenStart.units = units;
+    return estimate;
 }
 
 void DocumentScan::noteToken(QXmlStreamReader::TokenType type)

@@ -59,6 +59,7 @@ private:
     bool feed();
     void noteToken(QXmlStreamReader::TokenType type);
     void markTokenStart();
+    qint64 tokenStartEstimate(bool exact) const;
     QXmlStreamReader::TokenType end();
 
     QIODevice& m_device;
@@ -76,10 +77,14 @@ private:
     };
     qint64 m_fedUnits = 0;
     qint64 m_fedEstimate = 0;
-    Place m_tokenStart;       // where the token in progress began, or earlier
-    QByteArray m_lastPiece;   // the piece fed last, to find a token start inside it
+    QByteArray m_lastPiece; // the piece fed last, with where it began
     Place m_lastPieceStart;
     int m_lastPieceExpansion = entityExpansionLimit;
+    // Where the token in progress began (or earlier), and the piece that holds it.
+    qint64 m_tokenStartUnits = 0;
+    QByteArray m_startPiece;
+    Place m_startPieceAt;
+    int m_startPieceExpansion = entityExpansionLimit;
     int m_markUnits = 0; // of the byte-order mark
     // The most one entity reference can give: any until the DTD has been read.
     int m_referenceExpansion = entityExpansionLimit;
