@@ -375,7 +375,7 @@ bool ZipOutput::PutDirEntry(const std::wstring& folderPath, const std::wstring& 
     std::sort(items.begin(), items.end());
     QSet<QString> holding; // the folders that something lies in
     for (const QString& item : std::as_const(items)) {
-        const int slash = item.lastIndexOf(QLatin1Char('/'));
+        const auto slash = item.lastIndexOf(QLatin1Char('/'));
         if (slash > 0)
             holding.insert(item.left(slash));
     }

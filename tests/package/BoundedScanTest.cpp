@@ -137,8 +137,9 @@ Answers answersFor(const QString& path)
 void expectAnswer(const std::wstring& got, const std::wstring& expected)
 {
     EXPECT_EQ(got.size(), expected.size());
-    if (got.size() == expected.size() || got.size() < 100)
+    if (got.size() == expected.size() || got.size() < 100) {
         EXPECT_EQ(got, expected);
+    }
 }
 
 void expectAnswers(const Answers& got, const Answers& expected)
