@@ -73,7 +73,7 @@ Archive readArchive(const QString& zipPath)
 // What the fixture's entries become: the stored fields unchanged, but for the times
 // that name no moment of local time, which come back as the moment they are read as
 // (the hour skipped in spring as the hour after it, 0/0 as the earliest time the
-// format holds).
+// format holds, month 15 of 2107 as the latest).
 Archive expectedFrom(const Archive& source)
 {
     Archive expected = source;
@@ -86,6 +86,7 @@ Archive expectedFrom(const Archive& source)
     retime(QStringLiteral("locked/inner/"), "2024-03-31 02:00:00", "2024-03-31 03:00:00");
     retime(QStringLiteral("zero.txt"), "1980-00-00 00:00:00", "1980-01-01 00:00:00");
     retime(QStringLiteral("void/"), "1980-00-00 00:00:00", "1980-01-01 00:00:00");
+    retime(QStringLiteral("past-the-end.txt"), "2107-15-01 12:00:00", "2107-12-31 23:59:58");
     return expected;
 }
 

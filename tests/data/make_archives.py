@@ -257,6 +257,8 @@ def make_carried_details():
         ('empty.txt', (2019, 5, 4, 3, 2, 2), 3, 0o100640 << 16, b'', zipfile.ZIP_STORED),
         ('gap.txt', (2024, 3, 31, 2, 30, 0), 3, 0o100644 << 16, b'the hour that never came\n', zipfile.ZIP_STORED),
         ('late.txt', (2107, 12, 31, 23, 59, 58), 0, 0x21, b'last moment\n', zipfile.ZIP_DEFLATED),
+        # Month 15 of 2107: March 2108 when read, past the last date the format holds.
+        ('past-the-end.txt', (2107, 15, 1, 12, 0, 0), 3, 0o100644 << 16, b'too late\n', zipfile.ZIP_DEFLATED),
         ('zero.txt', (1980, 0, 0, 0, 0, 0), 3, 0o100644 << 16, b'no date at all\n', zipfile.ZIP_DEFLATED),
         ('dos/', (2021, 7, 8, 9, 10, 12), 0, 0x12, None, zipfile.ZIP_STORED),
         ('dos/readme.txt', (2021, 7, 8, 9, 10, 14), 0, 0x20, b'dos\n', zipfile.ZIP_DEFLATED),
