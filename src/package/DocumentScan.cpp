@@ -21,8 +21,8 @@ constexpr qint64 pieceEstimate = DocumentScan::maxTokenCharacters / 4;
 constexpr qint64 tokenFeedLimit = qint64(DocumentScan::maxTokenCharacters) + 1;
 // The reader compares each attribute of a start tag with every other one, so their
 // number costs time as its square: every "=" counts this much more, which keeps a
-// start tag below some 16,000 attributes.
-constexpr qint64 equalsSignCost = DocumentScan::maxTokenCharacters / (16 * 1024);
+// start tag below some 12,000 attributes.
+constexpr qint64 equalsSignCost = DocumentScan::maxTokenCharacters / (12 * 1024);
 
 // What a reference to one of these entities can give. A value that refers to other
 // entities may give anything up to the reader's limit; a character reference or a

@@ -24,7 +24,7 @@ namespace orlabrix::detail {
 //   longer than maxTokenCharacters after entities are expanded; since the reader
 //   cannot be asked how far it has got inside a token, each entity reference fed
 //   is counted as the most it can expand into, each "=" (a possible attribute,
-//   which the reader compares with all others of its start tag) as 256 characters,
+//   which the reader compares with all others of its start tag) as 341 characters,
 //   and each code unit as what it can be in UTF-16 (a UTF-8 byte as one). A token
 //   of plain characters in an 8-bit encoding or UTF-16 is read up to exactly
 //   maxTokenCharacters (with the one character after it that shows its end);
