@@ -48,6 +48,7 @@ TEST(CipherCommands, FailuresAndUsageErrors)
 // script gives one format whatever it matches.
 TEST(CipherCommands, Md5sumChecksWhatItPrints)
 {
+    ORLABRIX_SKIP_ON_WINDOWS("md5sum -c reads a pipe from the host's bash, which cannot start a Windows program under wine");
     ORLABRIX_REQUIRE_PROGRAM("bash");
     ORLABRIX_REQUIRE_PROGRAM("md5sum");
     for (const char* name : {"one.zip", "two.zip", "back\\slash.zip"})
@@ -133,7 +134,7 @@ TEST(CipherCommands, StandardStreamsCarryBytesUnchanged)
     const QByteArray input = QByteArray("line\r\nnext\n\x1a after\r\n\0\x1a\r", 20);
     const CliRun run = runCliWithInput({QStringLiteral("md5"), QStringLiteral("-")}, input);
     EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
-    EXPECT_EQ(run.output, QCryptographicHash::hash(input, QCryptographicHash::Md5).toHex() + '\n');
+    EXPECT_EQ(run.output, QCryptographicHash::hash(input, QCryptographicHash::Md5).toHex() + "  -\n");
 
     const CliRun missing = runCli({QStringLiteral("md5"), QStringLiteral("missing")});
     EXPECT_EQ(missing.exitCode, 1);
