@@ -82,6 +82,15 @@ int runWithoutCommand(const CommandList& commands, const CommandLine& commandLin
 CommandLine parseCommandLine(const CommandList& commands, const QStringList& words)
 {
     CommandLine line;
+    // An option that takes a value takes the next word, whatever it is; a missing
+    // one is a null value.
+    QStringList takingValues;
+    for (const Command& command : commands) {
+        for (const Option& option : command.options) {
+            if (!option.value.isEmpty())
+                takingValues += option.name.split(QStringLiteral(", "));
+        }
+    }
     qsizetype wordsBeforeEnd = -1; // command words must come before "--"
     for (int i = 0; i < words.size(); ++i) {
         const QString& word = words.at(i);
@@ -90,7 +99,11 @@ CommandLine parseCommandLine(const CommandList& commands, const QStringList& wor
             line.words += words.mid(i + 1);
             break;
         }
-        if (isOption(word))
+        if (isOption(word) && takingValues.contains(word)) {
+            line.invocation.options += word;
+            line.invocation.values.emplace_back(word, i + 1 < words.size() ? words.at(i + 1) : QString());
+            ++i;
+        } else if (isOption(word))
             line.invocation.options += word;
         else
             line.words += word;
@@ -139,6 +152,10 @@ int runCommandLine(const CommandList& commands, const QStringList& words, const 
     }
     if (std::any_of(line.invocation.options.begin(), line.invocation.options.end(), &isHelp))
         return printText(commandHelp(*command), format);
+    for (const auto& [option, value] : line.invocation.values) {
+        if (value.isNull())
+            return usage(QStringLiteral("the option %1 needs a value").arg(quoted(option)), format, helpCommand);
+    }
 
     const qsizetype count = line.invocation.arguments.size();
     if (count < command->minArguments || count > command->maxArguments)

@@ -45,6 +45,7 @@ required=(
   'orlabrix::KraZipUtils::GetFamilyParametersXml('
   'orlabrix::KraZipUtils::GetProjectAppInfo('
   'orlabrix::KraZipUtils::UpdateFamilyParameterXml('
+  'orlabrix::PackageCheck::Check('
   'orlabrix::CipherUtils::GetBytesMd5[abi:cxx11](QByteArray const&)'
   'orlabrix::CipherUtils::GetFileMd5('
   'orlabrix::CipherUtils::ToMd5('
@@ -63,9 +64,9 @@ for symbol in "${required[@]}"; do
   fi
 done
 
-# Nothing of ours but the five classes: no workers, no helpers.
+# Nothing of ours but the public classes: no workers, no helpers.
 leaked=$(grep -E 'orlabrix::' <<<"$symbols" \
-  | grep -vE 'orlabrix::(PathUtils|KraZipUtils|CipherUtils|HardwareUtils|UrlEncoder)(::|$| |\b)' || true)
+  | grep -vE 'orlabrix::(PathUtils|KraZipUtils|PackageCheck|CipherUtils|HardwareUtils|UrlEncoder)(::|$| |\b)' || true)
 if [ -n "$leaked" ]; then
   echo "exported but internal:"
   echo "$leaked"
