@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -239,6 +240,54 @@ void addDescriptors(zip_t* zip, zip_source_t* source, ZipInput::ArchiveLayout& l
     }
 }
 
+
+std::uint32_t littleEndian(const unsigned char* bytes, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// ZIP_CHECKCONS also refuses what does no reader harm (a version needed that is
+// higher in the local header; Info-ZIP writing to a pipe gives the size but no CRC
+// before a data descriptor), and stops at the first entry it refuses. So where it
+// refuses, the fields that make a reader of local headers see another entry are
+// compared at the offset libzip read each header from: name, method, and CRC and
+// sizes as far as the local header gives them (all of them without a data
+// descriptor, those not 0 with one).
+bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip_uint64_t offset)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+    if (!name || zip_stat_index(zip, index, 0, &stat) != 0)
+        return true;
+    const std::size_t nameLength = std::strlen(name);
+    std::vector<unsigned char> header(30 + nameLength);
+    if (zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) < 0
+        || zip_source_read(source, header.data(), header.size()) != static_cast<zip_int64_t>(header.size()))
+        return false;
+    if (std::memcmp(header.data(), "PK\x03\x04", 4) != 0 || littleEndian(&header[26], 2) != nameLength
+        || std::memcmp(&header[30], name, nameLength) != 0)
+        return false;
+    const std::uint32_t method = littleEndian(&header[8], 2);
+    // libzip gives the method inside WinZip AES, whose headers say 99.
+    if (method != stat.comp_method && !(method == 99 && stat.encryption_method != ZIP_EM_NONE))
+        return false;
+    const bool descriptor = (littleEndian(&header[6], 2) & 0x08) != 0;
+    const auto agrees = [&](std::uint32_t local, zip_uint64_t central, bool mayOverflow) {
+        if (descriptor && local == 0)
+            return true;
+        if (mayOverflow && local == 0xffffffffu)
+            return true; // in the local Zip64 field, which libzip has compared
+        return local == central;
+    };
+    return agrees(littleEndian(&header[14], 4), stat.crc, false)
+           && agrees(littleEndian(&header[18], 4), stat.comp_size, true)
+           && agrees(littleEndian(&header[22], 4), stat.size, true);
+}
+
 } // namespace
 
 bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
@@ -254,9 +303,8 @@ bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
         return true;
     }
     // ZIP_ER_EXISTS: every header agreed, but ZIP_CHECKCONS also refuses two entries
-    // of one name, once it has read them all. The others: it stops at the first local
-    // header that disagrees (or at data running into the central directory), right
-    // after reading it.
+    // of one name, once it has read them all. The others: it refused a local header
+    // (or data running into the central directory).
     const bool agreed = errorCode == ZIP_ER_EXISTS;
     if (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP)
         return false;
@@ -269,16 +317,16 @@ bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
             addDescriptors(plain.get(), again.inner, layout);
         return true;
     }
-    layout.headersAgree = false;
-    const zip_uint64_t disagreeing = recorder.runs.empty() ? 0 : recorder.runs.back().start;
     placeByOpening(plain.get(), again.runs, layout.entries);
-    addDescriptors(plain.get(), again.inner, layout);
     for (std::size_t index = 0; index < layout.entries.size(); ++index) {
-        if (layout.entries[index].known && layout.entries[index].headerOffset == disagreeing) {
+        const ZipInput::EntryPlacement& place = layout.entries[index];
+        if (place.known && !localHeaderAgrees(plain.get(), again.inner, index, place.headerOffset)) {
+            layout.headersAgree = false;
             layout.disagreeingEntry = static_cast<std::int64_t>(index);
             break;
         }
     }
+    addDescriptors(plain.get(), again.inner, layout);
     return true;
 }
 

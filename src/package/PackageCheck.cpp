@@ -240,7 +240,7 @@ void Checker::readInfos()
 }
 
 // Overlapping entries, a local header that tells another story than the central
-// directory, and bytes that belong to no entry.
+// directory (only the first is told), and bytes that belong to no entry.
 void Checker::checkLayout()
 {
     ZipInput::ArchiveLayout layout;
@@ -253,9 +253,8 @@ void Checker::checkLayout()
         const bool known = layout.disagreeingEntry >= 0;
         add(Kind::InconsistentHeaders, Severity::Problem,
             known ? m_names[static_cast<std::size_t>(layout.disagreeingEntry)] : QString(),
-            QStringLiteral("%1 local header tells another name, method, time, CRC or size than the central directory, "
-                           "or data run into the central directory: readers that go by the local headers see "
-                           "other entries")
+            QStringLiteral("%1 local header gives another name, method, CRC or size than the central directory: "
+                           "readers that go by the local headers see another entry")
                 .arg(known ? QStringLiteral("its") : QStringLiteral("a")));
     }
     std::vector<std::size_t> order;

@@ -197,9 +197,9 @@ public:
     /// agree with its central directory.
     struct ArchiveLayout
     {
-        /// Every local header gives the name, method, time, CRC and sizes that the
-        /// central directory gives (an entry followed by a data descriptor may leave
-        /// CRC and sizes 0), and no entry's data runs into the central directory.
+        /// Every local header gives the name and method that the central directory
+        /// gives, and its CRC and sizes (with a data descriptor, those it does not
+        /// leave 0).
         bool headersAgree = true;
         /// The first entry whose local header disagrees, where that can be told; else -1.
         std::int64_t disagreeingEntry = -1;
@@ -209,9 +209,16 @@ public:
         std::vector<EntryPlacement> entries;
     };
 
-    /// \brief Finds where the entries of the open archive lie, as libzip reads them:
-    /// the file is opened once more with libzip's consistency check (ZIP_CHECKCONS),
+    /// \brief Finds where the entries of the open archive lie, as libzip reads them,
+    /// and whether the local headers agree with the central directory.
+    ///
+    /// The file is opened once more with libzip's consistency check (ZIP_CHECKCONS),
     /// which reads every local header and compares it with the central directory.
+    /// That check also refuses differences that mislead no reader (a higher version
+    /// needed, the size given before a data descriptor, as Info-ZIP writing to a pipe
+    /// does) and stops at the first; where it refuses, each entry holding data is
+    /// opened so that libzip reads its local header, and the fields above are
+    /// compared at that offset.
     /// \return true with layout filled in.
     /// \ondisk Only reads, one local header after the other; writes nothing.
     /// \onfailure false when no archive is open, or the file at its path is no
