@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -185,6 +186,8 @@ private:
     std::vector<QString> m_names;
     // Per entry: the one whose data its own overlap, or -1.
     std::vector<std::int64_t> m_overlaps;
+    QHash<std::int64_t, std::uint64_t> m_overlapping; // entry -> how many overlap it
+    QSet<std::int64_t> m_overlapTold;
     std::vector<bool> m_unsafe;
     std::uint64_t m_done = 0;
     DocumentRead m_documents[2];
@@ -274,6 +277,7 @@ void Checker::checkLayout()
         const ZipInput::EntryPlacement& place = layout.entries[index];
         if (reachedBy >= 0 && place.headerOffset < reached) {
             m_overlaps[index] = reachedBy;
+            ++m_overlapping[reachedBy];
             continue;
         }
         // Where an empty entry could not be placed, a gap may be its header.
@@ -386,10 +390,20 @@ bool Checker::readEntry(std::uint64_t index)
             document->readable = false;
         return true;
     };
-    if (m_overlaps[index] >= 0) {
-        add(Kind::Overlap, Severity::Problem, name,
-            QStringLiteral("its data overlap those of %1, as an overlapping zip bomb is built; not read")
-                .arg(quoted(m_names[static_cast<std::size_t>(m_overlaps[index])])));
+    if (const std::int64_t overlapped = m_overlaps[index]; overlapped >= 0) {
+        // One finding for all the entries that overlap one entry, however many a
+        // zip bomb holds.
+        const std::uint64_t others = m_overlapping[overlapped] - 1;
+        if (!m_overlapTold.contains(overlapped)) {
+            m_overlapTold.insert(overlapped);
+            add(Kind::Overlap, Severity::Problem, name,
+                QStringLiteral("its data overlap those of %1%2, as an overlapping zip bomb is built; none is read")
+                    .arg(quoted(m_names[static_cast<std::size_t>(overlapped)]),
+                         others == 0 ? QString()
+                                     : QStringLiteral(", as do those of %1 other %2")
+                                           .arg(number(others), others == 1 ? QStringLiteral("entry")
+                                                                            : QStringLiteral("entries"))));
+        }
         return unreadable();
     }
     if (!info.methodReadable) {
