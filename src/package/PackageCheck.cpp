@@ -146,6 +146,12 @@ bool startsLikeZip(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
 }
 
+// A type of this file's own, so that the vector of them is not exported with the
+// zip component's visible EntryInfo.
+struct EntryFacts : ZipInput::EntryInfo
+{
+};
+
 struct DocumentRead
 {
     PackageCheck::Document document;
@@ -182,7 +188,7 @@ private:
     PackageCheck::Progress m_progress;
     ZipInput m_archive;
     PackageCheck::Report m_report;
-    std::vector<ZipInput::EntryInfo> m_infos;
+    std::vector<EntryFacts> m_infos;
     std::vector<QString> m_names;
     // Per entry: the one whose data its own overlap, or -1.
     std::vector<std::int64_t> m_overlaps;
