@@ -177,7 +177,7 @@ private:
         m_report.findings.push_back({kind, severity, entry.toStdWString(), message.toStdWString()});
     }
     void readInfos();
-    void checkLayout();
+    void checkLayout(bool laid, const ZipInput::ArchiveLayout& layout);
     void checkNames();
     bool readEntries();
     bool readEntry(std::uint64_t index);
@@ -212,8 +212,13 @@ PackageCheck::Report Checker::run()
             startsLikeZip(m_path) ? QStringLiteral("is a damaged zip archive") : QStringLiteral("is not a zip archive"));
         return m_report;
     }
+    // Before the table of entries is made: the layout opens the archive once more,
+    // and the two directories in memory at once are the check's peak.
+    ZipInput::ArchiveLayout layout;
+    const bool laid = m_archive.GetArchiveLayout(layout);
     readInfos();
-    checkLayout();
+    checkLayout(laid, layout);
+    ZipInput::ArchiveLayout().entries.swap(layout.entries);
     checkNames();
     if (!readEntries()) {
         m_report.verdict = PackageCheck::Verdict::Stopped;
@@ -245,15 +250,19 @@ void Checker::readInfos()
             if (m_documentIndex[which] < 0 && info.name == m_documents[which].document.name)
                 m_documentIndex[which] = static_cast<std::int64_t>(index);
         }
+        // The name is kept once, as m_names holds it; the stored bytes only where
+        // a finding shows them.
+        std::wstring().swap(info.name);
+        if (!info.legacyName)
+            std::string().swap(info.storedName);
     }
 }
 
 // Overlapping entries, a local header that tells another story than the central
 // directory (only the first is told), and bytes that belong to no entry.
-void Checker::checkLayout()
+void Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
 {
-    ZipInput::ArchiveLayout layout;
-    if (!m_archive.GetArchiveLayout(layout)) {
+    if (!laid) {
         add(Kind::Unreadable, Severity::Problem, QString(),
             QStringLiteral("changed while it was checked, or cannot be read again"));
         return;
