@@ -341,7 +341,7 @@ void Checker::checkNames()
         // A file where a folder must be, or the other way round: extraction and the
         // update cannot make both.
         QString conflict;
-        for (int slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
+        for (auto slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
             const QString parent = path.left(slash);
             if (const auto file = files.constFind(parent); file != files.constEnd() && conflict.isEmpty())
                 conflict = *file;
