@@ -345,7 +345,9 @@ Result checkMany(const QStringList& given, int jobs, bool json)
         }
     };
     std::vector<std::thread> workers;
-    const int threads = std::max(1, std::min<int>(jobs, static_cast<int>(total)));
+    // A thread a package at most, and never so many that the system refuses them.
+    constexpr int mostThreads = 256;
+    const int threads = std::max(1, std::min({jobs, mostThreads, static_cast<int>(std::min<std::size_t>(total, mostThreads))}));
     for (int i = 0; i < threads; ++i)
         workers.emplace_back(work);
 
@@ -479,7 +481,7 @@ CommandList checkCommands()
          {{recursiveOption, QStringLiteral("check the packages inside each folder given, at any depth")},
           {globOption, QStringLiteral("with -r: check the files of names that match PATTERN too (as *.zip)"), false,
            QStringLiteral("PATTERN")},
-          {jobsOption, QStringLiteral("check N packages at once (the number of cores by default)"), false,
+          {jobsOption, QStringLiteral("check N packages at once (the number of cores by default, 256 at most)"), false,
            QStringLiteral("N")}}},
     };
 }
