@@ -44,13 +44,19 @@ namespace orlabrix {
 class ORLABRIXTOOLS_EXPORT PackageCheck
 {
 public:
+    /// Holds nothing: the check is a static function.
     PackageCheck() = delete;
 
     /// The largest document that is read (256 MiB), as for the reading operations.
     static constexpr std::uint64_t MaxDocumentBytes = std::uint64_t(256) * 1024 * 1024;
 
-    enum class Severity { Problem, Warning };
+    /// How much a finding weighs.
+    enum class Severity {
+        Problem, ///< the package is not sound
+        Warning, ///< worth knowing; the package may still be sound
+    };
 
+    /// What a finding is about.
     enum class FindingKind {
         Damaged,             ///< the entry's data do not read whole or true, or its sizes lie
         Unsafe,              ///< the entry would not be extracted: its name climbs out, or it is a link
@@ -74,40 +80,51 @@ public:
     /// One thing found wrong.
     struct Finding
     {
-        FindingKind kind = FindingKind::Damaged;
-        Severity severity = Severity::Problem;
+        FindingKind kind = FindingKind::Damaged; ///< what it is about
+        Severity severity = Severity::Problem;   ///< how much it weighs
         std::wstring entry;   ///< the entry's name; empty when about the whole package
-        std::wstring message; ///< one line, in English, without the entry's name
+        /// One line, in English, without the entry's name; for Unreadable and
+        /// NotAnArchive, what follows the package's path ("is not a zip archive").
+        std::wstring message;
     };
 
-    enum class DocumentState { WellFormed, Missing, Unreadable, NotWellFormed };
+    /// How one of the two documents reads.
+    enum class DocumentState {
+        WellFormed,    ///< read whole as XML, within the bounds of the reading operations
+        Missing,       ///< the package has no entry of its name
+        Unreadable,    ///< its entry does not read (see the entry's findings), or is too large
+        NotWellFormed, ///< not XML, broken off, or beyond the bounds
+    };
 
+    /// One of the two documents.
     struct Document
     {
         std::wstring name; ///< "CustomData/FamilyParameters.xml" or "CustomData/component_editor_version.xml"
-        DocumentState state = DocumentState::Missing;
-        std::wstring detail; ///< why, where it is not well-formed; else empty
+        DocumentState state = DocumentState::Missing; ///< how it reads
+        std::wstring detail; ///< why, where it is unreadable or not well-formed; else empty
     };
 
+    /// What the check concludes.
     enum class Verdict {
         Sound,    ///< no problem (there may be warnings)
         Problems, ///< at least one finding is a problem
         Stopped,  ///< the progress hook stopped the check; the findings are those found so far
     };
 
+    /// All that a check found.
     struct Report
     {
-        Verdict verdict = Verdict::Problems;
-        std::uint64_t entries = 0;
-        std::uint64_t files = 0;
-        std::uint64_t folders = 0;
+        Verdict verdict = Verdict::Problems; ///< the conclusion
+        std::uint64_t entries = 0; ///< in the central directory
+        std::uint64_t files = 0;   ///< entries whose name does not end in "/"
+        std::uint64_t folders = 0; ///< entries whose name ends in "/"
         std::uint64_t bytes = 0; ///< the entries' sizes as declared, together
         std::vector<Finding> findings; ///< in the order of the entries, then the documents'
         std::vector<Document> documents; ///< both, in the order above, once the archive opened
         std::wstring categoryGuid; ///< as GetCategoryGuid would give it
         std::wstring projectAppName; ///< as GetProjectAppInfo would give them
-        std::wstring projectAppVersion;
-        std::wstring componentEditorVersion;
+        std::wstring projectAppVersion; ///< as GetProjectAppInfo would give it
+        std::wstring componentEditorVersion; ///< as GetProjectAppInfo would give it
     };
 
     /// Told the bytes read so far (of Report::bytes, the total) while a check runs,

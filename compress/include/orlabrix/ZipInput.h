@@ -203,7 +203,7 @@ public:
         bool headersAgree = true;
         /// The first entry whose local header disagrees, where that can be told; else -1.
         std::int64_t disagreeingEntry = -1;
-        std::uint64_t fileSize = 0;
+        std::uint64_t fileSize = 0; ///< the size of the archive's file
         /// By index. Where the headers agree, every entry is placed; where they do
         /// not, only those holding data.
         std::vector<EntryPlacement> entries;
