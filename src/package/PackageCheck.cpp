@@ -157,7 +157,10 @@ struct DocumentRead
     PackageCheck::Document document;
     bool found = false;   // the package has an entry of its name
     bool readable = true; // its entry reads, as the reading operations would take it
-    QByteArray bytes;
+    std::string bytes;
+
+    // The bytes as Qt reads them, without a copy.
+    QByteArray view() const { return QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())); }
 };
 
 class Checker
@@ -435,9 +438,7 @@ bool Checker::readEntry(std::uint64_t index)
 
     ZipInput::EnEntryCheck check = ZipInput::EnEntrySound;
     if (document && document->readable && info.size <= PackageCheck::MaxDocumentBytes) {
-        std::string bytes;
-        check = m_archive.ReadEntry(index, PackageCheck::MaxDocumentBytes, bytes);
-        document->bytes = QByteArray::fromStdString(bytes);
+        check = m_archive.ReadEntry(index, PackageCheck::MaxDocumentBytes, document->bytes);
         if (m_progress && !m_progress(m_done + info.size, m_report.bytes))
             return false;
     } else {
@@ -482,7 +483,7 @@ void Checker::checkDocuments()
             add(Kind::UnreadableDocument, Severity::Problem, name,
                 QStringLiteral("unreadable: ") + QString::fromStdWString(document.detail));
         } else {
-            const QString problem = xmlProblem(read.bytes);
+            const QString problem = xmlProblem(read.view());
             document.state = problem.isEmpty() ? DocumentState::WellFormed : DocumentState::NotWellFormed;
             document.detail = problem.toStdWString();
             if (!problem.isEmpty())
@@ -495,7 +496,8 @@ void Checker::checkDocuments()
     // names none of it is a problem of its own.
     DocumentRead& family = m_documents[0];
     if (family.found && family.readable) {
-        QBuffer buffer(&family.bytes);
+        QByteArray bytes = family.view();
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         try {
             detail::scanCategoryGuid(buffer, m_report.categoryGuid);
@@ -508,7 +510,8 @@ void Checker::checkDocuments()
     }
     DocumentRead& editor = m_documents[1];
     if (editor.found && editor.readable) {
-        QBuffer buffer(&editor.bytes);
+        QByteArray bytes = editor.view();
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         try {
             detail::scanAppInfo(buffer, {&m_report.projectAppName, &m_report.projectAppVersion,
@@ -522,7 +525,7 @@ void Checker::checkDocuments()
                 QStringLiteral("names no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"));
     }
     for (DocumentRead& read : m_documents)
-        QByteArray().swap(read.bytes);
+        std::string().swap(read.bytes);
 }
 
 } // namespace
