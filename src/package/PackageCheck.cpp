@@ -316,24 +316,83 @@ void Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
     }
 }
 
+// Paths ordered so that whatever lies below a path follows it at once: "/" before
+// every other character, so "a/b/c" comes right after "a/b", before "a/b!".
+bool belowFirst(const QString& a, const QString& b)
+{
+    const auto key = [](QChar c) { return c == QLatin1Char('/') ? 0u : static_cast<unsigned>(c.unicode()) + 1; };
+    const auto length = std::min(a.size(), b.size());
+    for (decltype(a.size()) i = 0; i < length; ++i) {
+        if (a.at(i) != b.at(i))
+            return key(a.at(i)) < key(b.at(i));
+    }
+    return a.size() < b.size();
+}
+
+// A file where a folder must be, or the other way round, which extraction and the
+// update cannot make both: by entry, the entry it is at odds with. Found in one sort,
+// so that deep names cost no more than their length.
+std::vector<std::int64_t> pathConflicts(const std::vector<QString>& paths, const std::vector<bool>& folders)
+{
+    std::vector<std::size_t> order;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (!paths[index].isNull())
+            order.push_back(index);
+    }
+    // Of one path, files first, so that a folder entry of it follows them.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (paths[a] == paths[b])
+            return !folders[a] && folders[b];
+        return belowFirst(paths[a], paths[b]);
+    });
+    std::vector<std::int64_t> conflicts(paths.size(), -1);
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::size_t file = order[at];
+        if (folders[file])
+            continue;
+        // Past other files of the same path (duplicates, told apart) to what follows.
+        std::size_t next = at + 1;
+        while (next < order.size() && !folders[order[next]] && paths[order[next]] == paths[file])
+            ++next;
+        if (next == order.size())
+            continue;
+        const QString& other = paths[order[next]];
+        const bool clash = other == paths[file]
+                           || (other.size() > paths[file].size() && other.startsWith(paths[file])
+                               && other.at(paths[file].size()) == QLatin1Char('/'));
+        if (clash) {
+            const std::size_t later = std::max(file, order[next]);
+            if (conflicts[later] < 0)
+                conflicts[later] = static_cast<std::int64_t>(std::min(file, order[next]));
+        }
+    }
+    return conflicts;
+}
+
 void Checker::checkNames()
 {
-    QHash<QString, QString> landed;  // landing path, with a folder's "/" -> the entry that took it first
-    QHash<QString, QString> files;   // path -> the first file entry there
-    QHash<QString, QString> folders; // path -> the first entry that makes a folder there
+    std::vector<QString> paths(m_report.entries); // cleaned, of the entries that would be extracted
+    std::vector<bool> folders(m_report.entries, false);
+    for (std::uint64_t index = 0; index < m_report.entries; ++index) {
+        const ZipInput::EntryInfo& info = m_infos[index];
+        m_unsafe[index] = !unsafety(info, m_names[index]).isEmpty();
+        if (!m_unsafe[index])
+            paths[index] = cleanedPath(m_names[index]);
+        folders[index] = info.isFolder;
+    }
+    const std::vector<std::int64_t> conflicts = pathConflicts(paths, folders);
+
+    QHash<QString, QString> landed; // landing path, with a folder's "/" -> the entry that took it first
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         const ZipInput::EntryInfo& info = m_infos[index];
         const QString& name = m_names[index];
         if (info.legacyName)
             add(Kind::LegacyName, Severity::Warning, name, legacyNameDetail(info));
-        const QString unsafe = unsafety(info, name);
-        if (!unsafe.isEmpty()) {
-            m_unsafe[index] = true;
-            add(Kind::Unsafe, Severity::Problem, name, unsafe);
+        if (m_unsafe[index]) {
+            add(Kind::Unsafe, Severity::Problem, name, unsafety(info, name));
             continue;
         }
-        const QString path = cleanedPath(name);
-        const QString landing = path + (info.isFolder ? QStringLiteral("/") : QString());
+        const QString landing = paths[index] + (info.isFolder ? QStringLiteral("/") : QString());
         if (const auto first = landed.constFind(landing); first != landed.constEnd()) {
             add(Kind::Duplicate, Severity::Warning, name,
                 QStringLiteral("lands where %1 does; the library reads the first, other tools may take the last")
@@ -341,34 +400,15 @@ void Checker::checkNames()
         } else {
             landed.insert(landing, name);
         }
-        // A file where a folder must be, or the other way round: extraction and the
-        // update cannot make both.
-        QString conflict;
-        for (auto slash = path.indexOf(QLatin1Char('/')); slash > 0; slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
-            const QString parent = path.left(slash);
-            if (const auto file = files.constFind(parent); file != files.constEnd() && conflict.isEmpty())
-                conflict = *file;
-            if (!folders.contains(parent))
-                folders.insert(parent, name);
-        }
-        if (info.isFolder) {
-            if (const auto file = files.constFind(path); file != files.constEnd() && conflict.isEmpty())
-                conflict = *file;
-            if (!folders.contains(path))
-                folders.insert(path, name);
-        } else {
-            if (const auto folder = folders.constFind(path); folder != folders.constEnd() && conflict.isEmpty())
-                conflict = *folder;
-            if (!files.contains(path))
-                files.insert(path, name);
-        }
-        if (!conflict.isEmpty())
+        if (conflicts[index] >= 0) {
+            const auto earlier = static_cast<std::size_t>(conflicts[index]);
+            // This entry is the folder, or lies below the file; else it is the file.
+            const bool needsFolder = info.isFolder || paths[index].size() > paths[earlier].size();
             add(Kind::PathConflict, Severity::Problem, name,
                 QStringLiteral("needs a %1 where %2 needs a %3: extraction and the update cannot make both")
-                    .arg(info.isFolder || path != cleanedPath(conflict) ? QStringLiteral("folder") : QStringLiteral("file"),
-                         quoted(conflict),
-                         info.isFolder || path != cleanedPath(conflict) ? QStringLiteral("file")
-                                                                        : QStringLiteral("folder")));
+                    .arg(needsFolder ? QStringLiteral("folder") : QStringLiteral("file"), quoted(m_names[earlier]),
+                         needsFolder ? QStringLiteral("file") : QStringLiteral("folder")));
+        }
     }
 }
 

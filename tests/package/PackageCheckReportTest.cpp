@@ -218,6 +218,54 @@ TEST_F(PackageTest, CheckTellsItsProgressAndStopsWhenAsked)
     EXPECT_TRUE(stopped.documents.empty());
 }
 
+// A file where another entry needs a folder, in whichever order and at whatever depth;
+// names that only look alike are no conflict.
+TEST_F(PackageTest, CheckTellsAFileWhereAFolderMustBe)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString deep = QStringLiteral("a/") + QStringLiteral("b/").repeated(20000) + QStringLiteral("c.txt");
+    const struct
+    {
+        QStringList names; // in the package's order, each a file but those ending in "/"
+        QString entry;     // the one the conflict is told on; empty for none
+        QString says;
+    } cases[] = {
+        {{QStringLiteral("a/b"), QStringLiteral("a/b/")}, QStringLiteral("a/b/"),
+         QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{QStringLiteral("a/b/"), QStringLiteral("a/b")}, QStringLiteral("a/b"),
+         QStringLiteral("needs a file where 'a/b/' needs a folder")},
+        {{QStringLiteral("a/b"), QStringLiteral("a/b/c/d.txt")}, QStringLiteral("a/b/c/d.txt"),
+         QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{QStringLiteral("a/b/c/d.txt"), QStringLiteral("a/./b")}, QStringLiteral("a/./b"),
+         QStringLiteral("needs a file where 'a/b/c/d.txt' needs a folder")},
+        {{QStringLiteral("a/b"), QStringLiteral("a/b!"), QStringLiteral("a/b.txt"), QStringLiteral("a/b/c")},
+         QStringLiteral("a/b/c"), QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{QStringLiteral("a/b"), QStringLiteral("a/bc/d"), QStringLiteral("a/b.txt"), QStringLiteral("a/")}, QString(),
+         QString()},
+        {{QStringLiteral("a/b"), QStringLiteral("a/b")}, QString(), QString()},
+        // Deep names cost their length, not its square (this one took 23 GB before).
+        {{QStringLiteral("a/b"), deep}, deep, QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{deep, deep.left(deep.size() - 6)}, deep.left(deep.size() - 6), QStringLiteral("needs a file where")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.join(QLatin1Char(' ')).left(200).toStdString());
+        QVector<ZipEntry> entries{{familyParametersEntry, "<f><category GUID=\"g\"/></f>"},
+                                  {editorVersionEntry, "<v><ProjectAppName>a</ProjectAppName></v>"}};
+        for (const QString& name : c.names)
+            entries.append({name, name.endsWith(QLatin1Char('/')) ? QByteArray() : QByteArray("x")});
+        const PackageCheck::Report report = PackageCheck::Check(package(entries).toStdWString());
+        const PackageCheck::Finding* conflict = findingOf(report, Kind::PathConflict);
+        if (c.entry.isEmpty()) {
+            EXPECT_EQ(conflict, nullptr) << findingsText(report);
+            continue;
+        }
+        ASSERT_NE(conflict, nullptr) << findingsText(report);
+        EXPECT_EQ(qt(conflict->entry), c.entry);
+        EXPECT_TRUE(qt(conflict->message).contains(c.says)) << qt(conflict->message).left(300).toStdString();
+        EXPECT_EQ(report.verdict, Verdict::Problems);
+    }
+}
+
 // A path that is no package, and a file that is no archive, are problems of the
 // package as a whole.
 TEST_F(PackageTest, CheckTellsAPathThatIsNoPackage)

@@ -380,3 +380,34 @@ TEST_F(PackageTest, CheckToAFullDeviceFails)
         }
     }
 }
+
+// Names 60,000 characters deep cost the check their length: within 1 GB of address
+// space (a walk over each name's parent folders took 23 GB for this package).
+TEST_F(PackageTest, CheckOfDeepNamesStaysInBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+    ORLABRIX_REQUIRE_PROGRAM("prlimit");
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = sandboxRoot() + QStringLiteral("/deep.zip");
+    ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile\n"
+                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                         "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+                                         "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+                                         "    for i in range(40):\n"
+                                         "        z.writestr('d%02d/' % i + 'a/' * 30000 + 'x.txt', 'x')\n"),
+                          path}),
+              0);
+    QByteArray output;
+    QByteArray errors;
+    EXPECT_EQ(runProgram(QStringLiteral("prlimit"),
+                         {QStringLiteral("--as=1073741824"), QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("check"), path},
+                         &output, &errors),
+              0)
+        << errors.constData();
+    EXPECT_TRUE(output.endsWith(QStringLiteral("ok: %1: 42 entries checked, no problem\n").arg(quotedPath(path)).toUtf8()))
+        << output.right(300).constData();
+}
