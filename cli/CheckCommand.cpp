@@ -77,6 +77,8 @@ QString kindWord(Kind kind)
         return QStringLiteral("extra-bytes");
     case Kind::Expansion:
         return QStringLiteral("expands");
+    case Kind::TooMuchData:
+        return QStringLiteral("bomb");
     case Kind::MissingDocument:
     case Kind::UnreadableDocument:
     case Kind::MalformedDocument:
@@ -451,7 +453,9 @@ CommandList checkCommands()
              "out of the folder through \"..\", is absolute or starts with a drive letter, or is a symbolic "
              "link); \"method\", one compressed or encrypted in a way this build cannot read (the method is "
              "named); \"inconsistent\", a local header that disagrees with the central directory; \"overlap\", "
-             "an entry whose data overlap another's, as an overlapping zip bomb is built; \"conflict\", a file "
+             "an entry whose data overlap another's, as an overlapping zip bomb is built; \"bomb\", where the "
+             "entries together expand past 1,100 times the package's size and past 4 GiB, and the rest are "
+             "not read; \"conflict\", a file "
              "entry where another needs a folder, or the other way round (\"a/b\" and \"a/b/\"). Warnings: "
              "\"legacy-name\", a name stored without the UTF-8 mark in a legacy code page; \"duplicate\", an "
              "entry that lands where an earlier one does; \"extra-bytes\", bytes before the first entry or "

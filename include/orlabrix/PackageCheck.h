@@ -28,7 +28,9 @@ namespace orlabrix {
 ///   (Unsafe); a method or encryption this build cannot read (UnreadableMethod); a
 ///   local header that disagrees with the central directory (InconsistentHeaders);
 ///   entries whose data overlap, as an overlapping zip bomb is built (Overlap); a
-///   file entry and a folder entry of one path (PathConflict); a document that is
+///   file entry and a folder entry of one path (PathConflict); entries that together
+///   expand past 1,100 times the package's size and past 4 GiB, of which the rest is
+///   not read (TooMuchData); a document that is
 ///   missing, unreadable or not well-formed, a family parameters document without a
 ///   category GUID, an editor version document without any of its three elements;
 ///   a file that is no zip archive libzip can open (NotAnArchive);
@@ -68,6 +70,7 @@ public:
         Duplicate,           ///< lands where an earlier entry does
         ExtraBytes,          ///< bytes that belong to no entry, before or between entries
         Expansion,           ///< expands more than deflate can
+        TooMuchData,         ///< the entries together expand past what the check reads (a zip bomb)
         MissingDocument,     ///< one of the two documents is not in the package
         UnreadableDocument,  ///< a document's entry does not read, or is too large
         MalformedDocument,   ///< a document is not well-formed XML (or goes past the bounds)

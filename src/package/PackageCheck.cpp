@@ -163,6 +163,11 @@ struct DocumentRead
     QByteArray view() const { return QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())); }
 };
 
+// The entries together may expand to this many times the package's size, or to
+// leastBudget, whichever is more, before the rest is left unread.
+constexpr std::uint64_t mostExpansion = 1100;
+constexpr std::uint64_t leastBudget = std::uint64_t(4) << 30;
+
 class Checker
 {
 public:
@@ -423,7 +428,36 @@ DocumentRead* Checker::documentOf(std::uint64_t index)
 
 bool Checker::readEntries()
 {
+    // What honest entries expand to stays far below this; what goes beyond it is read
+    // no further, however well each entry keeps to its own method's bound.
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(std::max<qint64>(QFileInfo(m_path).size(), 0));
+    const std::uint64_t budget = std::max(mostExpansion * fileSize, leastBudget);
+    std::uint64_t used = 0;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
+        const ZipInput::EntryInfo& info = m_infos[index];
+        // Only what is read counts: not an overlapping entry, nor one whose method or
+        // size keeps it from being read.
+        const bool read = m_overlaps[index] < 0 && info.methodReadable
+                          && info.size <= detail::mostOutput(info.method, info.compressedSize);
+        if (read && info.size > budget - used) {
+            const std::uint64_t rest = m_report.entries - index - 1;
+            add(Kind::TooMuchData, Severity::Problem, m_names[index],
+                QStringLiteral("%1 not read: together with those before, %2 past %3 bytes, more than %4 times "
+                               "the package's size, as a zip bomb does")
+                    .arg(rest == 0 ? QStringLiteral("this entry is")
+                                   : QStringLiteral("this entry and the %1 after it are").arg(number(rest)),
+                         rest == 0 ? QStringLiteral("it expands") : QStringLiteral("they expand"), number(budget),
+                         number(mostExpansion)));
+            for (std::uint64_t later = index; later < m_report.entries; ++later) {
+                if (DocumentRead* document = documentOf(later)) {
+                    document->found = true;
+                    document->readable = false;
+                }
+            }
+            return true;
+        }
+        if (read)
+            used += info.size;
         if (!readEntry(index))
             return false;
         m_done += m_infos[index].size;

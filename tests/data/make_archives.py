@@ -324,6 +324,17 @@ def make_check_fixtures():
         write_entries(archive, PACKAGE, zipfile.ZIP_DEFLATED)
         write_entries(archive, [('Data/zeros.bin', bytes(20 << 20))], zipfile.ZIP_BZIP2)
 
+    # A zip bomb that keeps to its method's bound: 5 GiB of zeros in bzip2, in a few
+    # kilobytes (written once; it takes a minute).
+    if not os.path.exists(path('bzip2-bomb.zip')):
+        with zipfile.ZipFile(path('bzip2-bomb.zip'), 'w') as archive:
+            write_entries(archive, PACKAGE, zipfile.ZIP_DEFLATED)
+            info = zipfile.ZipInfo('Data/zeros.bin', date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_BZIP2
+            with archive.open(info, 'w', force_zip64=True) as entry:
+                for _ in range(5 << 10):
+                    entry.write(bytes(1 << 20))
+
     # Methods this build cannot read.
     with zipfile.ZipFile(path('lzma-entry.zip'), 'w') as archive:
         write_entries(archive, PACKAGE[1:], zipfile.ZIP_DEFLATED)

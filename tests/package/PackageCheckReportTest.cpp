@@ -129,6 +129,25 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
     expectNoTemporaryFolder();
 }
 
+// Entries that keep to their method's bound but together expand past what the check
+// reads are a problem, and cost no reading.
+TEST_F(PackageTest, CheckLeavesAZipBombWithinItsMethodUnread)
+{
+    int calls = 0;
+    const PackageCheck::Report report =
+        PackageCheck::Check(dataFile("bzip2-bomb.zip").toStdWString(), [&](std::uint64_t, std::uint64_t) {
+            ++calls;
+            return true;
+        });
+    EXPECT_EQ(report.verdict, Verdict::Problems);
+    const PackageCheck::Finding* bomb = findingOf(report, Kind::TooMuchData);
+    ASSERT_NE(bomb, nullptr) << findingsText(report);
+    EXPECT_EQ(qt(bomb->entry), QStringLiteral("Data/zeros.bin"));
+    EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
+    EXPECT_EQ(report.documents[0].state, PackageCheck::DocumentState::WellFormed);
+    EXPECT_LT(calls, 10); // the two documents, not 5 GiB in pieces of 64 KiB
+}
+
 // What other writers make, data descriptors and a self-extracting stub included,
 // gives no finding but the stub's.
 TEST_F(PackageTest, CheckFindsNothingInSoundPackagesOfOtherWriters)

@@ -147,6 +147,11 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
          {QStringLiteral("expands: 'Data/zeros.bin': expands 427990 times (20971520 bytes from 49), more than "
                          "deflate can: a reader needs that much room")},
          QStringLiteral(": 3 entries checked, no problem, 1 warning")},
+        {dataFile("bzip2-bomb.zip"), 1,
+         {QStringLiteral("bomb: 'Data/zeros.bin': this entry is not read: together with those before, it expands "
+                         "past 4294967296 bytes, more than 1100 times the package's size, as a zip bomb does"),
+          familyWellFormed, editorWellFormed},
+         QStringLiteral(": 1 problem")},
         {dataFile("lzma-entry.zip"), 1,
          {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with LZMA (method 14), which this "
                          "build cannot read"),
@@ -226,7 +231,7 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
         for (const QString& expected : c.lines)
             EXPECT_TRUE(lines.contains(expected)) << qPrintable(expected) << "\nin:\n" << output.constData();
         // Every line but the counts is a finding, a document, a fact or the verdict.
-        const auto problemLines = lines.filter(QRegularExpression(QStringLiteral("^(damaged|unsafe|method|inconsistent|overlap|conflict): "))).size();
+        const auto problemLines = lines.filter(QRegularExpression(QStringLiteral("^(damaged|unsafe|method|inconsistent|overlap|conflict|bomb): "))).size();
         if (c.exitCode == 0) {
             EXPECT_EQ(problemLines, 0);
         }
