@@ -74,13 +74,15 @@ if [ -n "$leaked" ]; then
 fi
 
 # The zip component exports its two classes and nothing else.
-compress_leaked=$(nm -DC --defined-only "$compress_library" | grep -E 'orlabrix::' \
+# Read once: grep -q closing a pipe early would make nm fail under pipefail.
+compress_symbols=$(nm -DC --defined-only "$compress_library")
+compress_leaked=$(grep -E 'orlabrix::' <<<"$compress_symbols" \
   | grep -vE 'orlabrix::(ZipInput|ZipOutput)(::|$| |\b)' || true)
 if [ -n "$compress_leaked" ]; then
   echo "exported by the zip component but internal:"
   echo "$compress_leaked"
   status=1
 fi
-nm -DC --defined-only "$compress_library" | grep -qF 'orlabrix::ZipInput::TakeCurrentEntry(' \
+grep -qF 'orlabrix::ZipInput::TakeCurrentEntry(' <<<"$compress_symbols" \
   || { echo "not exported: orlabrix::ZipInput::TakeCurrentEntry"; status=1; }
 exit $status
