@@ -30,10 +30,10 @@ namespace orlabrix {
 ///   entries whose data overlap, as an overlapping zip bomb is built (Overlap); a
 ///   file entry and a folder entry of one path (PathConflict); entries that together
 ///   expand past 1,100 times the package's size and past 4 GiB, of which the rest is
-///   not read (TooMuchData); a document that is
-///   missing, unreadable or not well-formed, a family parameters document without a
-///   category GUID, an editor version document without any of its three elements;
-///   a file that is no zip archive libzip can open (NotAnArchive);
+///   not read (TooMuchData); a document that is missing, unreadable or not
+///   well-formed, a family parameters document without a category GUID, an editor
+///   version document without any of its three elements; a file that is no zip
+///   archive libzip can open (NotAnArchive);
 /// - warnings: a name stored in a legacy code page (LegacyName); two entries that
 ///   land at one path, of which the reading operations take the first
 ///   (Duplicate); bytes before the first entry or between entries, as a
@@ -42,7 +42,13 @@ namespace orlabrix {
 ///
 /// libzip tells no offsets: the layout is taken from where libzip reads when it
 /// opens the file with its consistency check (ZIP_CHECKCONS), which compares every
-/// local header with the central directory (see ZipInput::GetArchiveLayout).
+/// local header with the central directory (see ZipInput::GetArchiveLayout). Bytes
+/// between the last entry and the central directory are not told. An archive that
+/// libzip refuses to open (data put in front without moving its offsets, an entry of
+/// method 99 without its AES field) is NotAnArchive, its cause not told apart.
+///
+/// A check of a package of a million small entries takes about 8 s and 650 MB here:
+/// the layout's second look holds a second copy of libzip's central directory.
 class ORLABRIXTOOLS_EXPORT PackageCheck
 {
 public:
