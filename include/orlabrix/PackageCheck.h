@@ -46,9 +46,7 @@ namespace orlabrix {
 /// between the last entry and the central directory are not told. An archive that
 /// libzip refuses to open (data put in front without moving its offsets, an entry of
 /// method 99 without its AES field) is NotAnArchive, its cause not told apart.
-///
-/// A check of a package of a million small entries takes about 8 s and 650 MB here:
-/// the layout's second look holds a second copy of libzip's central directory.
+/// While the layout is read, libzip holds the central directory twice.
 class ORLABRIXTOOLS_EXPORT PackageCheck
 {
 public:
