@@ -334,7 +334,7 @@ TEST(ZipInputVerifyTest, EntryInfoTellsTheMethodAndWhetherItCanBeRead)
         {"python-deflated.zip", L"CustomData/FamilyParameters.xml", 8, 0, true},
         {"python-stored.zip", L"CustomData/FamilyParameters.xml", 0, 0, true},
         {"bzip2-zeros.zip", L"Data/zeros.bin", 12, 0, true},
-        {"lzma-entry.zip", L"CustomData/FamilyParameters.xml", 14, 0, false},
+        {"lzma-document.zip", L"CustomData/FamilyParameters.xml", 14, 0, false},
         {"unknown-method.zip", L"CustomData/FamilyParameters.xml", 77, 0, false},
         {"encrypted-flag.zip", L"CustomData/FamilyParameters.xml", 0, 1, false},
         {"aes-encrypted.zip", L"CustomData/FamilyParameters.xml", 8, 0x0103, false},

@@ -46,6 +46,8 @@ required=(
   'orlabrix::KraZipUtils::GetProjectAppInfo('
   'orlabrix::KraZipUtils::UpdateFamilyParameterXml('
   'orlabrix::PackageCheck::Check('
+  'orlabrix::KraZipUtils::UpdateFailureCode('
+  'orlabrix::KraZipUtils::UpdateFailureText['
   'orlabrix::CipherUtils::GetBytesMd5[abi:cxx11](QByteArray const&)'
   'orlabrix::CipherUtils::GetFileMd5('
   'orlabrix::CipherUtils::ToMd5('

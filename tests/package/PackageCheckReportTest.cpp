@@ -91,7 +91,7 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
          false, false, QStringLiteral("(20971520 bytes from ")},
         // Methods this build does not read (unzip here reads Deflate64; Python reads
         // LZMA): a problem, named, not damage.
-        {"lzma-entry.zip", Kind::UnreadableMethod, Severity::Problem, family, Verdict::Problems, true, false,
+        {"lzma-document.zip", Kind::UnreadableMethod, Severity::Problem, family, Verdict::Problems, true, false,
          QStringLiteral("compressed with LZMA (method 14), which this build cannot read")},
         {"deflate64-entry.zip", Kind::UnreadableMethod, Severity::Problem, family, Verdict::Problems, false, true,
          QStringLiteral("compressed with Deflate64 (method 9), which this build cannot read")},

@@ -152,7 +152,7 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
                          "past 4294967296 bytes, more than 1100 times the package's size, as a zip bomb does"),
           familyWellFormed, editorWellFormed},
          QStringLiteral(": 1 problem")},
-        {dataFile("lzma-entry.zip"), 1,
+        {dataFile("lzma-document.zip"), 1,
          {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with LZMA (method 14), which this "
                          "build cannot read"),
           unreadableFamily, editorWellFormed},
