@@ -335,7 +335,9 @@ TEST(ZipInputVerifyTest, EntryInfoTellsTheMethodAndWhetherItCanBeRead)
     } cases[] = {
         {"python-deflated.zip", L"CustomData/FamilyParameters.xml", 8, 0, true},
         {"python-stored.zip", L"CustomData/FamilyParameters.xml", 0, 0, true},
+#if !defined(Q_OS_WIN) // the prebuilt Windows libzip has no bzip2
         {"bzip2-zeros.zip", L"Data/zeros.bin", 12, 0, true},
+#endif
         {"lzma-document.zip", L"CustomData/FamilyParameters.xml", 14, 0, false},
         {"unknown-method.zip", L"CustomData/FamilyParameters.xml", 77, 0, false},
         {"encrypted-flag.zip", L"CustomData/FamilyParameters.xml", 0, 1, false},

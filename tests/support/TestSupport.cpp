@@ -134,12 +134,13 @@ int runProgramWithEnvironment(const QProcessEnvironment& environment, const QStr
 
 void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)
 {
-    // Each entry's bytes go through a file of their own, named by position.
+    // Each entry's bytes and name go through files of their own, named by position.
     static const char script[] =
         "import sys, zipfile\n"
         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
         "    for i in range(2, len(sys.argv), 2):\n"
-        "        info = zipfile.ZipInfo(sys.argv[i + 1], date_time=(2024, 1, 1, 0, 0, 0))\n"
+        "        name = open(sys.argv[i + 1], 'rb').read().decode('utf-8', 'surrogateescape')\n"
+        "        info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))\n"
         "        info.compress_type = zipfile.ZIP_DEFLATED\n"
         "        info.external_attr = (0o40755 << 16) | 0x10 if info.is_dir() else 0o100644 << 16\n"
         "        with open(sys.argv[i], 'rb') as f:\n"
@@ -149,7 +150,9 @@ void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)
     for (int i = 0; i < entries.size(); ++i) {
         const QString file = staging + QStringLiteral("/%1").arg(i);
         writeFile(file, entries.at(i).bytes);
-        arguments << file << entries.at(i).name;
+        // The name too, as a file: a Windows command line ends at 32,767 characters.
+        writeFile(file + QStringLiteral(".name"), entries.at(i).name.toUtf8());
+        arguments << file << file + QStringLiteral(".name");
     }
     QByteArray errors;
     ASSERT_EQ(runProgram(QStringLiteral("python3"), arguments, nullptr, &errors), 0) << errors.constData();
