@@ -145,7 +145,9 @@ void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)
         "        info.external_attr = (0o40755 << 16) | 0x10 if info.is_dir() else 0o100644 << 16\n"
         "        with open(sys.argv[i], 'rb') as f:\n"
         "            z.writestr(info, f.read())\n";
-    const QString staging = zipPath + QStringLiteral(".entries");
+    // In the sandbox's root, not beside the archive, whose path may be at the limit.
+    static int zips = 0;
+    const QString staging = sandboxRoot() + QStringLiteral("/zip-entries-%1").arg(++zips);
     QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), zipPath};
     for (int i = 0; i < entries.size(); ++i) {
         const QString file = staging + QStringLiteral("/%1").arg(i);
