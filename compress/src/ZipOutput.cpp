@@ -7,6 +7,7 @@
 #include "FileIdentity.h"
 #include "InputArchive.h"
 #include "Progress.h"
+#include "StoredEntrySource.h"
 
 #include <zip.h>
 
@@ -210,7 +211,7 @@ bool ZipOutput::Archive::addCopy(zip_uint64_t index, const QString& name)
     zip_stat_init(&stat);
     if (zip_stat_index(source->zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_METHOD))
         return fail();
-    zip_source_t* bytes = zip_source_zip(zip, source->zip, index, ZIP_FL_COMPRESSED, 0, -1);
+    zip_source_t* bytes = detail::storedEntrySource(zip, source->zip, index);
     if (!bytes)
         return fail();
     const StoredName stored = storedName(name);
