@@ -117,7 +117,8 @@ struct Helpers
     void run(const ArchiveFile& file, unsigned i)
     {
         try {
-            const std::unique_ptr<zip_t, void (*)(zip_t*)> zip(reopenArchive(file), zip_discard);
+            ArchiveFile again;
+            const std::unique_ptr<zip_t, void (*)(zip_t*)> zip(reopenArchive(file, again), zip_discard);
             if (!zip) {
                 shared.failed = true;
                 return;
