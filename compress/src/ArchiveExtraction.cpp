@@ -138,7 +138,30 @@ bool givenBackAsStored(const QString& path, const Entry& entry)
     return path == entry.name && !(entry.name.endsWith(QLatin1Char('/')) && entry.size > 0);
 }
 
+bool isBefore(const ExtractedFile& a, const ExtractedFile& b)
+{
+    return std::make_pair(a.identity.device, a.identity.file) < std::make_pair(b.identity.device, b.identity.file);
+}
+
 } // namespace
+
+void ExtractionRecord::assign(std::vector<ExtractedFile> files)
+{
+    std::sort(files.begin(), files.end(), isBefore);
+    files.shrink_to_fit();
+    m_files = std::move(files);
+}
+
+const ExtractedFile* ExtractionRecord::find(quint64 device, quint64 file) const
+{
+    ExtractedFile wanted;
+    wanted.identity.device = device;
+    wanted.identity.file = file;
+    const auto found = std::lower_bound(m_files.begin(), m_files.end(), wanted, isBefore);
+    if (found == m_files.end() || found->identity.device != device || found->identity.file != file)
+        return nullptr;
+    return &*found;
+}
 
 bool takeAll(zip_t* archive, const ArchiveFile& file, const QString& folder, ExtractionRecord& extracted,
              bool& shadowed)
@@ -200,8 +223,7 @@ bool takeAll(zip_t* archive, const ArchiveFile& file, const QString& folder, Ext
         for (const Written& part : helpers.written)
             own.insert(own.end(), part.begin(), part.end());
     }
-    for (const ExtractedFile& written : own)
-        extracted[{written.identity.device, written.identity.file}] = written;
+    extracted.assign(std::move(own));
     reportProgress(ProgressStep::Extracting, 1);
     return true;
 }
