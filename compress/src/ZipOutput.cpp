@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,7 @@ struct ZipOutput::Archive
     const ZipInput* sourceOwner = nullptr;
     ZipInput::Archive* source = nullptr;
     std::vector<std::pair<std::size_t, zip_uint64_t>> sourceNames;
+    std::deque<detail::StoredEntries> copies; // one for each archive linked, for the sources made
 
     Archive(std::unique_ptr<detail::ArchiveTarget> file, zip_t* opened, QString at)
         : target(std::move(file)), zip(opened), path(std::move(at))
@@ -219,7 +221,9 @@ bool ZipOutput::Archive::addCopy(zip_uint64_t index, const QString& name)
     zip_stat_init(&stat);
     if (zip_stat_index(source->zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_METHOD))
         return fail();
-    zip_source_t* bytes = detail::storedEntrySource(zip, source->zip, index);
+    if (copies.empty() || !copies.back().isFrom(source->zip))
+        copies.emplace_back(zip, source->zip);
+    zip_source_t* bytes = copies.back().source(index);
     if (!bytes)
         return fail();
     const StoredName stored = storedName(name);
