@@ -27,8 +27,8 @@ printf '%s\n' '<?xml version="1.0" encoding="utf-8"?>' \
   '<family><category GUID="{7d1e0c55-9a3b-4f21-8e6d-1c2b3a4f5e60}"/></family>' >"$document"
 export XDG_DATA_HOME="$ORLABRIX_BENCH_DIR/xdg-data"
 
-# measure NAME COMMAND...: runs COMMAND once; sets NAME_cpu (s), NAME_wall (s) and
-# NAME_kib (peak resident KiB).
+# measure NAME COMMAND...: runs COMMAND once; sets NAME_cpu (user + system, s),
+# NAME_user (s), NAME_wall (s) and NAME_kib (peak resident KiB).
 measure() {
   local name=$1 out
   shift
@@ -42,11 +42,12 @@ measure() {
   read -r user system wall kib < <(tail -n 1 "$out")
   rm -f "$out"
   printf -v "${name}_cpu" '%s' "$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')"
+  printf -v "${name}_user" '%s' "$user"
   printf -v "${name}_wall" '%s' "$wall"
   printf -v "${name}_kib" '%s' "$kib"
 }
 
-declare -A cpu wall update_kib check_kib
+declare -A cpu user wall update_kib check_kib
 for entries in "${sizes[@]}"; do
   package="$folder/package-$entries.zip"
   # About 100 bytes an entry, a few more entries than asked (the folder entries).
@@ -65,6 +66,7 @@ for entries in "${sizes[@]}"; do
   rm -rf "$work"
   count=$(python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' "$package")
   cpu[$entries]=$update_cpu
+  user[$entries]=$update_user
   wall[$entries]=$update_wall
   update_kib[$entries]=$update_kib
   check_kib[$entries]=$checked_kib
@@ -81,6 +83,10 @@ done
 if [ -n "${cpu[100000]:-}" ] && [ -n "${cpu[1000000]:-}" ]; then
   bench_row "orlabrix update-family CPU, 1,000,000 tiny entries" "${cpu[1000000]}" s \
     "same, 100,000 entries" "${cpu[100000]}" 12 "${update_kib[1000000]}"
+  # The system's share is mostly the file system's: it grows faster than the entries
+  # once the extracted files are written back to the disk (each holds a page).
+  bench_row "orlabrix update-family user CPU, 1,000,000 tiny entries" "${user[1000000]}" s \
+    "same, 100,000 entries" "${user[100000]}" 12 "${update_kib[1000000]}"
   bench_row "orlabrix update-family wall, 1,000,000 tiny entries" "${wall[1000000]}" s \
     "same, 100,000 entries" "${wall[100000]}" - "${update_kib[1000000]}"
 fi
