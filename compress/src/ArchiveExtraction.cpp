@@ -37,9 +37,12 @@ constexpr unsigned maxWriters = 3;
 constexpr zip_uint64_t directoryBudget = 16000;
 // Below this many bytes, starting workers costs more than it saves.
 constexpr zip_uint64_t parallelFrom = 8 * 1024 * 1024;
-// An entry declared no larger is handed on; those waiting hold at most queueBytes.
+// An entry declared no larger is handed on; those waiting hold at most queueBytes,
+// each counted with what its path and header cost beside its bytes (so that a
+// million empty files wait in bounded memory too).
 constexpr zip_uint64_t handedOnUpTo = 64 * 1024;
 constexpr zip_uint64_t queueBytes = 16 * 1024 * 1024;
+constexpr zip_uint64_t itemCost = 512;
 
 struct Entry
 {
@@ -67,7 +70,7 @@ public:
     bool put(HandedOn&& item)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        const auto size = static_cast<zip_uint64_t>(item.entry.bytes.size());
+        const zip_uint64_t size = cost(item);
         m_changed.wait(lock, [&] { return m_failed || m_bytes == 0 || m_bytes + size <= queueBytes; });
         if (m_failed)
             return false;
@@ -86,7 +89,7 @@ public:
             return false;
         item = std::move(m_items.front());
         m_items.pop_front();
-        m_bytes -= static_cast<zip_uint64_t>(item.entry.bytes.size());
+        m_bytes -= cost(item);
         m_changed.notify_all();
         return true;
     }
@@ -112,6 +115,11 @@ public:
     }
 
 private:
+    static zip_uint64_t cost(const HandedOn& item)
+    {
+        return itemCost + static_cast<zip_uint64_t>(item.entry.bytes.size());
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<HandedOn> m_items;
