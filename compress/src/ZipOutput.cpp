@@ -6,6 +6,7 @@
 #include "FileFlush.h"
 #include "FileIdentity.h"
 #include "InputArchive.h"
+#include "PrivateFile.h"
 #include "Progress.h"
 #include "StoredEntrySource.h"
 
@@ -42,7 +43,7 @@ bool isUsableName(const QString& name)
 bool writeEmptyArchive(const QString& path, const QByteArray& comment)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!detail::openNewPrivateFile(file))
         return false;
     QByteArray record(emptyArchive, sizeof emptyArchive);
     record.append(static_cast<char>(comment.size() & 0xff));
@@ -52,7 +53,7 @@ bool writeEmptyArchive(const QString& path, const QByteArray& comment)
     file.close();
     if (written && file.error() == QFileDevice::NoError)
         return true;
-    file.remove();
+    QFile::remove(path);
     return false;
 }
 
