@@ -12,12 +12,15 @@ QString optionTable(std::vector<Option> options)
 {
     options.erase(std::remove_if(options.begin(), options.end(), [](const Option& option) { return option.hidden; }),
                   options.end());
+    const auto spelling = [](const Option& option) {
+        return option.value.isEmpty() ? option.name : option.name + QLatin1Char(' ') + option.value;
+    };
     int width = 0;
     for (const Option& option : options)
-        width = std::max(width, static_cast<int>(option.name.size()));
+        width = std::max(width, static_cast<int>(spelling(option).size()));
     QString text;
     for (const Option& option : options)
-        text += QStringLiteral("  %1  %2\n").arg(option.name, -width).arg(option.help);
+        text += QStringLiteral("  %1  %2\n").arg(spelling(option), -width).arg(option.help);
     return text;
 }
 

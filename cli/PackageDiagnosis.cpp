@@ -2,10 +2,9 @@
 
 #include "Output.h"
 
+#include <orlabrix/PackageCheck.h>
 #include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
-
-#include "package/SingleEntryExtraction.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,10 +110,10 @@ QString oversizedDocument(const QString& path, const QString& entry)
         ZipInput::EntryInfo info;
         if (!archive.GetEntryInfo(index, info) || info.name != name)
             continue;
-        if (!info.sizeKnown || info.size <= detail::documentSizeLimit)
+        if (!info.sizeKnown || info.size <= PackageCheck::MaxDocumentBytes)
             return QString();
         return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (256 MiB) that a document may be")
-            .arg(quoted(path), entry, QString::number(info.size), QString::number(detail::documentSizeLimit));
+            .arg(quoted(path), entry, QString::number(info.size), QString::number(PackageCheck::MaxDocumentBytes));
     }
     return QString();
 }
