@@ -15,6 +15,7 @@
 #include <QProcessEnvironment>
 
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -117,6 +118,29 @@ QString fastDeflatedArchive(const QString& zipPath, const QVector<ZipEntry>& ent
     EXPECT_EQ(runProgram(QStringLiteral("python3"), arguments, nullptr, &errors), 0) << errors.constData();
     QDir(zipPath + QStringLiteral(".entries")).removeRecursively();
     return zipPath;
+}
+
+// Takes all of source into folder, lets between touch the files, and writes zipPath
+// from the files named, whatever is unchanged copied from source as stored; true
+// when the archive is complete.
+bool copyThrough(const QString& source, const QString& folder, const QString& zipPath,
+                 std::initializer_list<const char*> names, const std::function<void()>& between = {})
+{
+    ZipInput input;
+    if (!input.OpenZipFile(wide(source)) || !input.TakeAll(wide(folder)))
+        return false;
+    if (between)
+        between();
+    ZipOutput output;
+    if (!output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate) || !output.CopyUnchangedEntriesFrom(input))
+        return false;
+    for (const char* name : names) {
+        EXPECT_TRUE(output.PutFileEntry(wide(folder + QLatin1Char('/') + QLatin1String(name)),
+                                        wide(QLatin1String(name))));
+    }
+    output.CloseZipFile();
+    input.CloseZipFile();
+    return output.IsComplete();
 }
 
 } // namespace
@@ -467,23 +491,11 @@ TEST(ZipOutputTest, CopiesTheEntriesOfUntouchedFilesAsStored)
     ASSERT_EQ(before.size(), 4);
     const QString folder = sandboxPath(QStringLiteral("work"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    ZipInput input;
-    ASSERT_TRUE(input.OpenZipFile(wide(source)));
-    ASSERT_TRUE(input.TakeAll(wide(folder)));
-    writeFile(folder + QStringLiteral("/rewritten.txt"), words);
-    writeFile(folder + QStringLiteral("/changed.txt"), words + "more");
-
     const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
-    ZipOutput output;
-    ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
-    ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
-    for (const char* name : {"kept.txt", "rewritten.txt", "changed.txt", "kept.bin"}) {
-        EXPECT_TRUE(output.PutFileEntry(wide(folder + QLatin1Char('/') + QLatin1String(name)),
-                                        wide(QLatin1String(name))));
-    }
-    output.CloseZipFile();
-    input.CloseZipFile();
-    ASSERT_TRUE(output.IsComplete());
+    ASSERT_TRUE(copyThrough(source, folder, zipPath, {"kept.txt", "rewritten.txt", "changed.txt", "kept.bin"}, [&] {
+        writeFile(folder + QStringLiteral("/rewritten.txt"), words);
+        writeFile(folder + QStringLiteral("/changed.txt"), words + "more");
+    }));
 
     const QVector<ListedEntry> after = listZip(zipPath);
     ASSERT_EQ(after.size(), 4);
@@ -557,20 +569,8 @@ TEST(ZipOutputTest, CopiedEntriesKeepTheirFlags)
         << errors.constData();
     const QString folder = sandboxPath(QStringLiteral("flags"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    ZipInput input;
-    ASSERT_TRUE(input.OpenZipFile(wide(source)));
-    ASSERT_TRUE(input.TakeAll(wide(folder)));
     const QString zipPath = sandboxPath(QStringLiteral("flags-copy.zip"));
-    ZipOutput output;
-    ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
-    ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
-    for (const char* name : {"s.txt", "d.txt", "f.bin", "n.bin"}) {
-        EXPECT_TRUE(output.PutFileEntry(wide(folder + QLatin1Char('/') + QLatin1String(name)),
-                                        wide(QLatin1String(name))));
-    }
-    output.CloseZipFile();
-    input.CloseZipFile();
-    ASSERT_TRUE(output.IsComplete());
+    ASSERT_TRUE(copyThrough(source, folder, zipPath, {"s.txt", "d.txt", "f.bin", "n.bin"}));
 
     QByteArray original;
     QByteArray copied;
