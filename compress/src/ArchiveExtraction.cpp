@@ -45,6 +45,8 @@ struct Shared
     std::atomic<zip_uint64_t> next{0};
     std::atomic<zip_uint64_t> done{0};
     std::atomic<bool> failed{false};
+    // The caller's, for the helpers to stop by as the caller's thread does.
+    const std::atomic<bool>* cancellation = cancellationFlag();
 };
 
 unsigned workerCount(zip_uint64_t count, zip_uint64_t total)
@@ -116,6 +118,7 @@ struct Helpers
 
     void run(const ArchiveFile& file, unsigned i)
     {
+        setCancellationFlag(shared.cancellation);
         try {
             const std::unique_ptr<zip_t, void (*)(zip_t*)> zip(reopenArchive(file), zip_discard);
             if (!zip) {

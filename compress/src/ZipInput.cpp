@@ -168,6 +168,7 @@ ZipInput::EnEntryCheck ZipInput::VerifyEntry(std::uint64_t index, std::uint64_t 
         return EnEntryShorterThanDeclared;
     case detail::ReadOutcome::Damaged:
     case detail::ReadOutcome::Refused:
+    case detail::ReadOutcome::Cancelled:
         break;
     }
     return EnEntryDamaged;
