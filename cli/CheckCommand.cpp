@@ -4,8 +4,8 @@
 #include "Output.h"
 #include "PackageDiagnosis.h"
 #include "ProgressLine.h"
+#include "XmlCheck.h"
 
-#include "package/DocumentScan.h"
 #include "package/SingleEntryExtraction.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -130,18 +130,7 @@ QString xmlError(const QString& filePath)
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot be opened once extracted: %1").arg(file.errorString());
-    detail::DocumentScan scan(file);
-    while (!scan.atEnd()) {
-        if (scan.readNext() == QXmlStreamReader::EndDocument)
-            return QString();
-    }
-    const QXmlStreamReader& reader = scan.reader();
-    const QString where = QStringLiteral("line %1, column %2").arg(reader.lineNumber()).arg(reader.columnNumber());
-    if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        return QStringLiteral("%1: %2").arg(where, reader.errorString());
-    return QStringLiteral("%1: the document ends early, or goes beyond what orlabrix reads (%2 characters a token, "
-                          "%3 levels of elements)")
-        .arg(where, number(detail::DocumentScan::maxTokenCharacters), number(detail::DocumentScan::maxDepth));
+    return cli::xmlError(file);
 }
 
 class PackageCheck
@@ -420,7 +409,7 @@ Result check(const Invocation& invocation)
 
 CommandList checkCommands()
 {
-    return {
+    CommandList commands = {
         {{QStringLiteral("check")}, QStringLiteral("PKG"),
          QStringLiteral("verify every entry and both documents of a package"), 1, 1, &check,
          QStringLiteral(
@@ -448,6 +437,9 @@ CommandList checkCommands()
                         "PKG is not a file that can be read (said on standard error)"),
          QStringLiteral("check bracket.zip")},
     };
+    // It extracts the documents into temporary folders.
+    commands.front().cleansUpOnSignal = true;
+    return commands;
 }
 
 } // namespace orlabrix::cli

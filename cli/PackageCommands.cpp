@@ -4,11 +4,16 @@
 #include "Output.h"
 #include "PackageDiagnosis.h"
 #include "ProgressLine.h"
+#include "SameFile.h"
+#include "XmlCheck.h"
+
+#include "package/SingleEntryExtraction.h"
 
 #include <orlabrix/KraZipUtils.h>
 #include <orlabrix/ZipOutput.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
 
@@ -130,17 +135,61 @@ private:
     ProgressLine m_line;
 };
 
+// Why the update does not run, as one line "could not update 'PKG': TEXT: SUBJECT;
+// the package is unchanged", with the reason's code in the JSON.
+struct Refusal
+{
+    QString code;
+    QString text;
+    QString subject; // already quoted where it is a name; may be empty
+};
+
+Result refused(const QString& package, QJsonObject json, const Refusal& refusal)
+{
+    json.insert(QStringLiteral("reason"), refusal.code);
+    return failed(QStringLiteral("could not update %1: %2%3; the package is unchanged")
+                      .arg(quoted(package), refusal.text,
+                           refusal.subject.isEmpty() ? QString() : QStringLiteral(": ") + refusal.subject),
+                  json);
+}
+
+// What the library would put in without a word and the package's readers would then
+// refuse: the package itself, and a document that is not well-formed XML as they read
+// it. A document over the size they read is left to the update, which refuses it.
+std::optional<Refusal> unsuitableDocument(const QString& package, const QString& document)
+{
+    if (isSameFile(package, document))
+        return Refusal{QStringLiteral("document_is_package"), QStringLiteral("the document is the package itself"),
+                       quoted(document)};
+    if (QFileInfo(document).size() > static_cast<qint64>(detail::documentSizeLimit))
+        return std::nullopt;
+    QFile file(document);
+    if (!file.open(QIODevice::ReadOnly))
+        return Refusal{QStringLiteral("document_unreadable"), QStringLiteral("cannot read the document"),
+                       QStringLiteral("%1: %2").arg(quoted(document), file.errorString())};
+    const QString error = xmlError(file);
+    if (!error.isEmpty())
+        return Refusal{QStringLiteral("document_not_well_formed"), QStringLiteral("the document is not well-formed XML"),
+                       QStringLiteral("%1, %2").arg(quoted(document), error)};
+    return std::nullopt;
+}
+
 Result updateFamily(const Invocation& invocation)
 {
     const QString package = invocation.arguments.at(0);
     const QString document = invocation.arguments.at(1);
-    QJsonObject json{{QStringLiteral("package"), package}, {QStringLiteral("document"), document},
+    // "document" is the document's text in family-xml; here it is a path.
+    QJsonObject json{{QStringLiteral("package"), package}, {QStringLiteral("documentPath"), document},
                      {QStringLiteral("updated"), false}};
     // The operation says only yes or no; these two causes are worth telling apart.
     if (!QFileInfo(package).isFile())
         return failed(QStringLiteral("no package file at %1").arg(quoted(package)), json);
     if (!QFileInfo(document).isFile())
         return failed(QStringLiteral("no document file at %1").arg(quoted(document)), json);
+    if (!invocation.has(QStringLiteral("--force"))) {
+        if (const std::optional<Refusal> refusal = unsuitableDocument(package, document))
+            return refused(package, json, *refusal);
+    }
     bool updated = false;
     {
         std::optional<UpdateProgress> progress;
@@ -165,7 +214,7 @@ CommandList packageCommands()
     const QString packageFailure =
         QStringLiteral("the package cannot be read, or the document or what is asked for is not in it; the "
                        "line on standard error names the cause");
-    return {
+    CommandList commands = {
         {{QStringLiteral("category")}, QStringLiteral("PKG"), QStringLiteral("print the category GUID of a component package"),
          1, 1, &readPackage<&category>,
          QStringLiteral("Prints the trimmed GUID attribute of the first \"category\" element of the package's "
@@ -196,10 +245,23 @@ CommandList packageCommands()
                         "entry as it was, and puts it in the place of PKG in one step: PKG holds the old "
                         "package or the new one, whole. Prints nothing; on a terminal, a large package shows "
                         "its progress on standard error.\n\n"
-                        "JSON: {\"package\": PKG, \"document\": XML, \"updated\": true or false}."),
-         QStringLiteral("PKG or XML is not a file, or the update failed; the package is then unchanged"),
-         QStringLiteral("update-family bracket.zip FamilyParameters.xml")},
+                        "XML must be a well-formed XML document as the reading commands read it, and not PKG "
+                        "itself (under any name: a link, another hard link); --force puts in any file. A "
+                        "failure is one line, \"could not update 'PKG': REASON: WHAT; the package is "
+                        "unchanged\". SIGINT, SIGTERM and SIGHUP stop the update: what it made is removed, PKG "
+                        "is unchanged, and orlabrix then ends by that signal.\n\n"
+                        "JSON: {\"package\": PKG, \"documentPath\": XML, \"updated\": true or false}, on "
+                        "failure with \"error\" and \"reason\", a code such as \"document_not_well_formed\"."),
+         QStringLiteral("PKG or XML is not a file, XML is refused, or the update failed; the package is then "
+                        "unchanged"),
+         QStringLiteral("update-family bracket.zip FamilyParameters.xml"),
+         {{QStringLiteral("--force"),
+           QStringLiteral("put XML in even where it is not well-formed XML or is the package itself")}}},
     };
+    // Their operations work in temporary folders, which a signal must not leave behind.
+    for (Command& command : commands)
+        command.cleansUpOnSignal = true;
+    return commands;
 }
 
 } // namespace orlabrix::cli

@@ -1,5 +1,6 @@
 // The package commands of the orlabrix program, run as a separate process.
 #include "PackageTest.h"
+#include "support/CliSupport.h"
 #include "support/RequiredProgram.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -292,10 +293,10 @@ TEST_F(PackageTest, PackageCommandsAsJson)
                           {QStringLiteral("componentEditorVersion"), QJsonValue()}})},
         {{QStringLiteral("update-family"), other, document},
          0,
-         with(pkg(other), {{QStringLiteral("document"), document}, {QStringLiteral("updated"), true}})},
+         with(pkg(other), {{QStringLiteral("documentPath"), document}, {QStringLiteral("updated"), true}})},
         {{QStringLiteral("update-family"), missing, document},
          1,
-         with(pkg(missing), {{QStringLiteral("document"), document},
+         with(pkg(missing), {{QStringLiteral("documentPath"), document},
                              {QStringLiteral("updated"), false},
                              {QStringLiteral("error"), QStringLiteral("no package file at '%1'").arg(missing)}})},
     };
@@ -347,4 +348,81 @@ TEST_F(PackageTest, CategoryToAFullDeviceFails)
         EXPECT_EQ(process.readAllStandardError(),
                   QByteArray("orlabrix: cannot write to standard output: No space left on device\n"));
     }
+}
+
+// A document that the readers of the package would refuse, or the package itself under
+// any name, is refused unless --force is given; the line says which and where.
+TEST_F(PackageTest, UpdateFamilyRefusesWhatCannotBeTheDocument)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString folder = sandboxRoot() + QStringLiteral("/packages");
+    const QString path = package({{familyParametersEntry, "<family><category GUID=\"{old}\"/></family>"}});
+    const QString documents = sandboxRoot() + QStringLiteral("/documents");
+    const auto document = [&](const char* name, const QByteArray& bytes) {
+        const QString at = documents + QLatin1Char('/') + QLatin1String(name);
+        writeFile(at, bytes);
+        return at;
+    };
+    const QString unclosed = document("unclosed.xml", "<family>\n  <category GUID=\"{x}\">\n</family>\n");
+    const QString twoRoots = document("two-roots.xml", "<a/><b/>");
+    const QString empty = document("empty.xml", "");
+    const QString binary = document("copy.zip", readFile(path));
+    const QString linked = documents + QStringLiteral("/linked.zip");
+    ASSERT_TRUE(QFile::link(path, linked));
+    const QString hardLinked = documents + QStringLiteral("/hard-linked.zip");
+    ASSERT_EQ(runProgram(QStringLiteral("ln"), {path, hardLinked}), 0);
+    const QString respelt = QFileInfo(path).path() + QStringLiteral("/./../") + QFileInfo(folder).fileName()
+                            + QStringLiteral("//") + QFileInfo(path).fileName();
+    const auto q = [](const QString& name) -> QString { return QLatin1Char('\'') + name + QLatin1Char('\''); };
+    const QString notXml = QStringLiteral("the document is not well-formed XML: ");
+    const QString itself = QStringLiteral("the document is the package itself: ");
+    const struct
+    {
+        QString document;
+        const char* reason;
+        QString says; // between "could not update 'PKG': " and "; the package is unchanged"
+    } cases[] = {
+        {unclosed, "document_not_well_formed", notXml + q(unclosed) + QStringLiteral(", line 3, column 9: Opening and ending tag mismatch.")},
+        {twoRoots, "document_not_well_formed", notXml + q(twoRoots) + QStringLiteral(", line 1, column 8: Extra content at end of document.")},
+        {empty, "document_not_well_formed",
+         notXml + q(empty) + QStringLiteral(", line 1, column 0: the document ends early, or goes beyond what orlabrix "
+                                            "reads (4194304 characters a token, 1024 levels of elements)")},
+        {binary, "document_not_well_formed", notXml + q(binary) + QStringLiteral(", line 1, column 1: Encountered incorrectly encoded content.")},
+        {path, "document_is_package", itself + q(path)},
+        {respelt, "document_is_package", itself + q(respelt)},
+        {linked, "document_is_package", itself + q(linked)},
+        {hardLinked, "document_is_package", itself + q(hardLinked)},
+    };
+    const QByteArray before = readFile(path);
+    const QStringList namesBefore = entryNames(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.document));
+        const CliRun text = runCli({QStringLiteral("update-family"), path, c.document});
+        EXPECT_EQ(text.exitCode, 1);
+        EXPECT_EQ(text.errors.toStdString(),
+                  QStringLiteral("orlabrix: could not update %1: %2; the package is unchanged\n")
+                      .arg(q(path), c.says)
+                      .toStdString());
+        const CliRun json = runCli({QStringLiteral("--json"), QStringLiteral("update-family"), path, c.document});
+        EXPECT_EQ(json.exitCode, 1);
+        const QJsonObject result = QJsonDocument::fromJson(json.output).object();
+        EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QLatin1String(c.reason)) << json.output.constData();
+        EXPECT_EQ(result.value(QStringLiteral("updated")), QJsonValue(false));
+        EXPECT_TRUE(readFile(path) == before);
+        EXPECT_EQ(entryNames(folder), namesBefore);
+    }
+
+    // With --force the library's contract holds: any file is copied in as it is.
+    for (const QString& forced : {unclosed, path}) {
+        SCOPED_TRACE(qPrintable(forced));
+        QByteArray expected = readFile(forced);
+        expected.replace('\r', QByteArray());
+        const CliRun run = runCli({QStringLiteral("update-family"), QStringLiteral("--force"), path, forced});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+        EXPECT_TRUE(orlabrix::KraZipUtils::GetFamilyParametersXml(wide(path)) == expected.toStdString());
+    }
+
+    const CliRun help = runCli({QStringLiteral("update-family"), QStringLiteral("--help")});
+    EXPECT_TRUE(help.output.contains("--force")) << help.output.constData();
+    EXPECT_TRUE(runCli({QStringLiteral("--man")}).output.contains("\\-\\-force"));
 }
