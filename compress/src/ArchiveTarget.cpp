@@ -1,6 +1,7 @@
 #include "ArchiveTarget.h"
 
 #include "FileFlush.h"
+#include "PrivateFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -100,9 +101,10 @@ bool ArchiveTarget::begin()
     if (m_file.isOpen())
         return fail(ZIP_ER_INTERNAL);
     m_file.setFileName(m_path);
-    // NewOnly: whatever appeared at the path since the archive was opened stays.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return fail(ZIP_ER_EXISTS);
+    // Created anew: whatever appeared at the path since the archive was opened
+    // stays. Private: the archive may hold what others must not read.
+    if (!openNewPrivateFile(m_file))
+        return fail(ZIP_ER_OPEN, errno);
     m_created = true;
     m_buffer.reserve(bufferSize);
     m_end = 0;
@@ -171,7 +173,7 @@ void ArchiveTarget::rollBack()
     m_file.close();
     m_buffer.clear();
     if (m_created) {
-        m_file.remove();
+        QFile::remove(m_path); // a file opened by its descriptor forgets its name
         m_created = false;
     }
     m_written = false;

@@ -6,6 +6,7 @@
 #include "FileFlush.h"
 #include "FileIdentity.h"
 #include "InputArchive.h"
+#include "PrivateFile.h"
 #include "Progress.h"
 
 #include <zip.h>
@@ -37,14 +38,14 @@ bool isUsableName(const QString& name)
 bool writeEmptyArchive(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!detail::openNewPrivateFile(file))
         return false;
     const bool written = file.write(emptyArchive, sizeof emptyArchive) == qint64(sizeof emptyArchive)
                          && file.flush() && detail::flushToDisk(file.handle());
     file.close();
     if (written && file.error() == QFileDevice::NoError)
         return true;
-    file.remove();
+    QFile::remove(path);
     return false;
 }
 

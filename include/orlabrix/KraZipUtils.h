@@ -77,24 +77,96 @@ public:
     ///         gives empty too.
     static std::string GetFamilyParametersXml(std::wstring packagePath);
 
+    /// Why an update failed.
+    enum class UpdateFailure {
+        None = 0,               ///< the update did not fail
+        PackageMissing,         ///< no file at the package path (or an empty path)
+        DocumentMissing,        ///< no file at the document path (or an empty path)
+        PermissionDenied,       ///< a file or folder that this user may not read, enter or change
+        NotARegularFile,        ///< the package path names a folder, a device or a FIFO
+        DocumentNotRegularFile, ///< the document path names a folder, a device or a FIFO
+        DocumentTooLarge,       ///< the document is longer than the reading operations take (256 MiB)
+        NotAZipArchive,         ///< the package is not a zip archive at all
+        DamagedPackage,         ///< a zip archive that cannot be read whole (truncated, broken data)
+        UnsupportedEntry,       ///< an entry that cannot be carried over: encrypted, of an unknown method, a link
+        UnsafeEntryName,        ///< an entry whose name leads out of the package's folder
+        DuplicateEntry,         ///< two entries of one path
+        LeadingBytes,           ///< bytes before the first entry (a self-extracting stub)
+        DocumentPlaceTaken,     ///< the package holds a file where the document's folder must go
+        PathTooLong,            ///< a path beyond what the system takes
+        DiskFull,               ///< no room or no inodes left
+        ReadOnly,               ///< a read-only folder, file or file system
+        FileSizeLimit,          ///< the process's file size limit is too small for the new package
+        PackageChanged,         ///< another writer changed or replaced the package meanwhile
+        Cancelled,              ///< the update was stopped on request
+        Other,                  ///< a failure of the system that none of the above names
+    };
+    /// What an update call said: the cause, and the path or entry name it concerns.
+    struct UpdateReport
+    {
+        UpdateFailure failure = UpdateFailure::None;
+        std::wstring subject; ///< a path or an entry name; empty where none applies
+    };
+
     /// \brief Replaces the package's family parameters document with a copy of the
     /// file at newXmlPath and carries every other entry over as it was: name bytes,
     /// content, time, folder entries, hidden entries.
     /// \return true once the new package is in place at packagePath.
     /// \ondisk The package is unpacked into a work folder beside packagePath, named
-    ///         by a braced UUID; the new package is written under a hidden temporary
-    ///         name (".orlabrix-UUID.partial") beside the package file (a link is
-    ///         resolved and stays a link), flushed to disk, given the old file's
-    ///         permission bits and moved over it in one step. So the path always holds
-    ///         the old package whole or the new one whole, even if the process dies
-    ///         (a killed process leaves the work folder and the temporary file
-    ///         behind). The application data folder is not used.
+    ///         by a braced UUID and made readable by its owner alone (0700 on Unix,
+    ///         whatever the umask); the new package is written under a hidden
+    ///         temporary name (".orlabrix-UUID.partial") beside the package file (a
+    ///         link is resolved and stays a link), created 0600, flushed to disk,
+    ///         given the old file's permission bits (and owner, where allowed) only
+    ///         just before it replaces the old file in one step. So the path always
+    ///         holds the old package whole or the new one whole, even if the process
+    ///         dies (a killed process leaves the work folder and the temporary file
+    ///         behind, readable by their owner alone). The application data folder is
+    ///         not used. The document is read to its end, whatever size the system
+    ///         reports for it.
+    ///
+    ///         Updates by this library of one package run one after the other: each
+    ///         takes an advisory lock on the package file (flock on Unix, LockFileEx
+    ///         on Windows) before it reads it and holds it until the new file is in
+    ///         place, so that the second reads what the first left. Other writers take
+    ///         no such lock; against them the package's identity (file, size, times)
+    ///         as read is compared with what stands at the path just before the
+    ///         replacement, and on Linux the two files are exchanged in one step and
+    ///         the one taken out is compared again, the exchange undone if it is not
+    ///         the file that was read. What cannot be caught: a writer that holds the
+    ///         package open and writes into it after that last comparison (its bytes
+    ///         go into the old file, now gone), and on Windows and file systems that
+    ///         cannot exchange, a replacement of the package in the moment between the
+    ///         last comparison and the move.
     /// \onfailure false, with the package byte for byte as it was and neither the
     ///         work folder nor the temporary file left: for an empty or missing path
-    ///         or document, a package that cannot be read whole, a folder beside it
-    ///         that cannot be written, too little room. Packages with two file entries
-    ///         of one name are refused rather than losing one of them.
+    ///         or document, a document that is not a regular file or is over 256 MiB,
+    ///         a package that cannot be read whole, has bytes before its first entry,
+    ///         an entry that cannot be carried over or two entries of one path, a
+    ///         folder beside it that cannot be written, too little room, and a
+    ///         package that another writer changed after it was read.
     static bool UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath);
+
+    /// \brief UpdateFamilyParameterXml, telling why it failed.
+    /// \return As the two-argument call.
+    /// \ondisk As the two-argument call.
+    /// \onfailure false, with report set to the cause and the path or entry name it
+    ///         concerns; on success report holds UpdateFailure::None and no subject.
+    static bool UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath, UpdateReport& report);
+
+    /// \brief A stable lower_snake_case code for scripts ("permission_denied").
+    /// \return The code of failure; codes are never changed once released.
+    /// \ondisk Nothing.
+    /// \onfailure "other" for a value outside the enumeration.
+    static const char* UpdateFailureCode(UpdateFailure failure);
+
+    /// \brief A short English phrase for people ("permission denied"), without the
+    /// subject.
+    /// \return The phrase; empty for UpdateFailure::None.
+    /// \ondisk Nothing.
+    /// \onfailure The phrase of UpdateFailure::Other for a value outside the
+    ///         enumeration.
+    static std::wstring UpdateFailureText(UpdateFailure failure);
 
     /// \brief The application versions recorded in the package at packagePath.
     ///

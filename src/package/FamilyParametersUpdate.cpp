@@ -1,7 +1,13 @@
 #include <orlabrix/KraZipUtils.h>
 
+#include "cipher/RegularFile.h"
 #include "package/FileReplacement.h"
+#include "package/PackageDiagnosis.h"
+#include "package/PrivateFolder.h"
+#include "package/SingleEntryExtraction.h"
 #include "package/TemporaryFolder.h"
+#include "package/UpdateFailure.h"
+#include "package/WriteFailure.h"
 
 #include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
@@ -13,11 +19,16 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace orlabrix {
+
+using namespace detail;
 
 namespace {
 
@@ -55,21 +66,56 @@ TopLevel listTopLevel(const QString& workFolder)
     return listing;
 }
 
+// Copies the new document, read to its end (a file of the system's own may say it is
+// empty), to path; refuses more than the reading operations take.
+bool copyDocument(QFile& document, const QString& path, const QString& folder, UpdateReport& report)
+{
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return refuse(report, writeFailureIn(folder, document.size()), folder);
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = document.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return refuse(report, UpdateFailure::Other, document.fileName());
+        if (got == 0)
+            break;
+        total += got;
+        if (static_cast<std::uint64_t>(total) > documentSizeLimit)
+            return refuse(report, UpdateFailure::DocumentTooLarge, document.fileName());
+        if (copy.write(buffer.constData(), got) != got)
+            return refuse(report, writeFailureIn(folder, got), folder);
+    }
+    copy.close();
+    if (copy.error() != QFileDevice::NoError)
+        return refuse(report, writeFailureIn(folder, total), folder);
+    return true;
+}
+
 // The new document is copied in under a fresh hidden name before the old one goes,
 // so that it can never be given the old file's number: the writer takes a file
 // with the number, size and times that extraction left for the extracted entry.
-bool replaceDocument(const QString& workFolder, const QString& newXmlPath)
+bool replaceDocument(const QString& workFolder, QFile& document, UpdateReport& report)
 {
     const QString customData = workFolder + QStringLiteral("/CustomData");
     const QString target = customData + QStringLiteral("/FamilyParameters.xml");
+    const QFileInfo folder(customData);
+    if (folder.exists() && !folder.isDir())
+        return refuse(report, UpdateFailure::DocumentPlaceTaken, QStringLiteral("CustomData"));
     if (!PathUtils::EnsureFolderExists(customData.toStdWString()))
-        return false;
+        return refuse(report, writeFailureIn(workFolder, 0), workFolder);
     const QString staged = customData + QStringLiteral("/.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QFile::copy(newXmlPath, staged))
+    if (!copyDocument(document, staged, customData, report))
         return false;
-    if (QFile::exists(target) && !QFile::remove(target))
-        return false;
-    return QFile::rename(staged, target);
+    const QFileInfo old(target);
+    if (old.isDir() && !old.isSymLink())
+        return refuse(report, UpdateFailure::DocumentPlaceTaken, familyParametersEntryName());
+    if ((old.exists() || old.isSymLink()) && !QFile::remove(target))
+        return refuse(report, UpdateFailure::Other, target);
+    if (!QFile::rename(staged, target))
+        return refuse(report, UpdateFailure::Other, target);
+    return true;
 }
 
 bool writeArchive(ZipOutput& archive, const TopLevel& listing)
@@ -99,61 +145,137 @@ private:
     std::thread m_thread;
 };
 
+// Opens the new document as a regular file, or says why it cannot be used.
+bool openDocument(QFile& document, UpdateReport& report)
+{
+    const QString path = document.fileName();
+    const UpdateFailure problem =
+        problemWithFile(path, UpdateFailure::DocumentMissing, UpdateFailure::DocumentNotRegularFile);
+    if (problem != UpdateFailure::None)
+        return refuse(report, problem, path);
+    if (!openRegularFile(document)) {
+        const int error = errno;
+        const UpdateFailure now =
+            problemWithFile(path, UpdateFailure::DocumentMissing, UpdateFailure::DocumentNotRegularFile);
+        return refuse(report, now == UpdateFailure::None ? failureOfError(error, UpdateFailure::DocumentMissing) : now,
+                      path);
+    }
+    // What the system says of its size may be short (it is read to its end later),
+    // never long.
+    if (static_cast<std::uint64_t>(document.size()) > documentSizeLimit)
+        return refuse(report, UpdateFailure::DocumentTooLarge, path);
+    return true;
+}
+
+// Why TakeAll failed, looked at before anything it wrote is removed.
+UpdateFailure extractionFailure(ZipInput& input, const FileReplacement& package, const QString& work,
+                                QString& subject)
+{
+    subject = QFileInfo(work).path();
+    if (!package.unchanged()) {
+        subject = package.target();
+        return UpdateFailure::PackageChanged;
+    }
+    const PackageProblem named = refusedNames(input);
+    if (named.failure != UpdateFailure::None) {
+        subject = named.entry;
+        return named.failure;
+    }
+    const UpdateFailure room = writeFailureIn(work, largestEntry(input) + 1);
+    if (room != UpdateFailure::Other)
+        return room;
+    const PackageProblem read = unreadableEntry(input);
+    if (read.failure != UpdateFailure::None) {
+        subject = read.entry;
+        return read.failure;
+    }
+    return UpdateFailure::Other;
+}
+
 } // namespace
+
+bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath)
+{
+    UpdateReport report;
+    return UpdateFamilyParameterXml(std::move(packagePath), std::move(newXmlPath), report);
+}
 
 // The new package is built under a temporary name beside the old one and moved over
 // it only once it is complete and on the disk: until then the old package is never
 // touched, so every failure leaves it as it was.
-bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath)
+bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath, UpdateReport& report)
 {
+    report = UpdateReport();
     try {
-        if (packagePath.empty() || newXmlPath.empty())
-            return false;
+        if (packagePath.empty())
+            return refuse(report, UpdateFailure::PackageMissing);
+        if (newXmlPath.empty())
+            return refuse(report, UpdateFailure::DocumentMissing);
         const QString package = QString::fromStdWString(packagePath);
-        const QString newXml = QString::fromStdWString(newXmlPath);
-        if (!QFile::exists(package) || !QFile::exists(newXml))
+        // Also refuses a folder, before anything is made beside it.
+        const UpdateFailure packageProblem =
+            problemWithFile(package, UpdateFailure::PackageMissing, UpdateFailure::NotARegularFile);
+        if (packageProblem != UpdateFailure::None)
+            return refuse(report, packageProblem, package);
+        QFile document(QString::fromStdWString(newXmlPath));
+        if (!openDocument(document, report))
             return false;
 
-        // Also refuses a folder, before anything is made beside it.
-        detail::FileReplacement replacement(package);
-        if (replacement.target().isEmpty())
+        // From here until the new package is in place, other updates of it wait.
+        FileReplacement replacement(package);
+        if (!replacement.lock(report))
             return false;
-        detail::TemporaryFolder work(QFileInfo(package).path() + QLatin1Char('/')
-                                           + QUuid::createUuid().toString());
-        if (!PathUtils::EnsureFolderExists(work.path().toStdWString()))
-            return false;
+        const QString folder = QFileInfo(replacement.target()).path();
+        TemporaryFolder work(QFileInfo(package).path() + QLatin1Char('/') + QUuid::createUuid().toString());
+        const UpdateFailure made = createPrivateFolder(work.path());
+        if (made != UpdateFailure::None)
+            return refuse(report, made, QFileInfo(package).path());
 
         ZipInput input;
         if (!input.OpenZipFile(replacement.target().toStdWString()))
-            return false;
+            return refuse(report, replacement.unchanged() ? unreadableArchive(replacement) : UpdateFailure::PackageChanged,
+                          replacement.target());
+        // The archive opened the path anew: it must be the file that was locked.
+        if (!replacement.unchanged())
+            return refuse(report, UpdateFailure::PackageChanged, replacement.target());
+        if (hasLeadingBytes(replacement, input))
+            return refuse(report, UpdateFailure::LeadingBytes, replacement.target());
         if (!input.TakeAll(work.path().toStdWString())) {
+            QString subject;
+            const UpdateFailure failure = extractionFailure(input, replacement, work.path(), subject);
             input.CloseZipFile();
-            return false;
+            return refuse(report, failure, subject);
         }
 
-        if (!replaceDocument(work.path(), newXml))
+        if (!replaceDocument(work.path(), document, report))
             return false;
+        document.close();
         const TopLevel listing = listTopLevel(work.path());
 
         // The input stays open while the new archive is written: entries whose files
         // are untouched are copied from it as they are stored, and only what this
         // very open of the package gave can be written back.
         ZipOutput output;
-        if (!output.OpenZipFile(replacement.temporaryPath().toStdWString(), ZipOutput::EnZipCreate)
-            || !output.CopyUnchangedEntriesFrom(input)) {
-            input.CloseZipFile();
-            return false;
+        if (!output.OpenZipFile(replacement.temporaryPath().toStdWString(), ZipOutput::EnZipCreate))
+            return refuse(report, UpdateFailure::Other, replacement.temporaryPath());
+        if (!output.CopyUnchangedEntriesFrom(input)) {
+            const PackageProblem uncarried = uncarriedEntry(input);
+            return refuse(report, uncarried.failure == UpdateFailure::None ? UpdateFailure::Other : uncarried.failure,
+                          uncarried.entry);
         }
         const bool written = writeArchive(output, listing);
         input.CloseZipFile();
-        if (!written)
-            return false;
+        if (!written) {
+            if (!replacement.unchanged())
+                return refuse(report, UpdateFailure::PackageChanged, replacement.target());
+            return refuse(report, writeFailureIn(folder, replacement.size() + document.size()), folder);
+        }
         // The work folder is of no more use: it goes while the new package is
         // flushed and moved into place, which mostly waits for the disk.
         const BackgroundRemoval removal(work);
-        return replacement.commit();
+        return replacement.commit(report);
     } catch (const std::exception&) {
-        return false;
+        return refuse(report, UpdateFailure::Other);
     }
 }
 

@@ -1,3 +1,6 @@
+// stat() of a file beyond 2 GiB fails on 32-bit systems without it.
+#define _FILE_OFFSET_BITS 64
+
 #include "package/FileReplacement.h"
 
 #include <QFile>
@@ -7,10 +10,25 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orlabrix::detail {
+
+struct LockedFile
+{
+    int fd = -1;
+    struct stat read = {}; // the file as it was once locked
+};
+
+void LockedFileRelease::operator()(LockedFile* file) const
+{
+    // Closing the descriptor drops the lock.
+    if (file->fd >= 0)
+        ::close(file->fd);
+    delete file;
+}
 
 namespace {
 
@@ -32,44 +50,204 @@ bool syncRetrying(int fd)
     return result == 0;
 }
 
-// The new file's mode (and owner, where the process may set it) before it becomes
-// the target; the flush that follows takes these with the bytes.
-bool takeOverAttributes(int fd, const QByteArray& target)
+bool sameFile(const struct stat& a, const struct stat& b)
 {
-    struct stat old;
-    if (::stat(target.constData(), &old) != 0)
-        return false;
-    // Only a privileged process can give the file to someone else; for others the
-    // file stays theirs, as any file they write.
-    (void)!::fchown(fd, old.st_uid, old.st_gid);
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-} // namespace
-
-bool replaceFileDurably(const QString& temporary, const QString& target)
+bool sameTime(const struct timespec& a, const struct timespec& b)
 {
-    const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(target);
-    const int fd = openRetrying(from, O_RDONLY | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool ready = takeOverAttributes(fd, to) && syncRetrying(fd);
-    if (::close(fd) != 0 || !ready)
-        return false;
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
-    // rename(2) replaces the target in one step: no moment without a file there.
-    if (::rename(from.constData(), to.constData()) != 0)
-        return false;
+// The same file with the same content: the change time moves with every write and
+// no program can set it back.
+bool sameState(const struct stat& a, const struct stat& b)
+{
+    return sameFile(a, b) && a.st_size == b.st_size && sameTime(a.st_mtim, b.st_mtim)
+           && sameTime(a.st_ctim, b.st_ctim);
+}
 
+bool statOf(const QByteArray& path, struct stat& status)
+{
+    return ::lstat(path.constData(), &status) == 0;
+}
+
+// An exclusive lock on the open file, waiting for it. Where the file system has no
+// such locks (some network ones), the update goes on without: the state checks
+// still hold against every writer.
+void lockExclusively(int fd)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// Swaps the two names' files in one step; false with errno set where the system or
+// the file system cannot.
+bool exchange(const QByteArray& a, const QByteArray& b)
+{
+#if defined(RENAME_EXCHANGE)
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+#else
+    (void)a;
+    (void)b;
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+void flushFolderOf(const QString& path)
+{
     // The move itself is durable only once the folder is flushed. Once moved, the
     // target holds the new version whole whatever the flush says, and a failure
     // could only be reported as a change that did not happen.
-    const int folder = openRetrying(QFile::encodeName(QFileInfo(target).absolutePath()), O_RDONLY | O_DIRECTORY);
+    const int folder = openRetrying(QFile::encodeName(QFileInfo(path).absolutePath()), O_RDONLY | O_DIRECTORY);
     if (folder >= 0) {
         (void)syncRetrying(folder);
         ::close(folder);
     }
+}
+
+} // namespace
+
+UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, UpdateFailure notRegular)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return failureOfError(errno, missing);
+    return S_ISREG(status.st_mode) ? UpdateFailure::None : notRegular;
+}
+
+std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, UpdateReport& report)
+{
+    const QByteArray name = QFile::encodeName(target);
+    // Each round locks the file that stands at the path; when another replacement
+    // put a new one there while this one waited, the next round locks that.
+    for (int round = 0; round < 100; ++round) {
+        std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
+        // Not waiting for a FIFO put there meanwhile; not following a link.
+        locked->fd = openRetrying(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (locked->fd < 0) {
+            const int error = errno;
+            refuse(report, error == ELOOP ? UpdateFailure::PackageChanged
+                                          : failureOfError(error, UpdateFailure::PackageMissing),
+                   target);
+            return nullptr;
+        }
+        struct stat opened;
+        if (::fstat(locked->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            refuse(report, UpdateFailure::NotARegularFile, target);
+            return nullptr;
+        }
+        lockExclusively(locked->fd);
+        struct stat there;
+        if (!statOf(name, there) || !sameFile(there, opened))
+            continue;
+        if (::fstat(locked->fd, &locked->read) != 0) {
+            refuse(report, failureOfError(errno, UpdateFailure::PackageMissing), target);
+            return nullptr;
+        }
+        return locked;
+    }
+    refuse(report, UpdateFailure::PackageChanged, target);
+    return nullptr;
+}
+
+bool isUnchanged(const LockedFile& locked, const QString& target)
+{
+    struct stat there;
+    return statOf(QFile::encodeName(target), there) && sameState(there, locked.read);
+}
+
+QByteArray bytesOf(const LockedFile& locked, qint64 offset, int bytes)
+{
+    QByteArray read(bytes, '\0');
+    int got = 0;
+    while (got < bytes) {
+        const ssize_t part = ::pread(locked.fd, read.data() + got, static_cast<size_t>(bytes - got), offset + got);
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0)
+            break;
+        got += static_cast<int>(part);
+    }
+    read.truncate(got);
+    return read;
+}
+
+qint64 sizeOf(const LockedFile& locked)
+{
+    struct stat status;
+    return ::fstat(locked.fd, &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
+}
+
+bool replaceFileDurably(const QString& temporary, const QString& target, const LockedFile& locked,
+                        UpdateReport& report, bool& keepTemporary)
+{
+    keepTemporary = false;
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(target);
+    const int fd = openRetrying(from, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), temporary);
+    struct stat written;
+    bool ready = ::fstat(fd, &written) == 0;
+    // The new file was private until now; it takes the old one's mode (and owner,
+    // where the process may set it: only a privileged one can give a file away)
+    // just before it takes its place, and the flush takes these with the bytes.
+    if (ready) {
+        (void)!::fchown(fd, locked.read.st_uid, locked.read.st_gid);
+        ready = ::fchmod(fd, locked.read.st_mode & 07777) == 0;
+    }
+    if (!ready) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(report, failureOfError(error, UpdateFailure::Other), temporary);
+    }
+    if (!syncRetrying(fd)) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(report, failureOfError(error, UpdateFailure::Other), temporary);
+    }
+    if (::close(fd) != 0)
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), temporary);
+
+    if (!isUnchanged(locked, target))
+        return refuse(report, UpdateFailure::PackageChanged, target);
+
+    if (exchange(from, to)) {
+        // What the exchange took out is what stood at the path at that very moment.
+        // It must be the file that was read, with the content that was read (the
+        // exchange itself moved its change time, so size and modification time
+        // stand for that).
+        struct stat taken;
+        struct stat now;
+        const bool asRead = statOf(from, taken) && ::fstat(locked.fd, &now) == 0 && sameFile(taken, locked.read)
+                            && now.st_size == locked.read.st_size && sameTime(now.st_mtim, locked.read.st_mtim);
+        if (!asRead) {
+            // The other writer's file goes back to the path, the new version back to
+            // the temporary name, to be removed; should a third writer have put its
+            // file under either name meanwhile, that file stays.
+            struct stat back;
+            if (!exchange(from, to) || !statOf(from, back) || !sameFile(back, written))
+                keepTemporary = true;
+            flushFolderOf(target);
+            return refuse(report, UpdateFailure::PackageChanged, target);
+        }
+        // The old version, now under the temporary name.
+        (void)::unlink(from.constData());
+        flushFolderOf(target);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), QFileInfo(target).absolutePath());
+
+    // This file system cannot exchange: the last look, then one replacing move.
+    if (!isUnchanged(locked, target))
+        return refuse(report, UpdateFailure::PackageChanged, target);
+    if (::rename(from.constData(), to.constData()) != 0)
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), QFileInfo(target).absolutePath());
+    flushFolderOf(target);
     return true;
 }
 

@@ -1,26 +1,168 @@
 #include "package/FileReplacement.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <windows.h>
 
+
 namespace orlabrix::detail {
 
-bool replaceFileDurably(const QString& temporary, const QString& target)
+struct LockedFile
 {
-    const auto from = reinterpret_cast<const wchar_t*>(temporary.utf16());
-    const auto to = reinterpret_cast<const wchar_t*>(target.utf16());
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    BY_HANDLE_FILE_INFORMATION read = {}; // the file as it was once locked
+    LARGE_INTEGER changed = {};
+};
+
+namespace {
+
+// Windows locks bytes, and a locked byte cannot be read through another handle (the
+// archive's own): the lock is on one byte far past any real end of file.
+constexpr DWORD lockOffsetLow = 0xfffffff0u;
+constexpr DWORD lockOffsetHigh = 0x7fffffffu;
+
+const wchar_t* native(const QString& path)
+{
+    return reinterpret_cast<const wchar_t*>(path.utf16());
+}
+
+bool stateOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& information, LARGE_INTEGER& changed)
+{
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandle(file, &information)
+        || !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+        return false;
+    changed = basic.ChangeTime;
+    return true;
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
+           && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Opened for no access at all, which gives the file's information and bars no one.
+HANDLE openForInformation(const QString& path)
+{
+    return CreateFileW(native(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+} // namespace
+
+void LockedFileRelease::operator()(LockedFile* file) const
+{
+    // Closing the handle drops the lock.
+    if (file->handle != INVALID_HANDLE_VALUE)
+        CloseHandle(file->handle);
+    delete file;
+}
+
+UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, UpdateFailure notRegular)
+{
+    const DWORD attributes = GetFileAttributesW(native(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return failureOfWindowsError(GetLastError(), missing);
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? notRegular : UpdateFailure::None;
+}
+
+std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, UpdateReport& report)
+{
+    // Each round locks the file that stands at the path; when another replacement
+    // put a new one there while this one waited, the next round locks that.
+    for (int round = 0; round < 100; ++round) {
+        std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
+        // Shared for deletion, or the replacing move of the new version would fail.
+        locked->handle = CreateFileW(native(target), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (locked->handle == INVALID_HANDLE_VALUE) {
+            refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::PackageMissing), target);
+            return nullptr;
+        }
+        OVERLAPPED at = {};
+        at.Offset = lockOffsetLow;
+        at.OffsetHigh = lockOffsetHigh;
+        // Where the file system has no locks, the update goes on without: the state
+        // check still holds against every writer.
+        (void)LockFileEx(locked->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+        BY_HANDLE_FILE_INFORMATION there;
+        LARGE_INTEGER changed;
+        const HANDLE now = openForInformation(target);
+        const bool same = now != INVALID_HANDLE_VALUE && stateOf(now, there, changed);
+        if (now != INVALID_HANDLE_VALUE)
+            CloseHandle(now);
+        if (!stateOf(locked->handle, locked->read, locked->changed)
+            || (locked->read.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            refuse(report, UpdateFailure::NotARegularFile, target);
+            return nullptr;
+        }
+        if (same && sameFile(there, locked->read))
+            return locked;
+    }
+    refuse(report, UpdateFailure::PackageChanged, target);
+    return nullptr;
+}
+
+bool isUnchanged(const LockedFile& locked, const QString& target)
+{
+    const HANDLE now = openForInformation(target);
+    if (now == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION there;
+    LARGE_INTEGER changed;
+    const bool known = stateOf(now, there, changed);
+    CloseHandle(now);
+    return known && sameFile(there, locked.read) && there.nFileSizeHigh == locked.read.nFileSizeHigh
+           && there.nFileSizeLow == locked.read.nFileSizeLow
+           && there.ftLastWriteTime.dwLowDateTime == locked.read.ftLastWriteTime.dwLowDateTime
+           && there.ftLastWriteTime.dwHighDateTime == locked.read.ftLastWriteTime.dwHighDateTime
+           && changed.QuadPart == locked.changed.QuadPart;
+}
+
+QByteArray bytesOf(const LockedFile& locked, qint64 offset, int bytes)
+{
+    QByteArray read(bytes, '\0');
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset & 0xffffffff);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(locked.handle, read.data(), static_cast<DWORD>(bytes), &got, &at))
+        got = 0;
+    read.truncate(static_cast<int>(got));
+    return read;
+}
+
+qint64 sizeOf(const LockedFile& locked)
+{
+    LARGE_INTEGER size;
+    return GetFileSizeEx(locked.handle, &size) ? size.QuadPart : 0;
+}
+
+bool replaceFileDurably(const QString& temporary, const QString& target, const LockedFile& locked,
+                        UpdateReport& report, bool& keepTemporary)
+{
+    keepTemporary = false;
+    const auto from = native(temporary);
+    const auto to = native(target);
     const QFileDevice::Permissions permissions = QFile::permissions(target);
     const HANDLE file = CreateFileW(from, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::Other), temporary);
     const bool flushed = FlushFileBuffers(file) != 0;
+    const DWORD flushError = GetLastError();
     if (!CloseHandle(file) || !flushed)
-        return false;
+        return refuse(report, failureOfWindowsError(flushError, UpdateFailure::Other), temporary);
+    // The last look; a change in the moment between it and the move is not seen.
+    if (!isUnchanged(locked, target))
+        return refuse(report, UpdateFailure::PackageChanged, target);
     // One replacing move, which returns only once it is on the disk.
     if (!MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return false;
+        return refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::Other),
+                      QFileInfo(target).absolutePath());
     // Windows keeps only a read-only attribute, which would have refused the flush
     // above; the file is in place whatever this gives.
     QFile::setPermissions(target, permissions);

@@ -4,7 +4,10 @@ hand where an archive must break the rules. Run it from anywhere; it rewrites ev
 *.zip it makes here. README.md says what each one is."""
 import io
 import os
+import shutil
 import struct
+import subprocess
+import tempfile
 import warnings
 import zipfile
 import zlib
@@ -158,6 +161,24 @@ def make_overlapping(name, count, data):
         f.write(local + directory + end)
 
 
+def make_self_extracting(name, entries):
+    """Info-ZIP's zip packs the entries, a small shell stub goes in front (cat), and
+    zip -A adjusts the offsets, as self-extracting archives are made."""
+    with tempfile.TemporaryDirectory() as work:
+        for entry, data in entries:
+            os.makedirs(os.path.dirname(os.path.join(work, entry)) or work, exist_ok=True)
+            with open(os.path.join(work, entry), 'wb') as f:
+                f.write(data)
+            os.utime(os.path.join(work, entry), (1704067200, 1704067200))
+        subprocess.run(['zip', '-q', '-X', '-D', os.path.join(work, 'plain.zip')] + [e for e, _ in entries],
+                       cwd=work, check=True)
+        stub = b'#!/bin/sh\necho "a self-extracting stub: unzip this file"\nexit 0\n' + b'#' * 2900 + b'\n'
+        with open(path(name), 'wb') as out, open(os.path.join(work, 'plain.zip'), 'rb') as archive:
+            out.write(stub)
+            shutil.copyfileobj(archive, out)
+    subprocess.run(['zip', '-q', '-A', path(name)], check=True)
+
+
 def main():
     # Well-formed packages.
     make('python-deflated.zip', ENTRIES)
@@ -209,6 +230,16 @@ def main():
     set_header_fields('encrypted-flag.zip', 'CustomData/FamilyParameters.xml', flag_bits=1)
     make('unknown-method.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS)], zipfile.ZIP_STORED)
     set_header_fields('unknown-method.zip', 'CustomData/FamilyParameters.xml', method=77)
+    # Methods that other tools write and libzip may not read: LZMA (14), and Deflate64
+    # (9, set by hand on a stored entry, as no Python writes it).
+    make('lzma-entry.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS), ('Model/mesh.bin', LEGEND)],
+         zipfile.ZIP_LZMA)
+    make('deflate64-method.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+                                  ('Model/mesh.bin', LEGEND[:1000])], zipfile.ZIP_STORED)
+    set_header_fields('deflate64-method.zip', 'Model/mesh.bin', method=9)
+    # A self-extracting archive: a stub of about 3 kB before the first entry.
+    make_self_extracting('self-extracting-stub.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+                                                      ('Model/mesh.bin', LEGEND[:1000])])
 
     # A deflated entry that says it is one byte longer than it inflates to.
     make('deflated-size-off-by-one.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS)])

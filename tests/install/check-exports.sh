@@ -45,6 +45,8 @@ required=(
   'orlabrix::KraZipUtils::GetFamilyParametersXml('
   'orlabrix::KraZipUtils::GetProjectAppInfo('
   'orlabrix::KraZipUtils::UpdateFamilyParameterXml('
+  'orlabrix::KraZipUtils::UpdateFailureCode('
+  'orlabrix::KraZipUtils::UpdateFailureText('
   'orlabrix::CipherUtils::GetBytesMd5[abi:cxx11](QByteArray const&)'
   'orlabrix::CipherUtils::GetFileMd5('
   'orlabrix::CipherUtils::ToMd5('

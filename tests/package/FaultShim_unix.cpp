@@ -3,9 +3,13 @@
 // can be seen. ORLABRIX_FAULT names the kind:
 //   fsync-file    fsync or fdatasync of a regular file
 //   fsync-folder  fsync of a folder
+//   fsync-nth     only the ORLABRIX_FAULT_AFTER-th fsync or fdatasync of a regular file
+//   fsync-count   no failure: each fsync or fdatasync of a regular file appends
+//                 "flush PATH" to the log, so that a test can choose the one to fail
 //   write-beside  a write to a file directly in the folder ORLABRIX_FAULT_FOLDER (the
 //                 package's), other than ORLABRIX_FAULT_TARGET (the package itself)
-//   rename-over   a rename onto ORLABRIX_FAULT_TARGET
+//   rename-over   a rename onto ORLABRIX_FAULT_TARGET (rename or renameat2, an exchange
+//                 too)
 //   pause-read    no failure: the ORLABRIX_FAULT_AFTER-th fread from ORLABRIX_FAULT_TARGET
 //                 (also once another file has taken its path) creates the file
 //                 ORLABRIX_FAULT_PAUSED and waits until ORLABRIX_FAULT_RESUME exists, so
@@ -13,6 +17,8 @@
 //   pause-flush   no failure: the ORLABRIX_FAULT_AFTER-th fsync or fdatasync of a
 //                 regular file (the new package's flushes, before it is moved into
 //                 place) waits as pause-read does
+//   pause-rename  no failure: the ORLABRIX_FAULT_AFTER-th rename or renameat2 onto
+//                 ORLABRIX_FAULT_TARGET waits as pause-read does before it is made
 // Each failure made appends a line to the file ORLABRIX_FAULT_LOG, and so does each
 // fread from the target under pause-read.
 #include <atomic>
@@ -126,9 +132,28 @@ void pauseForTheTest()
         ::nanosleep(&millisecond, nullptr);
 }
 
+// Counts the flushes of regular files, and logs them under fsync-count.
+bool isNthFlush(int fd)
+{
+    if (!isKind(fd, S_IFREG) || !(faultIs("fsync-nth") || faultIs("fsync-count")))
+        return false;
+    static std::atomic<long> flushes{0};
+    const long count = ++flushes;
+    if (faultIs("fsync-count")) {
+        char path[PATH_MAX];
+        char line[PATH_MAX + 16];
+        std::snprintf(line, sizeof line, "flush %s", pathOf(fd, path) ? path : "?");
+        record(line);
+        return false;
+    }
+    const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+    return after && count == std::atol(after);
+}
+
 bool failsFlush(int fd)
 {
-    return (faultIs("fsync-file") && isKind(fd, S_IFREG)) || (faultIs("fsync-folder") && isKind(fd, S_IFDIR));
+    return (faultIs("fsync-file") && isKind(fd, S_IFREG)) || (faultIs("fsync-folder") && isKind(fd, S_IFDIR))
+           || isNthFlush(fd);
 }
 
 void pauseAtFlush(int fd)
@@ -137,6 +162,28 @@ void pauseAtFlush(int fd)
     const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
     if (faultIs("pause-flush") && isKind(fd, S_IFREG) && after && ++flushes == std::atol(after))
         pauseForTheTest();
+}
+
+bool namesTarget(const char* to)
+{
+    const char* target = std::getenv("ORLABRIX_FAULT_TARGET");
+    if (!target)
+        return false;
+    char resolved[PATH_MAX];
+    return std::strcmp(to, target) == 0 || (::realpath(to, resolved) && std::strcmp(resolved, target) == 0);
+}
+
+// Whether a rename onto to must fail; pauses first where the test asks for it.
+bool isOntoTarget(const char* to)
+{
+    if (faultIs("pause-rename") && namesTarget(to)) {
+        static std::atomic<long> renames{0};
+        const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+        if (after && ++renames == std::atol(after))
+            pauseForTheTest();
+        return false;
+    }
+    return faultIs("rename-over") && namesTarget(to);
 }
 
 } // namespace
@@ -194,15 +241,19 @@ size_t fread(void* data, size_t size, size_t count, FILE* stream)
     return next(data, size, count, stream);
 }
 
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    static auto next = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (isOntoTarget(to))
+        return failWith("renameat2");
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
 int rename(const char* from, const char* to)
 {
     static auto next = real<int (*)(const char*, const char*)>("rename");
-    const char* target = std::getenv("ORLABRIX_FAULT_TARGET");
-    if (faultIs("rename-over") && target) {
-        char resolved[PATH_MAX];
-        if (std::strcmp(to, target) == 0 || (::realpath(to, resolved) && std::strcmp(resolved, target) == 0))
-            return failWith("rename");
-    }
+    if (isOntoTarget(to))
+        return failWith("rename");
     return next(from, to);
 }
 

@@ -2,8 +2,9 @@
 // on it or preload a fault library into it:
 //   package_call_child category|family-xml|app-info PACKAGE
 //   package_call_child update PACKAGE DOCUMENT
+//   package_call_child update-report PACKAGE DOCUMENT
 // Prints what the call gave (the GUID, the document's bytes, the three texts one a
-// line) and exits 0, or 1 when it gave the failure result (empty, or false), 2 on a
+// line; for update-report the failure's code, a tab and its subject) and exits 0, or 1 when it gave the failure result (empty, or false), 2 on a
 // usage error. The application's names are the test programs', so the call works in
 // their application local data folder.
 #include <orlabrix/KraZipUtils.h>
@@ -58,5 +59,13 @@ int main(int argc, char** argv)
     }
     if (operation == QLatin1String("update") && arguments.size() == 4)
         return KraZipUtils::UpdateFamilyParameterXml(package, arguments.at(3).toStdWString()) ? 0 : 1;
+    if (operation == QLatin1String("update-report") && arguments.size() == 4) {
+        KraZipUtils::UpdateReport report;
+        const bool updated = KraZipUtils::UpdateFamilyParameterXml(package, arguments.at(3).toStdWString(), report);
+        const std::string line = std::string(KraZipUtils::UpdateFailureCode(report.failure)) + '\t'
+                                 + utf8(report.subject) + '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        return std::fflush(stdout) == 0 && updated ? 0 : 1;
+    }
     return 2;
 }

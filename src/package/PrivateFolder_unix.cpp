@@ -1,0 +1,27 @@
+#include "package/PrivateFolder.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orlabrix::detail {
+
+UpdateFailure createPrivateFolder(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // The umask can only take bits away from 0700; a umask that takes the owner's
+    // own bits is undone below, which never opens the folder to anyone else.
+    if (::mkdir(name.constData(), 0700) != 0)
+        return failureOfError(errno, UpdateFailure::PackageMissing);
+    struct stat made;
+    if (::lstat(name.constData(), &made) == 0 && (made.st_mode & 07777) != 0700
+        && ::chmod(name.constData(), 0700) != 0)
+        return failureOfError(errno, UpdateFailure::Other);
+    return UpdateFailure::None;
+}
+
+} // namespace orlabrix::detail

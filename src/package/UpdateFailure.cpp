@@ -1,0 +1,98 @@
+#include "package/UpdateFailure.h"
+
+#include <cerrno>
+#include <iterator>
+
+namespace orlabrix {
+
+namespace {
+
+struct Naming
+{
+    KraZipUtils::UpdateFailure failure;
+    const char* code;
+    const wchar_t* text;
+};
+
+// Codes are read by scripts: once released, a code is never changed.
+constexpr Naming namings[] = {
+    {KraZipUtils::UpdateFailure::None, "none", L""},
+    {KraZipUtils::UpdateFailure::PackageMissing, "package_missing", L"no package file"},
+    {KraZipUtils::UpdateFailure::DocumentMissing, "document_missing", L"no document file"},
+    {KraZipUtils::UpdateFailure::PermissionDenied, "permission_denied", L"permission denied"},
+    {KraZipUtils::UpdateFailure::NotARegularFile, "not_a_regular_file", L"not a regular file"},
+    {KraZipUtils::UpdateFailure::DocumentNotRegularFile, "document_not_regular_file",
+     L"the document is not a regular file"},
+    {KraZipUtils::UpdateFailure::DocumentTooLarge, "document_too_large", L"the document is larger than 256 MiB"},
+    {KraZipUtils::UpdateFailure::NotAZipArchive, "not_a_zip_archive", L"not a zip archive"},
+    {KraZipUtils::UpdateFailure::DamagedPackage, "damaged_package", L"damaged package"},
+    {KraZipUtils::UpdateFailure::UnsupportedEntry, "unsupported_entry",
+     L"an entry that cannot be carried over (encrypted, of an unknown method, or a link)"},
+    {KraZipUtils::UpdateFailure::UnsafeEntryName, "unsafe_entry_name",
+     L"an entry name that leads out of the package's folder"},
+    {KraZipUtils::UpdateFailure::DuplicateEntry, "duplicate_entry", L"an entry stored twice"},
+    {KraZipUtils::UpdateFailure::LeadingBytes, "leading_bytes",
+     L"bytes before the first entry (a self-extracting stub?)"},
+    {KraZipUtils::UpdateFailure::DocumentPlaceTaken, "document_place_taken",
+     L"a file stands where the document's folder goes"},
+    {KraZipUtils::UpdateFailure::PathTooLong, "path_too_long", L"path too long"},
+    {KraZipUtils::UpdateFailure::DiskFull, "disk_full", L"disk full"},
+    {KraZipUtils::UpdateFailure::ReadOnly, "read_only", L"read-only"},
+    {KraZipUtils::UpdateFailure::FileSizeLimit, "file_size_limit", L"file size limit reached"},
+    {KraZipUtils::UpdateFailure::PackageChanged, "package_changed", L"the package was changed meanwhile"},
+    {KraZipUtils::UpdateFailure::Cancelled, "cancelled", L"cancelled"},
+    {KraZipUtils::UpdateFailure::Other, "other", L"the system reported an error"},
+};
+
+const Naming& namingOf(KraZipUtils::UpdateFailure failure)
+{
+    for (const Naming& naming : namings) {
+        if (naming.failure == failure)
+            return naming;
+    }
+    return namings[std::size(namings) - 1];
+}
+
+} // namespace
+
+const char* KraZipUtils::UpdateFailureCode(UpdateFailure failure)
+{
+    return namingOf(failure).code;
+}
+
+std::wstring KraZipUtils::UpdateFailureText(UpdateFailure failure)
+{
+    return namingOf(failure).text;
+}
+
+namespace detail {
+
+UpdateFailure failureOfError(int error, UpdateFailure missing)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return missing;
+    case EACCES:
+        return UpdateFailure::PermissionDenied;
+    case EPERM: // the immutable attribute, for instance, which root meets too
+    case EROFS:
+    case ETXTBSY:
+        return UpdateFailure::ReadOnly;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return UpdateFailure::DiskFull;
+    case ENAMETOOLONG:
+        return UpdateFailure::PathTooLong;
+    case EFBIG:
+        return UpdateFailure::FileSizeLimit;
+    default:
+        return UpdateFailure::Other;
+    }
+}
+
+} // namespace detail
+
+} // namespace orlabrix

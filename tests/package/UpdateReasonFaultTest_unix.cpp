@@ -1,0 +1,632 @@
+// Updates that the system or another writer makes fail, and what they say about it:
+// another user's files and folders, full and read-only file systems, a file size
+// limit, a path the system cannot take, documents that are no regular files, a
+// package changed at the last moment, a flush that fails on its own; and what an
+// update leaves open to others while it runs or once it is killed.
+#include "UpdateFault.h"
+
+#include <orlabrix/KraZipUtils.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <string>
+
+#include <sys/stat.h>
+
+using namespace orlabrix;
+using namespace orlabrix::test;
+
+namespace {
+
+using Failure = KraZipUtils::UpdateFailure;
+
+// What the library's update said: "code<TAB>subject", or "updated".
+std::string reportOf(const QString& package, const QString& document)
+{
+    KraZipUtils::UpdateReport report;
+    if (KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(document), report))
+        return "updated";
+    return std::string(KraZipUtils::UpdateFailureCode(report.failure)) + '\t' + qt(report.subject).toStdString();
+}
+
+std::string said(const char* code, const QString& subject)
+{
+    return std::string(code) + '\t' + subject.toStdString();
+}
+
+QString canonical(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// The update in a child process (package_call_child update-report): its exit code and
+// the report it printed.
+struct ChildReport
+{
+    int exitCode = -1;
+    std::string report;
+};
+
+ChildReport childReport(const QStringList& prefix, const QString& package, const QString& document,
+                        ChildLimits limits = ChildLimits())
+{
+    const QString output = sandboxRoot() + QStringLiteral("/child-report.txt");
+    QStringList command = prefix;
+    command << QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD) << QStringLiteral("update-report") << package << document;
+    ChildProcess child;
+    ChildReport result;
+    if (!child.start(command.takeFirst(), command, output, limits))
+        return result;
+    result.exitCode = child.wait();
+    result.report = readFile(output).trimmed().toStdString();
+    return result;
+}
+
+QString permissionsOf(const QString& path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("gone");
+    return QString::number(status.st_mode & 07777, 8);
+}
+
+// Files and folders below folder (not entering those closed to others) that another
+// user could read: a path open to others all the way from folder.
+QStringList openToOthers(const QString& folder, const QString& except)
+{
+    QStringList open;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.filePath() == except)
+            continue;
+        struct stat status;
+        if (::lstat(QFile::encodeName(entry.filePath()).constData(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
+            if (status.st_mode & 0005)
+                open << entry.filePath() + QStringLiteral(" (folder ") + permissionsOf(entry.filePath()) + QLatin1Char(')');
+            if (status.st_mode & 0001)
+                open += openToOthers(entry.filePath(), except);
+        } else if (status.st_mode & 0044) {
+            open << entry.filePath() + QStringLiteral(" (") + permissionsOf(entry.filePath()) + QLatin1Char(')');
+        }
+    }
+    return open;
+}
+
+// A child stopped by the fault library at a chosen flush or move until the test lets
+// it go on.
+class PausedChild
+{
+public:
+    // kind: "pause-flush" or "pause-rename", at the after-th of them (see the fault
+    // library).
+    PausedChild(const QStringList& command, const QString& package, const char* kind, int after)
+        : m_paused(sandboxRoot() + QStringLiteral("/paused-%1").arg(++s_count))
+        , m_resume(sandboxRoot() + QStringLiteral("/resume-%1").arg(s_count))
+        , m_output(sandboxRoot() + QStringLiteral("/paused-output-%1").arg(s_count))
+    {
+        ChildLimits limits;
+        limits.environment = QStringList{
+            QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
+            QStringLiteral("ORLABRIX_FAULT=") + QLatin1String(kind),
+            QStringLiteral("ORLABRIX_FAULT_TARGET=") + canonical(package),
+            QStringLiteral("ORLABRIX_FAULT_AFTER=%1").arg(after),
+            QStringLiteral("ORLABRIX_FAULT_PAUSED=") + m_paused,
+            QStringLiteral("ORLABRIX_FAULT_RESUME=") + m_resume,
+        };
+        QStringList arguments = command;
+        const QString program = arguments.takeFirst();
+        if (!m_child.start(program, arguments, m_output, limits))
+            return;
+        for (int waited = 0; waited < 60000 && !QFileInfo::exists(m_paused) && !m_child.hasEnded(); ++waited)
+            QThread::usleep(1000);
+        m_stopped = QFileInfo::exists(m_paused) && !m_child.hasEnded();
+    }
+    ~PausedChild()
+    {
+        resume();
+        m_child.wait();
+    }
+    PausedChild(const PausedChild&) = delete;
+    PausedChild& operator=(const PausedChild&) = delete;
+
+    bool stopped() const { return m_stopped; }
+    void resume() { writeFile(m_resume); }
+    int wait() { return m_child.wait(); }
+    bool kill() { return m_child.kill(); }
+    QByteArray output() const { return readFile(m_output); }
+
+private:
+    static int s_count;
+    QString m_paused;
+    QString m_resume;
+    QString m_output;
+    ChildProcess m_child;
+    bool m_stopped = false;
+};
+
+int PausedChild::s_count = 0;
+
+QStringList reportCommand(const QString& package, const QString& document)
+{
+    return {QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), QStringLiteral("update-report"), package, document};
+}
+
+// The flushes of regular files that an update makes, in order, by the fault library:
+// the last is the new package's, just before it is moved into place.
+QStringList flushesOf(const QString& package, const QString& document)
+{
+    const QString log = sandboxRoot() + QStringLiteral("/flushes.log");
+    QFile::remove(log);
+    ChildLimits limits;
+    limits.environment = QStringList{
+        QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
+        QStringLiteral("ORLABRIX_FAULT=fsync-count"),
+        QStringLiteral("ORLABRIX_FAULT_LOG=") + log,
+    };
+    ChildProcess child;
+    if (!child.start(QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), {QStringLiteral("update"), package, document},
+                     sandboxRoot() + QStringLiteral("/flush-count.txt"), limits)
+        || child.wait() != 0)
+        return {};
+    return QString::fromUtf8(readFile(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The number of the new package's last flush, checked to be the temporary file's.
+int lastFlush(const QString& package, const QString& document)
+{
+    const QByteArray bytes = readFile(package);
+    const QStringList flushes = flushesOf(package, document);
+    writeFile(package, bytes);
+    if (flushes.isEmpty() || !flushes.last().contains(QLatin1String("/.orlabrix-")))
+        return -1;
+    return static_cast<int>(flushes.size());
+}
+
+// AddressSanitizer's runtime must be the first library loaded, before any preloaded one.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORLABRIX_REQUIRE_SHIM() \
+    GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded"
+#else
+#define ORLABRIX_REQUIRE_SHIM() \
+    do {                        \
+    } while (false)
+#endif
+
+} // namespace
+
+// Another user meets a package folder it may not enter, a package or document it may
+// not read, a folder it may not write: each is "permission denied", never "missing",
+// and names what it concerns.
+TEST_F(UpdateFault, AnotherUserIsToldPermissionDenied)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty() || ::geteuid() != 0)
+        GTEST_SKIP() << "needs root and setpriv (util-linux) to run the update as another user";
+    const QStringList asNobody{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups")};
+    // The sandbox itself is open to be passed through.
+    ASSERT_TRUE(QFile::setPermissions(sandboxRoot(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    const QString document = newDocument();
+    ASSERT_TRUE(QFile::setPermissions(QFileInfo(document).path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0644), 0);
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    makePackage(source, 20, 0.2);
+    ASSERT_FALSE(HasFailure());
+
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        mode_t packageMode;
+        mode_t documentMode;
+        int subject; // 0 the package, 1 its folder, 2 the document
+    };
+    const Case cases[] = {
+        {"a folder it may not enter", 0700, 0666, 0644, 0},
+        {"a package it may not read", 0777, 0600, 0644, 0},
+        {"a folder it may not write", 0755, 0666, 0644, 1},
+        {"a document it may not read", 0777, 0666, 0600, 2},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = sandboxRoot() + QStringLiteral("/closed-%1").arg(++round);
+        const QString package = folder + QStringLiteral("/package.zip");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(source, package));
+        ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), c.packageMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), c.documentMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const Picture before = pictureOf(package);
+        const QString subject = c.subject == 0 ? package : c.subject == 1 ? folder : document;
+
+        const ChildReport run = childReport(asNobody, package, document);
+        EXPECT_EQ(run.exitCode, 1) << run.report;
+        EXPECT_EQ(run.report, said("permission_denied", subject));
+        expectUnchanged(package, before);
+    }
+}
+
+namespace {
+
+// Takes room on the file system holding folder until `left` bytes are free.
+bool leaveFree(const QString& folder, qint64 left)
+{
+    const QString filler = folder + QStringLiteral("/filler");
+    QFile::remove(filler);
+    const qint64 free = fileSystemUse(folder).freeBytes;
+    return free >= left && (free == left || allocateFile(filler, free - left));
+}
+
+} // namespace
+
+// A tmpfs that has no room or no inode left for the extraction or for the new archive,
+// a read-only mount, an immutable folder: the cause and the package's folder.
+TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
+{
+    ORLABRIX_REQUIRE_MOUNTS();
+    const QString document = newDocument();
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    makePackage(source, 60, 2.0);
+    ASSERT_FALSE(HasFailure());
+    const qint64 packageSize = QFileInfo(source).size();
+    // What the extraction takes on a tmpfs: every file in whole pages.
+    QByteArray measured;
+    ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile\n"
+                                         "print(sum((i.file_size + 4095) // 4096 * 4096\n"
+                                         "          for i in zipfile.ZipFile(sys.argv[1]).infolist()))\n"),
+                          source},
+                         &measured),
+              0);
+    const qint64 extractionBytes = measured.trimmed().toLongLong();
+    ASSERT_GT(extractionBytes, packageSize / 2);
+    const QString disk = sandboxRoot() + QStringLiteral("/disk");
+    const QString folder = disk + QStringLiteral("/packages");
+    const QString package = folder + QStringLiteral("/package.zip");
+    ASSERT_TRUE(QDir().mkpath(disk));
+
+    struct Room
+    {
+        const char* what;
+        const char* options;
+        // Left free after the package: shares of what the extraction takes and of the
+        // package's size; inodes are taken instead where the first is negative.
+        double extractionShare;
+        double packageShare;
+    };
+    const Room rooms[] = {
+        {"no room at all", "size=16m", 0.0, 0.0},
+        {"room for part of the extraction", "size=16m", 0.5, 0.0},
+        {"room for the extraction, not the new archive", "size=16m", 1.0, 0.5},
+        {"an inode for the work folder alone", "size=16m,nr_inodes=4", -1.0, 0.0},
+        {"inodes for part of the extraction", "size=16m,nr_inodes=40", -1.0, 0.0},
+    };
+    for (const Room& room : rooms) {
+        SCOPED_TRACE(room.what);
+        ScopedMount mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QLatin1String(room.options), QStringLiteral("tmpfs"), disk});
+        ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(source, package));
+        if (room.extractionShare >= 0) {
+            const double left = room.extractionShare * static_cast<double>(extractionBytes)
+                                + room.packageShare * static_cast<double>(packageSize);
+            ASSERT_TRUE(leaveFree(disk, static_cast<qint64>(left)));
+        } else {
+            // The inodes left are what the mount allows; fill them up to the last two.
+            for (int i = 0; fileSystemUse(disk).freeInodes > 2 && i < 100; ++i)
+                writeFile(disk + QStringLiteral("/inode-%1").arg(i));
+        }
+        const Picture before = pictureOf(package);
+        EXPECT_EQ(reportOf(package, document), said("disk_full", folder));
+        expectUnchanged(package, before);
+    }
+
+    ScopedMount mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("tmpfs"), disk});
+    ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(source, package));
+    {
+        SCOPED_TRACE("a read-only mount");
+        ASSERT_TRUE(mount.remount(QStringLiteral("ro"))) << qPrintable(mount.errors());
+        const Picture before = pictureOf(package);
+        EXPECT_EQ(reportOf(package, document), said("read_only", folder));
+        expectUnchanged(package, before);
+        ASSERT_TRUE(mount.remount(QStringLiteral("rw"))) << qPrintable(mount.errors());
+    }
+    {
+        SCOPED_TRACE("an immutable folder");
+        const ScopedImmutable immutable(folder);
+        if (immutable.set()) {
+            const Picture before = pictureOf(package);
+            EXPECT_EQ(reportOf(package, document), said("read_only", folder));
+            expectUnchanged(package, before);
+        }
+    }
+    EXPECT_EQ(reportOf(package, document), "updated");
+}
+
+// A file size limit that the new archive outgrows, and one that an extracted entry
+// outgrows.
+TEST_F(UpdateFault, FileSizeLimitIsNamed)
+{
+    const Scene at = makeScene(40, 2.0);
+    ASSERT_FALSE(HasFailure());
+    for (const qint64 limit : {QFileInfo(at.source).size() / 2, largestEntry(at.source) / 2}) {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(restore(at));
+        const Picture before = pictureOf(at.package);
+        ChildLimits limits;
+        limits.fileSize = limit;
+        const ChildReport run = childReport({}, at.package, at.document, limits);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.report, said("file_size_limit", at.folder));
+        expectUnchanged(at.package, before);
+    }
+}
+
+// A package whose path is 4,085 characters long: the work folder's path beside it
+// would be longer than the system takes.
+TEST_F(UpdateFault, PathTooLongIsNamed)
+{
+    QString folder = sandboxRoot();
+    const QString component = QStringLiteral("/") + QString(200, QLatin1Char('d'));
+    const QString name = QStringLiteral("/package.zip");
+    while (folder.size() + component.size() + name.size() <= 4085)
+        folder += component;
+    folder += QLatin1Char('/') + QString(4085 - folder.size() - name.size() - 1, QLatin1Char('e'));
+    const QString package = folder + name;
+    ASSERT_EQ(package.size(), 4085);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeZip(package, {{QStringLiteral("CustomData/FamilyParameters.xml"), "<old/>"}});
+    const QByteArray before = readFile(package);
+    EXPECT_EQ(reportOf(package, newDocument()), said("path_too_long", folder));
+    EXPECT_EQ(readFile(package), before);
+    EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+}
+
+// The document is read to its end (a file of /proc says it is empty); a FIFO or a
+// device is refused without waiting on it, and so is a document over the reading
+// operations' limit, which they would refuse to read back.
+TEST_F(UpdateFault, TheDocumentIsReadWholeAndOnlyWhenTheReadersWouldTakeIt)
+{
+    const Scene at = makeScene(20, 0.2);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(restore(at));
+    const QString fifo = sandboxRoot() + QStringLiteral("/documents/fifo.xml");
+    ASSERT_EQ(runProgram(QStringLiteral("mkfifo"), {fifo}), 0);
+    const QString huge = sandboxRoot() + QStringLiteral("/documents/huge.xml");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(256) * 1024 * 1024 + 1));
+    }
+    struct Case
+    {
+        const char* what;
+        QString document;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, "document_not_regular_file"},
+        {"a character device", QStringLiteral("/dev/zero"), "document_not_regular_file"},
+        {"one byte over 256 MiB", huge, "document_too_large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Picture before = pictureOf(at.package);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(reportOf(at.package, c.document), said(c.code, c.document));
+        EXPECT_LT(timer.elapsed(), 30000) << "waited on the document";
+        expectUnchanged(at.package, before);
+    }
+
+    const QString proc = QStringLiteral("/proc/version");
+    ASSERT_EQ(QFileInfo(proc).size(), 0) << "this system gives /proc files a size";
+    EXPECT_EQ(reportOf(at.package, proc), "updated");
+    const QByteArray version = readFile(proc);
+    ASSERT_FALSE(version.isEmpty());
+    EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(at.package)), version.toStdString());
+}
+
+namespace {
+
+enum class Change { Rename, Append, Overwrite };
+
+// What another writer does to the package: a rename of another package over it, an
+// entry appended in place (Python's zipfile, mode "a"), the same bytes written over it
+// in place. What it leaves there.
+QByteArray change(Change kind, const QString& package, const QString& other)
+{
+    if (kind == Change::Rename) {
+        const QString staged = package + QStringLiteral(".other");
+        QFile::remove(staged);
+        if (!QFile::copy(other, staged) || ::rename(QFile::encodeName(staged).constData(),
+                                                    QFile::encodeName(package).constData())
+                                               != 0)
+            ADD_FAILURE() << "could not replace the package";
+    } else if (kind == Change::Append) {
+        if (runProgram(QStringLiteral("python3"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("import sys, zipfile\n"
+                                       "with zipfile.ZipFile(sys.argv[1], 'a') as z:\n"
+                                       "    z.writestr('appended.txt', b'the other writer')\n"),
+                        package})
+            != 0)
+            ADD_FAILURE() << "could not append to the package";
+    } else {
+        QFile file(package);
+        const QByteArray bytes = readFile(package);
+        if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
+            ADD_FAILURE() << "could not write over the package";
+    }
+    return readFile(package);
+}
+
+} // namespace
+
+// Another writer changes the package while the new one has its last flush, or at the
+// very move into place (after the last look at the package): its change is kept and
+// the update says so.
+TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
+{
+    ORLABRIX_REQUIRE_SHIM();
+    const Scene at = makeScene(40, 1.0);
+    ASSERT_FALSE(HasFailure());
+    const QString other = sandboxRoot() + QStringLiteral("/other.zip");
+    makePackage(other, 30, 0.5, 7);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(restore(at));
+    const int flush = lastFlush(at.package, at.document);
+    ASSERT_GT(flush, 0) << "the new package's flush was not found";
+    const std::pair<Change, const char*> changes[] = {
+        {Change::Rename, "replaced by a rename"},
+        {Change::Append, "an entry appended in place"},
+        {Change::Overwrite, "written over in place with the same bytes"},
+    };
+    struct Stop
+    {
+        const char* what;
+        const char* kind;
+        int after;
+    };
+    const Stop stops[] = {
+        {"at the last flush", "pause-flush", flush},
+        {"at the move", "pause-rename", 1},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        for (const auto& [kind, what] : changes) {
+            SCOPED_TRACE(what);
+            ASSERT_TRUE(restore(at));
+            QByteArray left;
+            ChildReport run;
+            {
+                PausedChild child(reportCommand(at.package, at.document), at.package, stop.kind, stop.after);
+                ASSERT_TRUE(child.stopped()) << child.output().constData();
+                left = change(kind, at.package, other);
+                child.resume();
+                run.exitCode = child.wait();
+                run.report = child.output().trimmed().toStdString();
+            }
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.report, said("package_changed", canonical(at.package)));
+            EXPECT_TRUE(readFile(at.package) == left) << "the other writer's package was not kept";
+            EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+        }
+    }
+}
+
+// Only the new package's last flush fails (the archive's own one before it works):
+// false, the package as it was, nothing left.
+TEST_F(UpdateFault, TheLastFlushFailingAloneLeavesThePackage)
+{
+    ORLABRIX_REQUIRE_SHIM();
+    const Scene at = makeScene(40, 1.0);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(restore(at));
+    const int flush = lastFlush(at.package, at.document);
+    ASSERT_GT(flush, 1) << "the new package's flush was not found";
+    const QString log = sandboxRoot() + QStringLiteral("/faults.log");
+    ChildLimits limits;
+    limits.environment = QStringList{
+        QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
+        QStringLiteral("ORLABRIX_FAULT=fsync-nth"),
+        QStringLiteral("ORLABRIX_FAULT_AFTER=%1").arg(flush),
+        QStringLiteral("ORLABRIX_FAULT_LOG=") + log,
+    };
+    const Picture before = pictureOf(at.package);
+    const ChildReport run = childReport({}, at.package, at.document, limits);
+    EXPECT_EQ(readFile(log), QByteArray("fsync\n")) << "not exactly one flush failed";
+    EXPECT_EQ(run.exitCode, 1) << run.report;
+    EXPECT_EQ(run.report.substr(0, 6), "other\t") << run.report;
+    expectUnchanged(at.package, before);
+}
+
+// With a umask of 000, nothing that an update makes beside a 0600 package (or a 0644
+// one) can be read by others: not while the new archive is written, not at its last
+// flush, not after the process is killed there. The new package takes the old one's
+// mode.
+TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
+{
+    ORLABRIX_REQUIRE_SHIM();
+    const Scene at = makeScene(40, 1.0);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(restore(at));
+    const int last = lastFlush(at.package, at.document);
+    ASSERT_GT(last, 1);
+    const mode_t umaskBefore = ::umask(0);
+    for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+        for (const int flush : {1, last}) {
+            for (const bool killed : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("mode %1, flush %2%3")
+                                 .arg(mode, 0, 8)
+                                 .arg(flush)
+                                 .arg(killed ? QStringLiteral(", killed") : QString())
+                                 .toStdString());
+                ASSERT_TRUE(restore(at));
+                ASSERT_EQ(::chmod(QFile::encodeName(at.package).constData(), mode), 0);
+                PausedChild child(reportCommand(at.package, at.document), at.package, "pause-flush", flush);
+                ASSERT_TRUE(child.stopped()) << child.output().constData();
+                EXPECT_GT(entryNames(at.folder).size(), 1) << "nothing made beside the package";
+                // At the last flush the new package has taken the old one's mode already.
+                const QStringList allowed = flush == last && (mode & 0044)
+                                                ? openToOthers(at.folder, at.package).filter(QStringLiteral("/.orlabrix-"))
+                                                : QStringList();
+                EXPECT_EQ(openToOthers(at.folder, at.package), allowed);
+                if (killed) {
+                    EXPECT_TRUE(child.kill());
+                    child.wait();
+                    EXPECT_EQ(openToOthers(at.folder, at.package), allowed) << "after the kill";
+                } else {
+                    child.resume();
+                    EXPECT_EQ(child.wait(), 0) << child.output().constData();
+                    EXPECT_EQ(permissionsOf(at.package), QString::number(mode, 8));
+                    EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+                }
+            }
+        }
+    }
+    ::umask(umaskBefore);
+}
+
+// A second update of one package waits while the first is under way (stopped at its
+// last flush), then runs on what the first left.
+TEST_F(UpdateFault, UpdatesOfOnePackageRunOneAfterTheOther)
+{
+    ORLABRIX_REQUIRE_SHIM();
+    const Scene at = makeScene(40, 1.0);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(restore(at));
+    const int last = lastFlush(at.package, at.document);
+    ASSERT_GT(last, 1);
+    const QString second = sandboxRoot() + QStringLiteral("/documents/second.xml");
+    writeFile(second, "<family><category GUID=\"{second}\"/></family>\n");
+    const QString output = sandboxRoot() + QStringLiteral("/second-output.txt");
+
+    PausedChild first(reportCommand(at.package, at.document), at.package, "pause-flush", last);
+    ASSERT_TRUE(first.stopped()) << first.output().constData();
+    ChildProcess next;
+    ASSERT_TRUE(next.start(QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD),
+                           {QStringLiteral("update-report"), at.package, second}, output));
+    QThread::msleep(1500);
+    EXPECT_FALSE(next.hasEnded()) << "did not wait: " << readFile(output).constData();
+    first.resume();
+    EXPECT_EQ(first.wait(), 0) << first.output().constData();
+    EXPECT_EQ(next.wait(), 0) << readFile(output).constData();
+    EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(at.package)), readFile(second).toStdString());
+    EXPECT_EQ(verdict(at.package, at.source, second), QStringLiteral("new"));
+    EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+}
