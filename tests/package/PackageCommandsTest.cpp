@@ -102,10 +102,10 @@ TEST_F(PackageTest, UpdateFamilyReplacesTheDocumentOrSaysWhyNot)
     };
     const Case cases[] = {
         {{update, good, document}, 0, ""},
-        {{update, missing, document}, 1, "no package file at"},
-        {{update, good, missing}, 1, "no document file at"},
-        {{update, good, sandboxRoot()}, 1, "no document file at"},
-        {{update, notZip, document}, 1, "the package is unchanged"},
+        {{update, missing, document}, 1, "no package file; the package is unchanged"},
+        {{update, good, missing}, 1, "no document file: '"},
+        {{update, good, sandboxRoot()}, 1, "the document is not a regular file: '"},
+        {{update, notZip, document}, 1, ": not a zip archive; the package is unchanged"},
         {{update, good}, 2, ""},
         {{update, good, document, document}, 2, ""},
     };
@@ -298,7 +298,10 @@ TEST_F(PackageTest, PackageCommandsAsJson)
          1,
          with(pkg(missing), {{QStringLiteral("documentPath"), document},
                              {QStringLiteral("updated"), false},
-                             {QStringLiteral("error"), QStringLiteral("no package file at '%1'").arg(missing)}})},
+                             {QStringLiteral("reason"), QStringLiteral("package_missing")},
+                             {QStringLiteral("error"), QStringLiteral("could not update '%1': no package file; the "
+                                                                      "package is unchanged")
+                                                           .arg(missing)}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.arguments.join(QLatin1Char(' '))));
@@ -425,4 +428,81 @@ TEST_F(PackageTest, UpdateFamilyRefusesWhatCannotBeTheDocument)
     const CliRun help = runCli({QStringLiteral("update-family"), QStringLiteral("--help")});
     EXPECT_TRUE(help.output.contains("--force")) << help.output.constData();
     EXPECT_TRUE(runCli({QStringLiteral("--man")}).output.contains("\\-\\-force"));
+}
+
+// A failed update says why, in one line: the library's cause and what it concerns,
+// and with --json the cause's code beside the error.
+TEST_F(PackageTest, UpdateFamilySaysWhyItFailed)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString packages = sandboxRoot() + QStringLiteral("/packages");
+    const auto copyOf = [&](const char* fixture) {
+        const QString path = packages + QLatin1Char('/') + QLatin1String(fixture);
+        writeFile(path, readFile(dataFile(fixture)));
+        return path;
+    };
+    const QString document = sandboxRoot() + QStringLiteral("/documents/new.xml");
+    writeFile(document, "<family><category GUID=\"{new}\"/></family>\n");
+    const QString good = package({{familyParametersEntry, "<family/>"}});
+    const QString missing = packages + QStringLiteral("/missing.zip");
+    const QString noDocument = sandboxRoot() + QStringLiteral("/documents/missing.xml");
+    const QString documentFolder = sandboxRoot() + QStringLiteral("/documents");
+    const QString encrypted = copyOf("encrypted-flag.zip");
+    const QString notZip = copyOf("not-a-zip.zip");
+    const QString stub = copyOf("self-extracting-stub.zip");
+    const QString twice = copyOf("duplicate-names.zip");
+    const QString climbing = copyOf("parent-entry.zip");
+    const auto q = [](const QString& name) -> QString { return QLatin1Char('\'') + name + QLatin1Char('\''); };
+    const struct
+    {
+        QString package;
+        QString document;
+        const char* reason;
+        QString says; // between "could not update 'PKG': " and "; the package is unchanged"
+    } cases[] = {
+        {missing, document, "package_missing", QStringLiteral("no package file")},
+        {good, noDocument, "document_missing", QStringLiteral("no document file: ") + q(noDocument)},
+        {good, documentFolder, "document_not_regular_file",
+         QStringLiteral("the document is not a regular file: ") + q(documentFolder)},
+        {encrypted, document, "unsupported_entry",
+         QStringLiteral("an entry that cannot be carried over (encrypted, of an unknown method, or a link): "
+                        "'CustomData/FamilyParameters.xml'")},
+        {notZip, document, "not_a_zip_archive", QStringLiteral("not a zip archive")},
+        {stub, document, "leading_bytes", QStringLiteral("bytes before the first entry (a self-extracting stub?)")},
+        {twice, document, "duplicate_entry",
+         QStringLiteral("an entry stored twice: 'CustomData/FamilyParameters.xml'")},
+        {climbing, document, "unsafe_entry_name",
+         QStringLiteral("an entry name that leads out of the package's folder: '../escaped.txt'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.package + QLatin1Char(' ') + c.document));
+        const QByteArray before = QFileInfo(c.package).isFile() ? readFile(c.package) : QByteArray();
+        const QString line =
+            QStringLiteral("could not update %1: %2; the package is unchanged").arg(q(c.package), c.says);
+        const CliRun text = runCli({QStringLiteral("update-family"), c.package, c.document});
+        EXPECT_EQ(text.exitCode, 1);
+        EXPECT_EQ(text.output, QByteArray());
+        EXPECT_EQ(text.errors.toStdString(), QStringLiteral("orlabrix: %1\n").arg(line).toStdString());
+        const CliRun json = runCli({QStringLiteral("--json"), QStringLiteral("update-family"), c.package, c.document});
+        EXPECT_EQ(json.exitCode, 1);
+        EXPECT_EQ(json.errors, QByteArray());
+        EXPECT_EQ(QJsonDocument::fromJson(json.output).object(),
+                  (QJsonObject{{QStringLiteral("package"), c.package},
+                               {QStringLiteral("documentPath"), c.document},
+                               {QStringLiteral("updated"), false},
+                               {QStringLiteral("reason"), QLatin1String(c.reason)},
+                               {QStringLiteral("error"), line}}))
+            << json.output.constData();
+        if (!before.isEmpty()) {
+            EXPECT_TRUE(readFile(c.package) == before);
+        }
+        EXPECT_EQ(bracedUuidNames(packages), QStringList());
+    }
+
+    // The help names every code that the library can give.
+    const QByteArray help = runCli({QStringLiteral("help"), QStringLiteral("update-family")}).output;
+    for (int value = 1; value <= static_cast<int>(orlabrix::KraZipUtils::UpdateFailure::Other); ++value) {
+        const char* code = orlabrix::KraZipUtils::UpdateFailureCode(static_cast<orlabrix::KraZipUtils::UpdateFailure>(value));
+        EXPECT_TRUE(help.contains(code)) << code;
+    }
 }

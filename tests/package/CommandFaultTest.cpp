@@ -1,18 +1,26 @@
 // The command stopped by SIGINT, SIGTERM or SIGHUP while it extracts and while it
 // writes, and run under a file size limit: what it made is gone, the package is as it
 // was, and the process ends as the signal would have ended it (a shell shows 128 plus
-// its number), or with status 1 where a write past the limit failed.
+// its number), or with status 1 where a write past the limit failed. And what it
+// says to another user, and of a folder that cannot be changed.
 #include "UpdateFault.h"
 #include "support/RequiredProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orlabrix::test;
 
@@ -182,5 +190,69 @@ TEST_F(ReadSignal, AFileSizeLimitFailsTheReadCleanly)
         const QByteArray said = readFile(output);
         EXPECT_TRUE(said.startsWith("orlabrix: ") && said.count('\n') == 1) << said.constData();
         expectNoTemporaryFolder(programData());
+    }
+}
+
+// A package in a folder that the user may not enter is "permission denied", never
+// missing; a folder that not even root may change is "read-only".
+TEST_F(UpdateFault, TheCommandNamesPermissionAndReadOnlyFolders)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty() || ::geteuid() != 0)
+        GTEST_SKIP() << "needs root and setpriv (util-linux) to run the command as another user";
+    ASSERT_EQ(::chmod(QFile::encodeName(sandboxRoot()).constData(), 0711), 0);
+    const QString document = newDocument();
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(document).path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0644), 0);
+    const QString folder = sandboxRoot() + QStringLiteral("/closed");
+    const QString package = folder + QStringLiteral("/package.zip");
+    makePackage(package, 20, 0.2);
+    ASSERT_FALSE(HasFailure());
+    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
+    const auto q = [](const QString& name) -> QString { return QLatin1Char('\'') + name + QLatin1Char('\''); };
+    // The command's line and JSON, as the user given or as root.
+    const auto run = [&](bool asNobody, bool json, QByteArray& said) {
+        QStringList arguments;
+        if (asNobody)
+            arguments << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
+                      << QStringLiteral("--clear-groups") << QStringLiteral(ORLABRIX_CLI_PATH);
+        if (json)
+            arguments << QStringLiteral("--json");
+        arguments << QStringLiteral("update-family") << package << document;
+        ChildProcess child;
+        if (!child.start(asNobody ? setpriv : QStringLiteral(ORLABRIX_CLI_PATH), arguments, output))
+            return -1;
+        const int status = child.wait();
+        said = readFile(output);
+        return status;
+    };
+    const struct
+    {
+        const char* what;
+        bool asNobody;
+        const char* reason;
+        QString says;
+    } cases[] = {
+        {"a folder it may not enter", true, "permission_denied", QStringLiteral("permission denied")},
+        {"an immutable folder", false, "read_only", QStringLiteral("read-only: ") + q(folder)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.asNobody ? 0700 : 0755), 0);
+        const ScopedImmutable immutable(c.asNobody ? QString() : folder);
+        if (!c.asNobody && !immutable.set()) {
+            std::cout << "skipped " << c.what << ": " << qPrintable(immutable.errors()) << "\n";
+            continue;
+        }
+        const Picture before = pictureOf(package);
+        const QString line = QStringLiteral("could not update %1: %2; the package is unchanged").arg(q(package), c.says);
+        QByteArray said;
+        EXPECT_EQ(run(c.asNobody, false, said), 1);
+        EXPECT_EQ(said.toStdString(), QStringLiteral("orlabrix: %1\n").arg(line).toStdString());
+        EXPECT_EQ(run(c.asNobody, true, said), 1);
+        const QJsonObject result = QJsonDocument::fromJson(said).object();
+        EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QLatin1String(c.reason)) << said.constData();
+        EXPECT_EQ(result.value(QStringLiteral("error")).toString(), line);
+        expectUnchanged(package, before);
     }
 }
