@@ -14,7 +14,6 @@
 #include <QMap>
 
 #include <atomic>
-#include <random>
 #include <thread>
 
 using namespace orlabrix;
@@ -27,15 +26,6 @@ QString sandboxPath(const QString& name)
     const QString folder = sandboxRoot() + QStringLiteral("/cancel");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name;
-}
-
-QByteArray noise(int size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator() & 0xff);
-    return bytes;
 }
 
 // Entries of incompressible bytes, 24 MiB in all: enough for TakeAll to use its
