@@ -2,12 +2,17 @@
 
 #include "package/DocumentScan.h"
 
+#include <orlabrix/ZipOutput.h>
+
 namespace orlabrix::cli {
 
 QString xmlError(QIODevice& device)
 {
     detail::DocumentScan scan(device);
     while (!scan.atEnd()) {
+        // A long document must not hold off a signal.
+        if (ZipOutput::IsCancelled())
+            return QStringLiteral("stopped before the end");
         if (scan.readNext() == QXmlStreamReader::EndDocument)
             return QString();
     }
