@@ -107,9 +107,12 @@ void ZipInput::SetEntrySizeLimit(std::uint64_t maxBytes)
 
 bool ZipInput::TakeAll(const std::wstring& folder)
 {
-    return m_archive
+    // The file is looked at before and after: one touched since it was opened may
+    // give other bytes than the directory that was read from it promises.
+    return m_archive && detail::isUnchanged(m_archive->file)
            && detail::takeAll(m_archive->zip, m_archive->file, QString::fromStdWString(folder), m_archive->extracted,
-                              m_archive->shadowedEntries);
+                              m_archive->shadowedEntries)
+           && detail::isUnchanged(m_archive->file);
 }
 
 void ZipInput::CloseZipFile()

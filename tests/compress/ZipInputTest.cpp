@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -427,4 +428,48 @@ TEST(ZipInputTest, DestructorReleasesAnOpenArchive)
         ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));
     }
     EXPECT_EQ(openFiles(), before);
+}
+
+// The archive's file still the same one (same number) but touched after it was opened:
+// its modification time set, or its own bytes written over it in place. TakeAll cannot
+// tell what it reads from what was opened, and refuses, large archive or small.
+TEST(ZipInputTest, TakeAllRefusesAnArchiveChangedSinceItWasOpened)
+{
+    QVector<ZipEntry> large;
+    for (int i = 0; i < 12; ++i)
+        large.push_back({QStringLiteral("Data/%1.bin").arg(i), QByteArray(1024 * 1024, static_cast<char>('a' + i))});
+    const QString largeArchive = sandboxRoot() + QStringLiteral("/large.zip");
+    writeZip(largeArchive, large);
+    const std::pair<const char*, QString> archives[] = {
+        {"small", dataFile("python-deflated.zip")},
+        {"large, extracted by several threads", largeArchive},
+    };
+    const std::pair<const char*, bool> changes[] = {
+        {"modification time set", false},
+        {"the same bytes written over it", true},
+    };
+    int round = 0;
+    for (const auto& [size, source] : archives) {
+        SCOPED_TRACE(size);
+        for (const auto& [what, rewrite] : changes) {
+            SCOPED_TRACE(what);
+            const QString path = sandboxRoot() + QStringLiteral("/changed-%1.zip").arg(++round);
+            const QByteArray bytes = readFile(source);
+            writeFile(path, bytes);
+            ZipInput archive;
+            ASSERT_TRUE(archive.OpenZipFile(wide(path)));
+            const qint64 number = QFileInfo(path).lastModified().toMSecsSinceEpoch();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            if (rewrite) {
+                ASSERT_EQ(file.write(bytes), bytes.size());
+                ASSERT_TRUE(file.flush());
+            }
+            ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(number - 60000), QFileDevice::FileModificationTime));
+            file.close();
+            const QString folder = makeFolder(QStringLiteral("changed-%1").arg(round));
+            EXPECT_FALSE(archive.TakeAll(wide(folder)));
+            archive.CloseZipFile();
+        }
+    }
 }

@@ -193,16 +193,6 @@ bool copyOver(const QString& from, const QString& to)
 
 } // namespace
 
-// AddressSanitizer's runtime must be the first library loaded, before any preloaded one.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORLABRIX_REQUIRE_PRELOAD() \
-    GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded"
-#else
-#define ORLABRIX_REQUIRE_PRELOAD() \
-    do {                           \
-    } while (false)
-#endif
-
 TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
 {
     ORLABRIX_REQUIRE_PRELOAD();

@@ -68,6 +68,17 @@ public:
             GTEST_SKIP() << "needs root (CAP_SYS_ADMIN) to mount file systems: " << qPrintable(why); \
     } while (false)
 
+// AddressSanitizer's runtime must be the first library loaded, before any preloaded
+// one (the fault library); a test that preloads calls this first.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORLABRIX_REQUIRE_PRELOAD() \
+    GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded"
+#else
+#define ORLABRIX_REQUIRE_PRELOAD() \
+    do {                           \
+    } while (false)
+#endif
+
 // A file system mounted on a folder for as long as the object lives.
 class ScopedMount
 {

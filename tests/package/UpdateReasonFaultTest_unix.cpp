@@ -190,15 +190,21 @@ int lastFlush(const QString& package, const QString& document)
     return static_cast<int>(flushes.size());
 }
 
-// AddressSanitizer's runtime must be the first library loaded, before any preloaded one.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORLABRIX_REQUIRE_SHIM() \
-    GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded"
-#else
-#define ORLABRIX_REQUIRE_SHIM() \
-    do {                        \
-    } while (false)
-#endif
+
+// The scene restored, with the number of the new package's last flush there.
+struct FlushScene
+{
+    UpdateFault::Scene at;
+    int lastFlush = -1;
+};
+
+FlushScene flushScene()
+{
+    FlushScene scene{UpdateFault::makeScene(40, 1.0), -1};
+    if (!::testing::Test::HasFailure() && UpdateFault::restore(scene.at))
+        scene.lastFlush = lastFlush(scene.at.package, scene.at.document);
+    return scene;
+}
 
 } // namespace
 
@@ -482,15 +488,12 @@ QByteArray change(Change kind, const QString& package, const QString& other)
 // the update says so.
 TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
 {
-    ORLABRIX_REQUIRE_SHIM();
-    const Scene at = makeScene(40, 1.0);
-    ASSERT_FALSE(HasFailure());
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, flush] = flushScene();
+    ASSERT_GT(flush, 1) << "the new package's flush was not found";
     const QString other = sandboxRoot() + QStringLiteral("/other.zip");
     makePackage(other, 30, 0.5, 7);
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(restore(at));
-    const int flush = lastFlush(at.package, at.document);
-    ASSERT_GT(flush, 0) << "the new package's flush was not found";
     const std::pair<Change, const char*> changes[] = {
         {Change::Rename, "replaced by a rename"},
         {Change::Append, "an entry appended in place"},
@@ -533,11 +536,8 @@ TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
 // false, the package as it was, nothing left.
 TEST_F(UpdateFault, TheLastFlushFailingAloneLeavesThePackage)
 {
-    ORLABRIX_REQUIRE_SHIM();
-    const Scene at = makeScene(40, 1.0);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(restore(at));
-    const int flush = lastFlush(at.package, at.document);
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, flush] = flushScene();
     ASSERT_GT(flush, 1) << "the new package's flush was not found";
     const QString log = sandboxRoot() + QStringLiteral("/faults.log");
     ChildLimits limits;
@@ -561,12 +561,9 @@ TEST_F(UpdateFault, TheLastFlushFailingAloneLeavesThePackage)
 // mode.
 TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
 {
-    ORLABRIX_REQUIRE_SHIM();
-    const Scene at = makeScene(40, 1.0);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(restore(at));
-    const int last = lastFlush(at.package, at.document);
-    ASSERT_GT(last, 1);
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, last] = flushScene();
+    ASSERT_GT(last, 1) << "the new package's flush was not found";
     const mode_t umaskBefore = ::umask(0);
     for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
         for (const int flush : {1, last}) {
@@ -582,14 +579,16 @@ TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
                 ASSERT_TRUE(child.stopped()) << child.output().constData();
                 EXPECT_GT(entryNames(at.folder).size(), 1) << "nothing made beside the package";
                 // At the last flush the new package has taken the old one's mode already.
-                const QStringList allowed = flush == last && (mode & 0044)
-                                                ? openToOthers(at.folder, at.package).filter(QStringLiteral("/.orlabrix-"))
-                                                : QStringList();
-                EXPECT_EQ(openToOthers(at.folder, at.package), allowed);
+                const std::string allowed =
+                    flush == last && (mode & 0044)
+                        ? openToOthers(at.folder, at.package).filter(QStringLiteral("/.orlabrix-")).join(QLatin1Char('\n')).toStdString()
+                        : std::string();
+                EXPECT_EQ(openToOthers(at.folder, at.package).join(QLatin1Char('\n')).toStdString(), allowed);
                 if (killed) {
                     EXPECT_TRUE(child.kill());
                     child.wait();
-                    EXPECT_EQ(openToOthers(at.folder, at.package), allowed) << "after the kill";
+                    EXPECT_EQ(openToOthers(at.folder, at.package).join(QLatin1Char('\n')).toStdString(), allowed)
+                        << "after the kill";
                 } else {
                     child.resume();
                     EXPECT_EQ(child.wait(), 0) << child.output().constData();
@@ -606,12 +605,9 @@ TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
 // last flush), then runs on what the first left.
 TEST_F(UpdateFault, UpdatesOfOnePackageRunOneAfterTheOther)
 {
-    ORLABRIX_REQUIRE_SHIM();
-    const Scene at = makeScene(40, 1.0);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(restore(at));
-    const int last = lastFlush(at.package, at.document);
-    ASSERT_GT(last, 1);
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, last] = flushScene();
+    ASSERT_GT(last, 1) << "the new package's flush was not found";
     const QString second = sandboxRoot() + QStringLiteral("/documents/second.xml");
     writeFile(second, "<family><category GUID=\"{second}\"/></family>\n");
     const QString output = sandboxRoot() + QStringLiteral("/second-output.txt");
