@@ -1,6 +1,7 @@
 #include "PackageDiagnosis.h"
 
 #include "Output.h"
+#include "PathAccess.h"
 
 #include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
@@ -57,6 +58,12 @@ QString unreadablePackage(const QString& path)
     if (!info.exists()) {
         if (info.isSymLink())
             return QStringLiteral("%1 is a link to nothing").arg(quoted(path));
+        // A folder on the way that may not be entered hides whatever stands there.
+        if (isAccessDenied(path)) {
+            QFile file(path);
+            (void)file.open(QIODevice::ReadOnly); // fails, and says so as for a closed file
+            return QStringLiteral("cannot read %1: %2").arg(quoted(path), file.errorString());
+        }
         return QStringLiteral("%1 does not exist").arg(quoted(path));
     }
     if (info.isDir())

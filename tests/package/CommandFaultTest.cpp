@@ -194,7 +194,8 @@ TEST_F(ReadSignal, AFileSizeLimitFailsTheReadCleanly)
 }
 
 // A package in a folder that the user may not enter is "permission denied", never
-// missing; a folder that not even root may change is "read-only".
+// missing, to the update and to the reading commands; a folder that not even root may
+// change is "read-only".
 TEST_F(UpdateFault, TheCommandNamesPermissionAndReadOnlyFolders)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -254,5 +255,19 @@ TEST_F(UpdateFault, TheCommandNamesPermissionAndReadOnlyFolders)
         EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QLatin1String(c.reason)) << said.constData();
         EXPECT_EQ(result.value(QStringLiteral("error")).toString(), line);
         expectUnchanged(package, before);
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    for (const char* command : {"category", "family-xml", "app-info", "check"}) {
+        SCOPED_TRACE(command);
+        ChildProcess child;
+        ASSERT_TRUE(child.start(setpriv,
+                                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                 QStringLiteral("--clear-groups"), QStringLiteral(ORLABRIX_CLI_PATH),
+                                 QLatin1String(command), package},
+                                output));
+        EXPECT_EQ(child.wait(), 1);
+        EXPECT_EQ(readFile(output).toStdString(),
+                  QStringLiteral("orlabrix: cannot read %1: Permission denied\n").arg(q(package)).toStdString());
     }
 }
