@@ -68,8 +68,9 @@ Result textMd5(const QString& text)
     return succeeded(line(digest), json);
 }
 
-// One file gives its digest alone, several give md5sum's lines, as grep names the
-// files only where there are several.
+// Every file, one or several, gives md5sum's line, so that the output feeds md5sum -c
+// and a script's glob reads the same whatever it matches; a text has no name, and
+// gives its digest alone.
 Result md5(const Invocation& invocation)
 {
     if (invocation.has(textOption)) {
@@ -79,7 +80,6 @@ Result md5(const Invocation& invocation)
     }
     Result result;
     QJsonArray files;
-    const bool several = invocation.arguments.size() > 1;
     for (const QString& name : invocation.arguments) {
         const Digest digest = digestOf(name);
         QJsonObject file{{QStringLiteral("file"), name}};
@@ -88,7 +88,7 @@ Result md5(const Invocation& invocation)
             result.errors += digest.whyNot;
             file.insert(QStringLiteral("error"), digest.whyNot);
         } else {
-            result.text += several ? md5sumLine(digest.md5, name) : line(digest.md5);
+            result.text += md5sumLine(digest.md5, name);
             file.insert(QStringLiteral("md5"), digest.md5);
         }
         files.append(file);
@@ -105,11 +105,11 @@ CommandList cipherCommands()
         {{QStringLiteral("md5")}, QStringLiteral("FILE... | md5 --text TEXT"),
          QStringLiteral("print the MD5 digests of files, or of a text"), 1, manyArguments,
          &md5,
-         QStringLiteral("Prints the digest as 32 lower-case hexadecimal digits. A FILE of \"-\" is standard "
-                        "input. For several files each line is md5sum's: the digest, two blanks and the name "
-                        "(a name with a backslash or a line end escaped, the line then starting with a "
-                        "backslash); a file that cannot be read is named on standard error and the others "
-                        "are still digested.\n\n"
+         QStringLiteral("Prints a line for each FILE as md5sum does, so that 'md5sum -c' checks it: the "
+                        "digest as 32 lower-case hexadecimal digits, two blanks and the name (a name with a "
+                        "backslash or a line end escaped, the line then starting with a backslash). A FILE "
+                        "of \"-\" is standard input. A file that cannot be read is named on standard error "
+                        "and the others are still digested. With --text the digest alone.\n\n"
                         "JSON: {\"files\": [{\"file\": FILE, \"md5\": the digest, or \"error\": why not}, ...]}; "
                         "with --text {\"text\": TEXT, \"md5\": the digest}."),
          QStringLiteral("a file cannot be read, or the text is empty"), QStringLiteral("md5 bracket.zip thumbnail.png"),

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "CommandSuggestion.h"
 #include "Completion.h"
 #include "Help.h"
 #include "ManPage.h"
@@ -27,6 +28,11 @@ bool isHelp(const QString& option)
     return option == QLatin1String("-h") || option == QLatin1String("--help");
 }
 
+bool isVersion(const QString& option)
+{
+    return option == QLatin1String("-V") || option == QLatin1String("--version");
+}
+
 QStringList optionNames(const std::vector<Option>& options)
 {
     QStringList names;
@@ -51,12 +57,10 @@ int usage(const QString& message, Format format, const QString& helpCommand = QS
     return deliver(usageFailure(message), format, helpCommand);
 }
 
-// orlabrix with options alone: help, version, or the hidden outputs the build makes
-// the man page and the completion script from.
-int runWithoutCommand(const CommandList& commands, const CommandLine& commandLine)
+// orlabrix with options of its own alone: help, version, or the hidden outputs the
+// build makes the man page and the completion script from.
+int runWithoutCommand(const CommandList& commands, const QStringList& options, Format format)
 {
-    const Format format = formatOf(commandLine.invocation);
-    const QStringList& options = commandLine.invocation.options;
     const QStringList known = optionNames(programOptions());
     for (const QString& option : options) {
         if (!known.contains(option) && option != QLatin1String("--man") && option != QLatin1String("--bash-completion"))
@@ -64,7 +68,7 @@ int runWithoutCommand(const CommandList& commands, const CommandLine& commandLin
     }
     if (std::any_of(options.begin(), options.end(), &isHelp))
         return printText(overviewHelp(commands), format);
-    if (options.contains(QStringLiteral("-V")) || options.contains(QStringLiteral("--version"))) {
+    if (std::any_of(options.begin(), options.end(), &isVersion)) {
         const QString version = QCoreApplication::applicationVersion();
         return deliver(succeeded(line(QStringLiteral("orlabrix %1").arg(version)),
                                  {{QStringLiteral("version"), version}}),
@@ -90,9 +94,11 @@ CommandLine parseCommandLine(const CommandList& commands, const QStringList& wor
             line.words += words.mid(i + 1);
             break;
         }
-        if (isOption(word))
+        if (isOption(word)) {
             line.invocation.options += word;
-        else
+            if (line.words.isEmpty())
+                line.leadingOptions += word;
+        } else
             line.words += word;
     }
     if (wordsBeforeEnd < 0)
@@ -119,13 +125,19 @@ int runCommandLine(const CommandList& commands, const QStringList& words, const 
                          .arg(quoted(undecodable.constFirst())),
                      format);
     if (line.words.isEmpty())
-        return runWithoutCommand(commands, line);
+        return runWithoutCommand(commands, line.invocation.options, format);
+    // As git --version status: the version, and nothing run. A help asked for anywhere
+    // still shows the command's help.
+    const QStringList& given = line.invocation.options;
+    const bool versionFirst = std::any_of(line.leadingOptions.begin(), line.leadingOptions.end(), &isVersion);
+    if (versionFirst && std::none_of(given.begin(), given.end(), &isHelp))
+        return runWithoutCommand(commands, line.leadingOptions, format);
 
     const Command* command = line.command;
     if (!command) {
         if (!commandsUnder(commands, line.words).empty())
             return printText(groupHelp(commands, line.words), format);
-        return usage(QStringLiteral("unknown command %1").arg(quoted(line.words.join(QLatin1Char(' ')))), format);
+        return usage(unknownCommandMessage(commands, line.words), format);
     }
 
     const QString helpCommand = QStringLiteral("orlabrix %1 --help").arg(command->words.join(QLatin1Char(' ')));
@@ -133,14 +145,18 @@ int runCommandLine(const CommandList& commands, const QStringList& words, const 
     const std::vector<Option> common = commonOptions();
     options.insert(options.end(), common.begin(), common.end());
     const QStringList known = optionNames(options);
-    for (const QString& option : line.invocation.options) {
-        if (!known.contains(option))
+    for (const QString& option : given) {
+        const bool ownBeforeTheCommand = isVersion(option) && line.leadingOptions.contains(option);
+        if (!known.contains(option) && !ownBeforeTheCommand)
             return usage(QStringLiteral("unknown option %1").arg(quoted(option)), format, helpCommand);
     }
-    if (std::any_of(line.invocation.options.begin(), line.invocation.options.end(), &isHelp))
+    if (std::any_of(given.begin(), given.end(), &isHelp))
         return printText(commandHelp(*command), format);
 
     const qsizetype count = line.invocation.arguments.size();
+    // orlabrix machine resolutoin: a slip in the word of a command below this one.
+    if (count > command->maxArguments && !commandsUnder(commands, command->words).empty())
+        return usage(unknownCommandMessage(commands, line.words), format, helpCommand);
     if (count < command->minArguments || count > command->maxArguments)
         return usage(QStringLiteral("usage: orlabrix %1").arg(synopsis(*command)), format, helpCommand);
     return deliver(command->run(line.invocation), format, helpCommand);

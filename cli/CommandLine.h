@@ -8,11 +8,13 @@ namespace orlabrix::cli {
 // The words of a command line, taken apart: options (a word that starts with "-",
 // other than "-" and a minus sign with digits) wherever they stand before "--", the
 // command as the longest run of command words at the front of what is left, and the
-// rest as its arguments.
+// rest as its arguments. The options before the first word may also be orlabrix's
+// own, as git takes its own before the command: orlabrix -V category.
 struct CommandLine
 {
     const Command* command = nullptr; // none when the words name no command
     QStringList words;                // every word that is not an option, in order
+    QStringList leadingOptions;       // the options before the first word
     Invocation invocation;            // the options, and the words after the command's
 };
 

@@ -1,6 +1,6 @@
 #include "Help.h"
 
-#include "Output.h"
+#include "CommandSuggestion.h"
 
 #include <algorithm>
 
@@ -37,14 +37,15 @@ QString commandTable(const CommandList& commands)
     return text;
 }
 
-// Paragraphs broken into lines of at most width columns, for a terminal.
+// Paragraphs broken into lines of at most width columns, for a terminal; blanks at a
+// line's end are dropped.
 QString wrapped(const QString& text, int width = 79)
 {
     QStringList paragraphs;
     for (const QString& paragraph : text.split(QStringLiteral("\n\n"))) {
         QStringList lines;
         QString current;
-        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (!current.isEmpty() && current.size() + 1 + word.size() > width) {
                 lines += current;
                 current.clear();
@@ -80,7 +81,7 @@ Result help(const Invocation& invocation)
         return succeeded(groupHelp(commands, words).toUtf8(),
                          {{QStringLiteral("command"), words.join(QLatin1Char(' '))},
                           {QStringLiteral("help"), groupHelp(commands, words)}});
-    return usageFailure(QStringLiteral("unknown command %1").arg(quoted(words.join(QLatin1Char(' ')))));
+    return usageFailure(unknownCommandMessage(commands, words));
 }
 
 } // namespace
@@ -125,6 +126,10 @@ QStringList generalNotes()
         QStringLiteral("Options may stand anywhere after the command's words; '--' ends them, so "
                        "'orlabrix category -- -odd.zip' reads a package named '-odd.zip'. A word of a "
                        "minus sign and digits, such as -7, is an argument."),
+        QStringLiteral("orlabrix's own options may also stand before the command, as git's do: "
+                       "'orlabrix --json category PKG' is 'orlabrix category --json PKG', 'orlabrix -h "
+                       "category' shows the help of category, and 'orlabrix -V category' prints the version "
+                       "and runs nothing."),
         QStringLiteral("With --json a command prints one JSON object on one line: the fields that its help "
                        "names, and on failure (usage errors included) a field \"error\" with the reason, "
                        "which then goes nowhere else. The exit status is the same as without --json. "

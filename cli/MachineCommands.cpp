@@ -38,6 +38,9 @@ struct Screens
     QString whyNot; // for the user, when text is empty
 };
 
+// What a user can do about screens that cannot be asked for.
+const QString offscreenHint = QStringLiteral("or set QT_QPA_PLATFORM=offscreen for Qt's virtual screen");
+
 // Qt aborts the process when its windowing system cannot be reached (a DISPLAY that
 // names a dead X server, a platform plugin that does not load), and waits without end
 // on a server that takes the connection and never answers. So the screens are asked
@@ -45,9 +48,13 @@ struct Screens
 // runs out of time leaves the screens unknown.
 Screens screensFromChild()
 {
-    const QString noScreen = QStringLiteral("no screen is known");
+    const QString noScreen = QStringLiteral("no screen is known: ");
     if (!displayReachable())
-        return {QString(), noScreen};
+        return {QString(), noScreen + QStringLiteral("no display is given; point DISPLAY at a running X server, ")
+                               + offscreenHint};
+    const QString unreachable = noScreen + QStringLiteral("the windowing system cannot be reached; check DISPLAY, "
+                                                          "WAYLAND_DISPLAY and QT_QPA_PLATFORM, ")
+        + offscreenHint;
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setStandardInputFile(QProcess::nullDevice());
@@ -59,14 +66,16 @@ Screens screensFromChild()
         child.kill();
         child.waitForFinished();
         if (timedOut)
-            return {QString(), noScreen + QStringLiteral(" (the display did not answer within %1 seconds)")
-                                              .arg(screenQueryLimitMs / 1000)};
-        return {QString(), noScreen};
+            return {QString(), noScreen + QStringLiteral("the display did not answer within %1 seconds; check "
+                                                         "DISPLAY, ")
+                                              .arg(screenQueryLimitMs / 1000)
+                                   + offscreenHint};
+        return {QString(), unreachable};
     }
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != ExitDone)
-        return {QString(), noScreen};
+        return {QString(), unreachable};
     const QString text = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-    return {text, text.isEmpty() ? noScreen : QString()};
+    return {text, text.isEmpty() ? noScreen + QStringLiteral("the windowing system reports none") : QString()};
 }
 
 Result resolution(const Invocation& invocation)
@@ -104,7 +113,8 @@ CommandList machineCommands()
                                    "for the screens, giving it %1 seconds.\n\n"
                                    "JSON: {\"resolution\": the resolutions}.")
                         .arg(screenQueryLimitMs / 1000),
-                    QStringLiteral("no screen is known: no display, or one that does not answer"),
+                    QStringLiteral("no screen is known: no display, or one that does not answer "
+                                   "(QT_QPA_PLATFORM=offscreen gives Qt's virtual screen)"),
                     QStringLiteral("machine resolution"),
                     // The child process that asks for the screens; see screensFromChild.
                     {{inProcessFlag, QStringLiteral("ask in this process"), true}}};

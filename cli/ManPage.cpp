@@ -2,6 +2,8 @@
 
 #include "Help.h"
 
+#include <algorithm>
+
 namespace orlabrix::cli {
 
 namespace {
@@ -20,13 +22,19 @@ QString roff(const QString& text)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Paragraphs split by an empty line, each its own indented paragraph.
+// Paragraphs split by an empty line, each its own indented paragraph, without the
+// blanks at their ends.
 QString paragraphs(const QString& text, const QString& macro)
 {
     QString page;
     for (const QString& paragraph : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
-        page += macro + QLatin1Char('\n') + roff(paragraph) + QLatin1Char('\n');
+        page += macro + QLatin1Char('\n') + roff(paragraph.trimmed()) + QLatin1Char('\n');
     return page;
+}
+
+bool anyShown(const std::vector<Option>& options)
+{
+    return std::any_of(options.begin(), options.end(), [](const Option& option) { return !option.hidden; });
 }
 
 QString optionList(const std::vector<Option>& options, const QString& macro)
@@ -62,7 +70,7 @@ QString manPage(const CommandList& commands, const QString& version)
             summary[0] = summary[0].toUpper();
         page += roff(summary) + QStringLiteral(".\n");
         page += paragraphs(command.description, QStringLiteral(".IP"));
-        if (!command.options.empty()) {
+        if (anyShown(command.options)) {
             page += QStringLiteral(".IP\nOptions:\n.RS\n") + optionList(command.options, QStringLiteral(".TP"))
                 + QStringLiteral(".RE\n");
         }

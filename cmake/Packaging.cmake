@@ -119,8 +119,9 @@ set(CPACK_PACKAGE_NAME orlabrixtools)
 set(CPACK_PACKAGE_VENDOR "OrlaBrixTools maintainers")
 set(CPACK_PACKAGE_CONTACT "OrlaBrixTools maintainers <maintainers@users.noreply.c-seed-d6843dd7.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-# The first line of both package descriptions.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "component package, folder and machine utilities for a Qt ${ORLABRIX_QT_MAJOR} client")
+# Each package's description starts with a summary line of its own; CPack would put
+# this one in front of both.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_COMPONENTS_ALL Runtime Development)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 set(CPACK_STRIP_FILES ON)
@@ -133,11 +134,18 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME orlabrixtools)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-# dpkg runs ldconfig once after all the libraries of a transaction are unpacked.
+# dpkg runs ldconfig once after all the libraries of a transaction are unpacked; the
+# ldconfig calls that CPack writes into postinst and postrm go (CMake 3.19 or later).
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/UseLdconfigTrigger.cmake)
+# Every package has its changelog.Debian.gz (and a lintian override), written into
+# the staged files.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/AddDebianFiles.cmake)
+set(CPACK_ORLABRIX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
-  "OrlaBrixTools gives the desktop client of a component library service its
+  "component package utilities for a Qt ${ORLABRIX_QT_MAJOR} client - libraries and orlabrix
+OrlaBrixTools gives the desktop client of a component library service its
 per-user folders, component package reading (with OrlaBrixCompress, its zip
 component on libzip), MD5 digests, percent-encoding and machine facts. This
 package holds the two shared libraries and orlabrix, a command line to the
@@ -150,7 +158,8 @@ else()
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qt6-base-dev (>= ${ORLABRIX_QT_MINIMUM})")
 endif()
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-  "The headers of OrlaBrixTools and OrlaBrixCompress, their CMake package
+  "component package utilities for a Qt ${ORLABRIX_QT_MAJOR} client - development files
+The headers of OrlaBrixTools and OrlaBrixCompress, their CMake package
 (find_package(OrlaBrixTools) with the components Tools and Compress) and
 pkg-config files (orlabrixtools, orlabrixcompress).")
 include(CPack)

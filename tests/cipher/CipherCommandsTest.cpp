@@ -13,7 +13,7 @@ TEST(CipherCommands, DigestsFilesAndTexts)
     writeFile(path, "abc");
     const CliRun file = runCli({QStringLiteral("md5"), path});
     EXPECT_EQ(file.exitCode, 0);
-    EXPECT_EQ(file.output, "900150983cd24fb0d6963f7d28e17f72\n");
+    EXPECT_EQ(file.output, "900150983cd24fb0d6963f7d28e17f72  " + path.toUtf8() + "\n");
 
     const CliRun text = runCli({QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("\u00e9")});
     EXPECT_EQ(text.exitCode, 0);
@@ -41,6 +41,33 @@ TEST(CipherCommands, FailuresAndUsageErrors)
         EXPECT_EQ(run.exitCode, c.exitCode) << qPrintable(c.arguments.join(QLatin1Char(' ')));
         EXPECT_TRUE(run.output.isEmpty());
         EXPECT_TRUE(run.errors.startsWith("orlabrix: ")) << run.errors.constData();
+    }
+}
+
+// One file or several, the lines are md5sum's, which md5sum -c checks: a glob in a
+// script gives one format whatever it matches.
+TEST(CipherCommands, Md5sumChecksWhatItPrints)
+{
+    ORLABRIX_REQUIRE_PROGRAM("bash");
+    ORLABRIX_REQUIRE_PROGRAM("md5sum");
+    for (const char* name : {"one.zip", "two.zip", "back\\slash.zip"})
+        writeFile(workFolder() + QLatin1Char('/') + QLatin1String(name), QByteArray(name) + "\n");
+    const struct
+    {
+        const char* script;
+        const char* output;
+    } cases[] = {
+        {"\"$ORLABRIX\" md5 one.zip | md5sum -c", "one.zip: OK\n"},
+        {"\"$ORLABRIX\" md5 one.zip two.zip | md5sum -c", "one.zip: OK\ntwo.zip: OK\n"},
+        {"\"$ORLABRIX\" md5 *.zip | md5sum -c", "back\\slash.zip: OK\none.zip: OK\ntwo.zip: OK\n"},
+        {"\"$ORLABRIX\" md5 one.zip >sums && echo changed >one.zip && md5sum -c sums", "one.zip: FAILED\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const CliRun run = runCliScript(QStringLiteral("set -o pipefail; cd '%1' && %2")
+                                            .arg(workFolder(), QLatin1String(c.script)));
+        EXPECT_EQ(run.exitCode, QByteArray(c.output).contains("FAILED") ? 1 : 0) << run.errors.constData();
+        EXPECT_EQ(run.output, QByteArray(c.output));
     }
 }
 
@@ -77,8 +104,8 @@ TEST(CipherCommands, DashIsStandardInput)
         QStringList arguments;
         QByteArray output;
     } cases[] = {
-        {{QStringLiteral("md5"), QStringLiteral("-")}, "900150983cd24fb0d6963f7d28e17f72\n"},
-        {{QStringLiteral("md5"), QStringLiteral("--"), QStringLiteral("-")}, "900150983cd24fb0d6963f7d28e17f72\n"},
+        {{QStringLiteral("md5"), QStringLiteral("-")}, "900150983cd24fb0d6963f7d28e17f72  -\n"},
+        {{QStringLiteral("md5"), QStringLiteral("--"), QStringLiteral("-")}, "900150983cd24fb0d6963f7d28e17f72  -\n"},
         {{QStringLiteral("md5"), QStringLiteral("-"), QStringLiteral("-")},
          "900150983cd24fb0d6963f7d28e17f72  -\nd41d8cd98f00b204e9800998ecf8427e  -\n"},
     };
@@ -91,5 +118,5 @@ TEST(CipherCommands, DashIsStandardInput)
     QByteArray big(3 * 1024 * 1024 + 7, 'x');
     const CliRun run = runCliWithInput({QStringLiteral("md5"), QStringLiteral("-")}, big);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex() + '\n');
+    EXPECT_EQ(run.output, QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex() + "  -\n");
 }

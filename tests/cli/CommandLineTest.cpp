@@ -1,6 +1,8 @@
 #include "support/CliSupport.h"
 #include "support/RequiredProgram.h"
 
+#include <orlabrix/version.h>
+
 #include <gtest/gtest.h>
 
 using namespace orlabrix::test;
@@ -44,6 +46,41 @@ TEST(CommandLine, VersionIsTheProjectVersion)
     EXPECT_EQ(run.output.count('\n'), 1);
 }
 
+// orlabrix's own options may come before the command, as git's do; -V there prints
+// the version and runs nothing, unless a help is asked for too.
+TEST(CommandLine, ItsOwnOptionsMayStandBeforeTheCommand)
+{
+    const QByteArray version = runCli({QStringLiteral("--version")}).output;
+    const QByteArray categoryHelp = runCli({QStringLiteral("category"), QStringLiteral("--help")}).output;
+    ASSERT_TRUE(version.startsWith("orlabrix ")) << version.constData();
+    const struct
+    {
+        QStringList arguments;
+        QByteArray output;
+    } cases[] = {
+        {{QStringLiteral("-V"), QStringLiteral("category")}, version},
+        {{QStringLiteral("--version"), QStringLiteral("category"), QStringLiteral("missing.zip")}, version},
+        {{QStringLiteral("-V"), QStringLiteral("path")}, version},
+        {{QStringLiteral("-V"), QStringLiteral("frobnicate")}, version},
+        {{QStringLiteral("--json"), QStringLiteral("-V"), QStringLiteral("category")},
+         "{\"version\":\"" ORLABRIX_VERSION_STRING "\"}\n"},
+        {{QStringLiteral("-V"), QStringLiteral("category"), QStringLiteral("--help")}, categoryHelp},
+        {{QStringLiteral("-h"), QStringLiteral("category")}, categoryHelp},
+        {{QStringLiteral("--help"), QStringLiteral("-V"), QStringLiteral("category")}, categoryHelp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(QLatin1Char(' '))));
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, QByteArray());
+    }
+    // Still checked as orlabrix's options.
+    const CliRun bogus = runCli({QStringLiteral("-V"), QStringLiteral("--bogus"), QStringLiteral("category")});
+    EXPECT_EQ(bogus.exitCode, 2);
+    EXPECT_EQ(bogus.errors, QByteArray("orlabrix: unknown option '--bogus'\nTry 'orlabrix --help'.\n"));
+}
+
 TEST(CommandLine, AppDataPrintsTheApplicationLocalDataFolder)
 {
     const CliRun run = runCli({QStringLiteral("path"), QStringLiteral("app-data")});
@@ -69,6 +106,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "unknown command 'path nowhere'"},
         UsageCase{"TooManyArguments", {QStringLiteral("path"), QStringLiteral("app-data"), QStringLiteral("x")},
                   "usage: orlabrix path app-data"}),
+    [](const ::testing::TestParamInfo<UsageCase>& testCase) { return std::string(testCase.param.name); });
+
+// An unknown command is named alone, without the arguments after it, and the commands
+// it is close to are suggested: those it begins, else those a slip or two away.
+INSTANTIATE_TEST_SUITE_P(
+    UnknownCommands, UsageError,
+    ::testing::Values(
+        UsageCase{"ArgumentsAreNotPartOfTheName", {QStringLiteral("frobnicate"), QStringLiteral("pkg.zip")},
+                  "unknown command 'frobnicate'\n"},
+        UsageCase{"ABeginningSuggestsTheCommand", {QStringLiteral("cat"), QStringLiteral("pkg.zip")},
+                  "unknown command 'cat'; did you mean 'category'?\n"},
+        UsageCase{"ASwapSuggestsTheCommand", {QStringLiteral("categroy"), QStringLiteral("pkg.zip")},
+                  "unknown command 'categroy'; did you mean 'category'?\n"},
+        UsageCase{"AMissingLetterSuggestsTheCommand", {QStringLiteral("pth"), QStringLiteral("app-data")},
+                  "unknown command 'pth'; did you mean 'path'?\n"},
+        UsageCase{"CaseIsASlip", {QStringLiteral("Category"), QStringLiteral("pkg.zip")},
+                  "unknown command 'Category'; did you mean 'category'?\n"},
+        UsageCase{"EveryCommandItBeginsIsSuggested", {QStringLiteral("c"), QStringLiteral("pkg.zip")},
+                  "unknown command 'c'; did you mean 'category' or 'check'?\n"},
+        UsageCase{"TooFarFromAnyCommand", {QStringLiteral("x")}, "unknown command 'x'\n"},
+        UsageCase{"InAGroupTheGroupIsNamedToo", {QStringLiteral("path"), QStringLiteral("nowhere"), QStringLiteral("x")},
+                  "unknown command 'path nowhere'\n"},
+        UsageCase{"InAGroupItsMembersAreSuggested", {QStringLiteral("path"), QStringLiteral("edit"),
+                                                     QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("3")},
+                  "unknown command 'path edit'; did you mean 'path editing-folder' or 'path editing-file'?\n"},
+        UsageCase{"BelowACommandItsMembersAreSuggested", {QStringLiteral("machine"), QStringLiteral("resolutoin")},
+                  "unknown command 'machine resolutoin'; did you mean 'machine resolution'?\n"},
+        UsageCase{"HelpSuggestsToo", {QStringLiteral("help"), QStringLiteral("categroy")},
+                  "unknown command 'categroy'; did you mean 'category'?\n"},
+        UsageCase{"HelpOfACommandAndAWordMore", {QStringLiteral("help"), QStringLiteral("category"),
+                                                  QStringLiteral("x")},
+                  "unknown command 'category x'\n"}),
     [](const ::testing::TestParamInfo<UsageCase>& testCase) { return std::string(testCase.param.name); });
 
 namespace {
@@ -158,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ControlCharactersStayOnTheLine", {QStringLiteral("--bo\ngus")}, "unknown option '--bo\\x0agus'\n"},
         UsageCase{"HelpOfNothing", {QStringLiteral("help"), QStringLiteral("nowhere")}, "unknown command 'nowhere'\n"},
         UsageCase{"CommandWordsAfterTheEnd", {QStringLiteral("--"), QStringLiteral("--help")},
-                  "unknown command '--help'\n"},
+                  "unknown command '--help'; did you mean 'help'?\n"},
         UsageCase{"TextMd5TakesOneText", {QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("a"),
                                           QStringLiteral("b")},
                   "usage: orlabrix md5 --text TEXT\n"},
@@ -198,7 +267,7 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
     const QString dashed = QStringLiteral("-abc.txt");
     writeFile(workFolder() + QLatin1Char('/') + dashed, "abc");
     const Case cases[] = {
-        {{QStringLiteral("md5"), QStringLiteral("--"), dashed}, 0, "900150983cd24fb0d6963f7d28e17f72\n"},
+        {{QStringLiteral("md5"), QStringLiteral("--"), dashed}, 0, "900150983cd24fb0d6963f7d28e17f72  -abc.txt\n"},
         {{QStringLiteral("md5"), QStringLiteral("--"), QStringLiteral("--text")}, 1, ""},
         {{QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("--"), QStringLiteral("--json")}, 0,
          "31d5e31c2e1e0b3c281f5194f130287e\n"},

@@ -131,7 +131,10 @@ TEST(JsonOutput, MachineFacts)
     const CliRun screens = runJson({QStringLiteral("machine"), QStringLiteral("resolution")}, environment);
     EXPECT_EQ(screens.exitCode, 1);
     EXPECT_EQ(jsonOf(screens), QJsonObject({{QStringLiteral("resolution"), QJsonValue()},
-                                            {QStringLiteral("error"), QStringLiteral("no screen is known")}}));
+                                            {QStringLiteral("error"),
+                                             QStringLiteral("no screen is known: no display is given; point DISPLAY at a "
+                                                            "running X server, or set QT_QPA_PLATFORM=offscreen for "
+                                                            "Qt's virtual screen")}}));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const CliRun offscreen = runJson({QStringLiteral("machine"), QStringLiteral("resolution")}, environment);
     EXPECT_EQ(offscreen.exitCode, 0);

@@ -10,17 +10,6 @@ using namespace orlabrix::test;
 
 namespace {
 
-// Runs a bash script with $ORLABRIX naming the program, and gives what it printed.
-CliRun runBash(const QString& script)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORLABRIX"), QStringLiteral(ORLABRIX_CLI_PATH));
-    CliRun run;
-    run.exitCode = runProgramWithEnvironment(environment, QStringLiteral("bash"), {QStringLiteral("-c"), script},
-                                             &run.output, &run.errors);
-    return run;
-}
-
 // Commands whose output is short, long, JSON, a path, and a list.
 const QStringList outputs[] = {
     {QStringLiteral("--help")},
@@ -66,7 +55,7 @@ TEST(OutputFailure, AClosedOutputIsAFailure)
     ORLABRIX_REQUIRE_PROGRAM("bash");
     for (const QStringList& arguments : outputs) {
         SCOPED_TRACE(qPrintable(arguments.join(QLatin1Char(' '))));
-        const CliRun run = runBash(QStringLiteral("\"$ORLABRIX\" %1 >&-").arg(shellWords(arguments)));
+        const CliRun run = runCliScript(QStringLiteral("\"$ORLABRIX\" %1 >&-").arg(shellWords(arguments)));
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.errors, QByteArray("orlabrix: cannot write to standard output: Bad file descriptor\n"));
     }
@@ -77,9 +66,9 @@ TEST(OutputFailure, AClosedOutputIsAFailure)
 TEST(OutputFailure, ClosedStandardDescriptorsAreNeverReused)
 {
     ORLABRIX_REQUIRE_PROGRAM("bash");
-    const CliRun quiet = runBash(QStringLiteral("\"$ORLABRIX\" category nothing.zip 2>&-; echo $?"));
+    const CliRun quiet = runCliScript(QStringLiteral("\"$ORLABRIX\" category nothing.zip 2>&-; echo $?"));
     EXPECT_EQ(quiet.output, QByteArray("1\n"));
-    const CliRun input = runBash(QStringLiteral("\"$ORLABRIX\" md5 - <&-"));
+    const CliRun input = runCliScript(QStringLiteral("\"$ORLABRIX\" md5 - <&-"));
     EXPECT_EQ(input.exitCode, 1);
     EXPECT_TRUE(input.output.isEmpty()) << input.output.constData();
     EXPECT_EQ(input.errors, QByteArray("orlabrix: cannot read standard input: Bad file descriptor\n"));
@@ -93,8 +82,8 @@ TEST(OutputFailure, ABrokenPipe)
     ORLABRIX_REQUIRE_PROGRAM("bash");
     const QString pipeline = QStringLiteral(
         "exec 3>&1; { sleep 0.5; echo abc; } | { \"$ORLABRIX\" md5 - 2>&3; echo $? >&3; } | true");
-    const CliRun byDefault = runBash(QStringLiteral("trap - PIPE; ") + pipeline);
-    const CliRun ignored = runBash(QStringLiteral("trap '' PIPE; ") + pipeline);
+    const CliRun byDefault = runCliScript(QStringLiteral("trap - PIPE; ") + pipeline);
+    const CliRun ignored = runCliScript(QStringLiteral("trap '' PIPE; ") + pipeline);
     EXPECT_EQ(ignored.output, QByteArray("orlabrix: cannot write to standard output: Broken pipe\n1\n"));
     // 128 + SIGPIPE, unless the shell started with the signal ignored (then it cannot be reset).
     EXPECT_TRUE(byDefault.output == "141\n" || byDefault.output == ignored.output) << byDefault.output.constData();

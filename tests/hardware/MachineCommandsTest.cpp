@@ -56,6 +56,14 @@ constexpr int commandLimitMs = 20000;
 
 const QStringList resolutionCommand{QStringLiteral("machine"), QStringLiteral("resolution")};
 
+// What the failures say: why the screens are unknown, and what to do about it.
+const char* const noDisplayGiven =
+    "orlabrix: no screen is known: no display is given; point DISPLAY at a running X server, or set "
+    "QT_QPA_PLATFORM=offscreen for Qt's virtual screen\n";
+const char* const noWindowingSystem =
+    "orlabrix: no screen is known: the windowing system cannot be reached; check DISPLAY, WAYLAND_DISPLAY and "
+    "QT_QPA_PLATFORM, or set QT_QPA_PLATFORM=offscreen for Qt's virtual screen\n";
+
 } // namespace
 
 TEST(MachineCommand, WithoutADisplayTheResolutionIsUnknown)
@@ -77,7 +85,7 @@ TEST(MachineCommand, AnUnreachableDisplayLeavesTheResolutionUnknown)
     const CliRun screens = runCli({QStringLiteral("machine"), QStringLiteral("resolution")}, withoutDisplay());
     EXPECT_EQ(screens.exitCode, 1);
     EXPECT_TRUE(screens.output.isEmpty());
-    EXPECT_EQ(screens.errors, QByteArray("orlabrix: no screen is known\n"));
+    EXPECT_EQ(screens.errors, QByteArray(noDisplayGiven));
 }
 
 TEST(MachineCommand, ResolutionAloneUnderAChosenPlatform)
@@ -143,7 +151,7 @@ TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
         const CliRun screens = runCliWithin(resolutionCommand, environment, commandLimitMs);
         EXPECT_EQ(screens.exitCode, 1) << label;
         EXPECT_TRUE(screens.output.isEmpty()) << label;
-        EXPECT_EQ(screens.errors.toStdString(), "orlabrix: no screen is known\n") << label;
+        EXPECT_EQ(screens.errors.toStdString(), noWindowingSystem) << label;
 
         const CliRun machine = runCliWithin({QStringLiteral("machine")}, environment, commandLimitMs);
         EXPECT_EQ(machine.exitCode, 0) << label << machine.errors.constData();
@@ -175,8 +183,9 @@ TEST(MachineCommand, ADisplayThatNeverAnswersIsGivenUpOnSoon)
     const CliRun screens = runCliWithin(resolutionCommand, environment, commandLimitMs);
     EXPECT_EQ(screens.exitCode, 1);
     EXPECT_TRUE(screens.output.isEmpty());
-    EXPECT_TRUE(screens.errors.startsWith("orlabrix: no screen is known (the display did not answer"))
-        << screens.errors.constData();
+    EXPECT_EQ(screens.errors.toStdString(),
+              "orlabrix: no screen is known: the display did not answer within 5 seconds; check DISPLAY, or set "
+              "QT_QPA_PLATFORM=offscreen for Qt's virtual screen\n");
 
     const CliRun machine = runCliWithin({QStringLiteral("machine")}, environment, commandLimitMs);
     EXPECT_EQ(machine.exitCode, 0) << machine.errors.constData();

@@ -43,6 +43,17 @@ inline CliRun runCliWithInput(const QStringList& arguments, const QByteArray& in
     return run;
 }
 
+// Runs a bash script with $ORLABRIX naming the program, and gives what it printed.
+inline CliRun runCliScript(const QString& script)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORLABRIX"), QStringLiteral(ORLABRIX_CLI_PATH));
+    CliRun run;
+    run.exitCode = runProgramWithEnvironment(environment, QStringLiteral("bash"), {QStringLiteral("-c"), script},
+                                             &run.output, &run.errors);
+    return run;
+}
+
 // The words of every command that orlabrix --help lists, e.g. {"path", "app-data"}.
 inline QList<QStringList> listedCommands()
 {
