@@ -11,7 +11,8 @@ namespace orlabrix {
 /// "CustomData/FamilyParameters.xml" and "CustomData/component_editor_version.xml".
 ///
 /// Failures are reported by the result alone: an empty string, false, or empty
-/// outputs; the causes are not told apart. Paths are std::wstring, mapped to file
+/// outputs; the causes are not told apart, but for the update, whose overload with an
+/// UpdateReport says why it failed. Paths are std::wstring, mapped to file
 /// names as PathUtils says.
 ///
 /// The three reading operations (GetCategoryGuid, GetFamilyParametersXml,
@@ -121,8 +122,9 @@ public:
     /// content, time, folder entries, hidden entries.
     /// \return true once the new package is in place at packagePath.
     /// \ondisk The package is unpacked into a work folder beside packagePath, named
-    ///         by a braced UUID and made readable by its owner alone (0700 on Unix,
-    ///         whatever the umask); the new package is written under a hidden
+    ///         by a braced UUID and made open to its owner alone (0700 on Unix,
+    ///         whatever the umask; on Windows it takes the access rules of the
+    ///         package's folder); the new package is written under a hidden
     ///         temporary name (".orlabrix-UUID.partial") beside the package file (a
     ///         link is resolved and stays a link), created 0600, flushed to disk,
     ///         given the old file's permission bits (and owner, where allowed) only
@@ -135,8 +137,10 @@ public:
     ///
     ///         Updates by this library of one package run one after the other: each
     ///         takes an advisory lock on the package file (flock on Unix, LockFileEx
-    ///         on Windows) before it reads it and holds it until the new file is in
-    ///         place, so that the second reads what the first left. Other writers take
+    ///         on one byte far past its end on Windows) before it reads it and holds
+    ///         it until the new file is in place, so that the second waits for the
+    ///         first, however long it takes, and reads what it left. Where the file
+    ///         system has no such locks the update goes on without. Other writers take
     ///         no such lock; against them the package's identity (file, size, times)
     ///         as read is compared with what stands at the path just before the
     ///         replacement, and on Linux the two files are exchanged in one step and

@@ -311,3 +311,29 @@ TEST_F(PackageTest, UpdateOfALargePackageCarriesEveryEntryOver)
     }
     EXPECT_TRUE(unzipAccepts(path));
 }
+
+// Odd spellings of the package's path name the same file: it is replaced, nothing is
+// left beside it; the package as its own document is copied as it was read.
+TEST_F(PackageTest, UpdateTakesOddSpellingsOfThePackagePath)
+{
+    const QString path = package({{familyParametersEntry, "<old/>"}, {QStringLiteral("x.txt"), "x"}});
+    const QString folder = folderOf(path);
+    const QString name = QFileInfo(path).fileName();
+    const QString parent = QFileInfo(folder).fileName();
+    const QString spellings[] = {
+        folder + QStringLiteral("//") + name,
+        folder + QStringLiteral("/./") + name,
+        folder + QStringLiteral("/../") + parent + QLatin1Char('/') + name,
+    };
+    const QStringList around = entryNames(folder);
+    for (const QString& spelling : spellings) {
+        SCOPED_TRACE(qPrintable(spelling));
+        ASSERT_TRUE(update(spelling, documentFile()));
+        expectListing(path, {carried("x.txt", "x"), document()});
+        EXPECT_EQ(entryNames(folder), around);
+    }
+    const QByteArray before = readFile(path);
+    ASSERT_TRUE(update(path, path));
+    expectListing(path, {carried("x.txt", "x"), {familyParametersEntry.toUtf8(), false, QString(), md5Hex(before)}});
+    EXPECT_EQ(entryNames(folder), around);
+}
