@@ -113,7 +113,7 @@ public:
     /// What an update call said: the cause, and the path or entry name it concerns.
     struct UpdateReport
     {
-        UpdateFailure failure = UpdateFailure::None;
+        UpdateFailure failure = UpdateFailure::None; ///< the cause; None after a success
         std::wstring subject; ///< a path or an entry name; empty where none applies
     };
 

@@ -46,7 +46,7 @@ required=(
   'orlabrix::KraZipUtils::GetProjectAppInfo('
   'orlabrix::KraZipUtils::UpdateFamilyParameterXml('
   'orlabrix::KraZipUtils::UpdateFailureCode('
-  'orlabrix::KraZipUtils::UpdateFailureText('
+  'orlabrix::KraZipUtils::UpdateFailureText['
   'orlabrix::CipherUtils::GetBytesMd5[abi:cxx11](QByteArray const&)'
   'orlabrix::CipherUtils::GetFileMd5('
   'orlabrix::CipherUtils::ToMd5('
