@@ -108,6 +108,29 @@ TEST_F(UpdateSignal, ASignalWhileUpdatingLeavesNothingAndEndsTheProcess)
     EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
 }
 
+// A signal ignored when the command starts, as nohup leaves SIGHUP, stays ignored: the
+// update goes on to its end.
+TEST_F(UpdateSignal, AnIgnoredHangupStaysIgnored)
+{
+    ORLABRIX_REQUIRE_PROGRAM("bash");
+    ASSERT_FALSE(HasFailure());
+    const Scene& at = m_scene;
+    ASSERT_TRUE(restore(at));
+    ChildProcess child;
+    ASSERT_TRUE(child.start(QStringLiteral("/bin/bash"),
+                            {QStringLiteral("-c"), QStringLiteral("trap '' HUP; exec \"$0\" \"$@\""),
+                             QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family"), at.package, at.document},
+                            at.output));
+    ASSERT_TRUE(waitFor(child, [&] {
+        const QStringList names = entryNames(at.folder);
+        return std::any_of(names.begin(), names.end(), &isBracedUuid);
+    })) << readFile(at.output).constData();
+    ASSERT_TRUE(child.sendSignal(SIGHUP));
+    EXPECT_EQ(child.wait(), 0) << "ended by signal " << child.endingSignal() << ": " << readFile(at.output).constData();
+    EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+    EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+}
+
 // Under ulimit -f the write past the limit fails, rather than SIGXFSZ ending the
 // process on the spot, and the update fails as at a full disk.
 TEST_F(UpdateSignal, AFileSizeLimitFailsTheUpdateCleanly)
