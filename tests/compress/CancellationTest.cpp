@@ -120,35 +120,41 @@ TEST(CancellationTest, AFlagRaisedMidwayStopsTheStepThere)
     const QString zipPath = sandboxPath(QStringLiteral("large.zip"));
     writeZip(zipPath, entries);
 
+    const QString folder = sandboxPath(QStringLiteral("all"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     struct Watch
     {
         std::atomic<bool> stop{false};
         std::atomic<double> reached{0};
+        QString folder;
+        int nearlyDone = -1;
     } watch;
+    watch.folder = folder;
     const FlagSet set(watch.stop);
     // The calling thread's first report, once its first entry is done, raises the
-    // flag: the helpers are inside entries then, and must stop part way rather than
-    // finish them.
+    // flag while the helpers are inside entries, and then counts the files that are
+    // within two pieces of their end. After the flag a helper writes at most one more
+    // piece before it stops, so no other file can be finished.
     ZipOutput::SetProgressObserver(
         [](void* context, int, double done) {
             auto* seen = static_cast<Watch*>(context);
-            if (!seen->stop) {
-                seen->reached = done;
-                seen->stop = true;
-            }
+            if (seen->stop)
+                return;
+            seen->reached = done;
+            seen->stop = true;
+            seen->nearlyDone = 0;
+            const QMap<QString, qint64> files = filesBelow(seen->folder);
+            for (const qint64 size : files)
+                seen->nearlyDone += size >= entrySize - 2 * 64 * 1024 ? 1 : 0;
         },
         &watch);
-    const QString folder = sandboxPath(QStringLiteral("all"));
-    ASSERT_TRUE(QDir().mkpath(folder));
     ZipInput input;
     ASSERT_TRUE(input.OpenZipFile(wide(zipPath)));
     EXPECT_FALSE(input.TakeAll(wide(folder)));
     input.CloseZipFile();
     const QMap<QString, qint64> taken = filesBelow(folder);
-    // Those done by the report, and at most one that was in its last piece.
-    const double total = 16.0 * entrySize;
-    const auto doneByThen = static_cast<int>(watch.reached * total / entrySize + 0.5);
-    EXPECT_LE(taken.size(), doneByThen + 1) << qPrintable(QStringList(taken.keys()).join(QLatin1Char(' ')));
+    ASSERT_GE(watch.nearlyDone, 1) << "the flag was never raised";
+    EXPECT_LE(taken.size(), watch.nearlyDone) << qPrintable(QStringList(taken.keys()).join(QLatin1Char(' ')));
     for (auto it = taken.cbegin(); it != taken.cend(); ++it)
         EXPECT_EQ(it.value(), entrySize) << qPrintable(it.key()) << " is not whole";
 
