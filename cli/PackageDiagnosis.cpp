@@ -1,5 +1,6 @@
 #include "PackageDiagnosis.h"
 
+#include "FileSizeLimit.h"
 #include "Output.h"
 #include "PathAccess.h"
 
@@ -118,10 +119,17 @@ QString oversizedDocument(const QString& path, const QString& entry)
         ZipInput::EntryInfo info;
         if (!archive.GetEntryInfo(index, info) || info.name != name)
             continue;
-        if (!info.sizeKnown || info.size <= detail::documentSizeLimit)
+        if (!info.sizeKnown)
             return QString();
-        return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (256 MiB) that a document may be")
-            .arg(quoted(path), entry, QString::number(info.size), QString::number(detail::documentSizeLimit));
+        if (info.size > detail::documentSizeLimit)
+            return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (256 MiB) that a document may be")
+                .arg(quoted(path), entry, QString::number(info.size), QString::number(detail::documentSizeLimit));
+        const qint64 limit = fileSizeLimit();
+        if (limit >= 0 && info.size > static_cast<std::uint64_t>(limit))
+            return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes that the file size limit (ulimit "
+                                  "-f) lets a file have")
+                .arg(quoted(path), entry, QString::number(info.size), QString::number(limit));
+        return QString();
     }
     return QString();
 }

@@ -151,7 +151,9 @@ TEST_F(UpdateSignal, AFileSizeLimitFailsTheUpdateCleanly)
                                 {QStringLiteral("update-family"), at.package, at.document}, at.output, limits));
         EXPECT_EQ(child.wait(), 1) << "ended by signal " << child.endingSignal();
         const QByteArray said = readFile(at.output);
-        EXPECT_TRUE(said.startsWith("orlabrix: could not update ") && said.count('\n') == 1) << said.constData();
+        EXPECT_TRUE(said.startsWith("orlabrix: could not update ") && said.contains(": file size limit reached: ")
+                    && said.count('\n') == 1)
+            << said.constData();
         expectUnchanged(at.package, before);
     }
 }
@@ -211,7 +213,11 @@ TEST_F(ReadSignal, AFileSizeLimitFailsTheReadCleanly)
         ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QLatin1String(command), path}, output, limits));
         EXPECT_EQ(child.wait(), 1) << "ended by signal " << child.endingSignal();
         const QByteArray said = readFile(output);
-        EXPECT_TRUE(said.startsWith("orlabrix: ") && said.count('\n') == 1) << said.constData();
+        EXPECT_TRUE(said.startsWith("orlabrix: ")
+                    && said.endsWith(" bytes, more than the 1048576 bytes that the file size limit (ulimit -f) lets a "
+                                     "file have\n")
+                    && said.count('\n') == 1)
+            << said.constData();
         expectNoTemporaryFolder(programData());
     }
 }
