@@ -16,37 +16,61 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace orlabrix {
 
 namespace {
 
 // libzip writes no file at all for an archive without entries, so the one record
-// such an archive consists of (the end of central directory, all counts zero) is
-// written here.
-constexpr char emptyArchive[22] = {'P', 'K', 5, 6};
+// such an archive consists of (the end of central directory, all counts zero, then
+// the archive comment's length and bytes) is written here.
+constexpr char emptyArchive[20] = {'P', 'K', 5, 6};
 
 bool isUsableName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QChar(0));
 }
 
-bool writeEmptyArchive(const QString& path)
+bool writeEmptyArchive(const QString& path, const QByteArray& comment)
 {
     QFile file(path);
     if (!detail::openNewPrivateFile(file))
         return false;
-    const bool written = file.write(emptyArchive, sizeof emptyArchive) == qint64(sizeof emptyArchive)
-                         && file.flush() && detail::flushToDisk(file.handle());
+    QByteArray record(emptyArchive, sizeof emptyArchive);
+    record.append(static_cast<char>(comment.size() & 0xff));
+    record.append(static_cast<char>((comment.size() >> 8) & 0xff));
+    record.append(comment);
+    const bool written = file.write(record) == record.size() && file.flush() && detail::flushToDisk(file.handle());
     file.close();
     if (written && file.error() == QFileDevice::NoError)
         return true;
     QFile::remove(path);
     return false;
+}
+
+// The times that a zip entry can hold: the DOS date counts years from 1980 in seven
+// bits. libzip writes a time outside them as a wrong date (a year before 1980 as
+// 1980 with the month and day kept, one past 2107 wrapped around), so the nearest
+// end is written instead.
+time_t writableTime(time_t time)
+{
+    // More than a day inside the range in UTC is inside it in every zone, and spares
+    // the local time conversions for almost every entry.
+    constexpr qint64 day = 24 * 60 * 60;
+    constexpr qint64 first = 315532800; // 1980-01-01 00:00:00 UTC
+    constexpr qint64 last = 4354819198; // 2107-12-31 23:59:58 UTC
+    const auto seconds = static_cast<qint64>(time);
+    if (seconds > first + day && seconds < last - day)
+        return time;
+    const qint64 earliest = QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+    const qint64 latest = QDateTime(QDate(2107, 12, 31), QTime(23, 59, 58), Qt::LocalTime).toSecsSinceEpoch();
+    return static_cast<time_t>(std::clamp(seconds, earliest, latest));
 }
 
 // Every path below folder, relative to it, hidden ones included; links are listed
@@ -121,6 +145,7 @@ struct ZipOutput::Archive
     const ZipInput* sourceOwner = nullptr;
     ZipInput::Archive* source = nullptr;
     QHash<QString, zip_uint64_t> sourceNames;
+    QByteArray archiveComment; // as stored in the source
 
     Archive(std::unique_ptr<detail::ArchiveTarget> file, zip_t* opened, QString at)
         : target(std::move(file)), zip(opened), path(std::move(at))
@@ -134,7 +159,7 @@ struct ZipOutput::Archive
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
-    void link(const ZipInput& owner, ZipInput::Archive& input);
+    bool link(const ZipInput& owner, ZipInput::Archive& input);
     bool linkHolds() const
     {
         return !sourceOwner || (sourceOwner->m_archive.get() == source && detail::isUnchanged(source->file));
@@ -155,8 +180,18 @@ struct ZipOutput::Archive
     }
 };
 
-void ZipOutput::Archive::link(const ZipInput& owner, ZipInput::Archive& input)
+// False when the source's archive comment cannot be carried: libzip writes only
+// comments that it takes as text (not one in a code page, nor one with a NUL).
+bool ZipOutput::Archive::link(const ZipInput& owner, ZipInput::Archive& input)
 {
+    int length = 0;
+    const char* stored = zip_get_archive_comment(input.zip, &length, ZIP_FL_ENC_RAW);
+    const QByteArray carried = stored && length > 0 ? QByteArray(stored, length) : QByteArray();
+    if (zip_set_archive_comment(zip, carried.isEmpty() ? nullptr : carried.constData(),
+                                static_cast<zip_uint16_t>(carried.size()))
+        != 0)
+        return false;
+    archiveComment = carried;
     sourceOwner = &owner;
     source = &input;
     sourceNames.clear();
@@ -166,6 +201,7 @@ void ZipOutput::Archive::link(const ZipInput& owner, ZipInput::Archive& input)
         if (!sourceNames.contains(name))
             sourceNames.insert(name, index);
     }
+    return true;
 }
 
 const zip_uint64_t* ZipOutput::Archive::sourceEntry(const QString& name) const
@@ -193,7 +229,11 @@ bool ZipOutput::Archive::takeOver(zip_uint64_t from, zip_int64_t to)
     zip_stat_init(&stat);
     if (zip_stat_index(source->zip, from, 0, &stat) != 0)
         return false;
-    if ((stat.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(zip, index, stat.mtime, 0) != 0)
+    // libzip gives the stored DOS date and time only as read through local time, and
+    // writes them back through local time: a time that names a moment of local time
+    // comes back as stored; one that names none (the hour skipped in spring, month or
+    // day 0) comes back as the moment libzip read it as.
+    if ((stat.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(zip, index, writableTime(stat.mtime), 0) != 0)
         return false;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -307,13 +347,12 @@ bool ZipOutput::OpenZipFile(const std::wstring& zipPath, EnZipOpenMode mode)
 
 bool ZipOutput::CopyUnchangedEntriesFrom(const ZipInput& source)
 {
-    if (!m_archive || m_archive->spoilt || !source.m_archive)
+    if (!m_archive || m_archive->spoilt)
         return false;
     // An entry that TakeAll passed over (a later one of a path it took), or one it
     // could not write back as stored, would be lost or renamed without a word.
-    if (source.m_archive->shadowedEntries)
-        return false;
-    m_archive->link(source, *source.m_archive);
+    if (!source.m_archive || source.m_archive->shadowedEntries || !m_archive->link(source, *source.m_archive))
+        return m_archive->fail();
     return true;
 }
 
@@ -337,8 +376,15 @@ bool ZipOutput::PutDirEntry(const std::wstring& folderPath, const std::wstring& 
 
     QStringList items;
     listTree(folder, QString(), items);
-    // Ordinal order puts a folder before everything inside it.
+    // Ordinal order puts a folder before everything inside it, though not always
+    // right before it: "a-b" and "a.b" come between "a" and "a/b".
     std::sort(items.begin(), items.end());
+    QSet<QString> holding; // the folders that something lies in
+    for (const QString& item : std::as_const(items)) {
+        const auto slash = item.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0)
+            holding.insert(item.left(slash));
+    }
 
     // A folder becomes an entry of its own when nothing else would keep it (it is
     // empty), or when the source archive held it as one.
@@ -355,8 +401,7 @@ bool ZipOutput::PutDirEntry(const std::wstring& folderPath, const std::wstring& 
         if (info.isSymLink())
             return archive.fail();
         if (info.isDir()) {
-            const bool empty = i + 1 == items.size() || !items.at(i + 1).startsWith(item + QLatin1Char('/'));
-            if (wantsEntry(itemName, empty) && !archive.addFolder(path, itemName + QLatin1Char('/')))
+            if (wantsEntry(itemName, !holding.contains(item)) && !archive.addFolder(path, itemName + QLatin1Char('/')))
                 return false;
         } else if (!archive.addFile(path, itemName)) {
             return false;
@@ -379,7 +424,7 @@ void ZipOutput::CloseZipFile()
     if (zip_get_num_entries(archive->zip, 0) == 0) {
         zip_discard(archive->zip);
         archive->zip = nullptr;
-        written = writeEmptyArchive(archive->path);
+        written = writeEmptyArchive(archive->path, archive->archiveComment);
     } else {
         if (detail::isProgressObserved())
             zip_register_progress_callback_with_state(archive->zip, 0.01, &reportWriting, nullptr, nullptr);

@@ -23,8 +23,11 @@ namespace orlabrix::detail {
 //   the DTD, or all that comes before the DTD or the root element together)
 //   longer than maxTokenCharacters after entities are expanded; since the reader
 //   cannot be asked how far it has got inside a token, each entity reference fed
-//   is counted as the most it can expand into, and each "=" (a possible attribute,
-//   which the reader compares with all others of its start tag) as 256 characters;
+//   is counted as the most it can expand into, each "=" (a possible attribute,
+//   which the reader compares with all others of its start tag) as 341 characters,
+//   and each code unit as what it can be in UTF-16 (a UTF-8 byte as one). A token
+//   of plain characters in an 8-bit encoding or UTF-16 is read up to exactly
+//   maxTokenCharacters (with the one character after it that shows its end);
 // - elements nested deeper than maxDepth, or open elements whose names and
 //   namespace declarations exceed maxTokenCharacters together.
 class DocumentScan
@@ -55,6 +58,8 @@ public:
 private:
     bool feed();
     void noteToken(QXmlStreamReader::TokenType type);
+    void markTokenStart();
+    qint64 tokenStartEstimate(bool exact) const;
     QXmlStreamReader::TokenType end();
 
     QIODevice& m_device;
@@ -64,9 +69,23 @@ private:
     QByteArray m_pending;     // read and cleaned, not yet fed
     bool m_deviceDone = false;
     bool m_ended = false;
-    // What the token in progress may hold at most, counted from what was fed since
-    // the last token.
-    qint64 m_tokenEstimate = 0;
+    // A place in what was fed: code units before it, and what they may become.
+    struct Place
+    {
+        qint64 units = 0;
+        qint64 estimate = 0;
+    };
+    qint64 m_fedUnits = 0;
+    qint64 m_fedEstimate = 0;
+    QByteArray m_lastPiece; // the piece fed last, with where it began
+    Place m_lastPieceStart;
+    int m_lastPieceExpansion = entityExpansionLimit;
+    // Where the token in progress began (or earlier), and the piece that holds it.
+    qint64 m_tokenStartUnits = 0;
+    QByteArray m_startPiece;
+    Place m_startPieceAt;
+    int m_startPieceExpansion = entityExpansionLimit;
+    int m_markUnits = 0; // of the byte-order mark
     // The most one entity reference can give: any until the DTD has been read.
     int m_referenceExpansion = entityExpansionLimit;
     bool m_entitiesKnown = false;

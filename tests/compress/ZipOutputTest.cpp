@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include <functional>
+#include <vector>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -170,6 +172,47 @@ TEST(ZipOutputTest, AFolderWithNothingInItIsOneFolderEntry)
     EXPECT_TRUE(listed.at(0).isFolder);
 }
 
+// A folder is empty when nothing lies beneath it, whatever sorts beside it: "-", "."
+// and " " come before "/", so "b-c" stands between "b" and "b/x".
+TEST(ZipOutputTest, OnlyAFolderWithNothingBeneathItBecomesAFolderEntry)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> files;   // below the put folder; ending in "/": an empty folder
+        std::vector<const char*> entries; // the archive's names, in its order
+    };
+    const Case cases[] = {
+        {"a hyphen beside", {"b/x", "b-c/y"}, {"T/b-c/y", "T/b/x"}},
+        {"a dot beside", {"a/b/x", "a/b.c/y"}, {"T/a/b.c/y", "T/a/b/x"}},
+        {"a blank and an exclamation mark beside", {"b/x", "b c/y", "b!"}, {"T/b c/y", "T/b!", "T/b/x"}},
+        {"deeper down", {"b/c/d/x", "b/c-d/y", "b-c/z"}, {"T/b-c/z", "T/b/c-d/y", "T/b/c/d/x"}},
+        {"empty beside full", {"b/", "b-c/y"}, {"T/b/", "T/b-c/y"}},
+        {"empty inside full", {"b/c/", "b/c-d/y", "b/c.txt"}, {"T/b/c/", "T/b/c-d/y", "T/b/c.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tree = sandboxPath(QStringLiteral("tree"));
+        QDir(tree).removeRecursively();
+        for (const char* name : c.files) {
+            const QString file = QString::fromUtf8(name);
+            if (file.endsWith(QLatin1Char('/')))
+                ASSERT_TRUE(QDir().mkpath(tree + QLatin1Char('/') + file));
+            else
+                writeFile(tree + QLatin1Char('/') + file, file.toUtf8());
+        }
+        const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+        QFile::remove(zipPath);
+        ASSERT_TRUE(writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(tree), L"T")); }));
+        QStringList entries;
+        for (const char* name : c.entries)
+            entries << QString::fromUtf8(name);
+        EXPECT_EQ(zipNames(zipPath).join(QStringLiteral(", ")).toStdString(),
+                  entries.join(QStringLiteral(", ")).toStdString());
+        EXPECT_TRUE(unzipAccepts(zipPath));
+    }
+}
+
 TEST(ZipOutputTest, AnArchiveWithoutEntriesIsStillAnArchive)
 {
     const QString zipPath = sandboxPath(QStringLiteral("empty.zip"));
@@ -242,6 +285,57 @@ TEST(ZipOutputTest, AFileGoneBeforeTheArchiveIsWrittenLeavesNoArchive)
     }));
     EXPECT_EQ(entryNames(sandboxPath()), QStringList());
 }
+
+#if defined(ORLABRIX_ZIP_OUTPUT_CHILD)
+// The archive's last flush to the disk fails (fsync reports EIO, as a failing disk or
+// a full network file system does): the archive is not complete, and nothing is left
+// where it was to be, whether libzip wrote it or, having no entries, this library.
+TEST(ZipOutputTest, AFailedFlushOfTheArchiveLeavesNoFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded";
+#endif
+    const QString file = sandboxPath(QStringLiteral("file.txt"));
+    writeFile(file, text(100000));
+    const QString folder = sandboxPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString zipPath = folder + QStringLiteral("/archive.zip");
+    const QString log = sandboxPath(QStringLiteral("faults.log"));
+    struct Case
+    {
+        const char* what;
+        QStringList puts;
+    };
+    const Case cases[] = {{"entries", {file, QStringLiteral("file.txt")}}, {"no entries", {}}};
+    for (const Case& c : cases) {
+        for (const bool fault : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fault ? ", flush fails" : ", flush works"));
+            QFile::remove(zipPath);
+            QFile::remove(log);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            if (fault) {
+                environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ORLABRIX_FAULT_SHIM_PATH));
+                environment.insert(QStringLiteral("ORLABRIX_FAULT"), QStringLiteral("fsync-file"));
+                environment.insert(QStringLiteral("ORLABRIX_FAULT_LOG"), log);
+            }
+            QByteArray output;
+            QByteArray errors;
+            ASSERT_EQ(runProgramWithEnvironment(environment, QStringLiteral(ORLABRIX_ZIP_OUTPUT_CHILD),
+                                                QStringList{zipPath} + c.puts, &output, &errors),
+                      0)
+                << errors.constData();
+            if (fault) {
+                EXPECT_EQ(output.toStdString(), "incomplete\n");
+                EXPECT_FALSE(readFile(log).isEmpty()) << "the fault was never made";
+                EXPECT_EQ(entryNames(folder).join(QStringLiteral(", ")).toStdString(), "");
+            } else {
+                EXPECT_EQ(output.toStdString(), "complete\n");
+                EXPECT_EQ(zipNames(zipPath), c.puts.isEmpty() ? QStringList() : QStringList{c.puts.at(1)});
+            }
+        }
+    }
+}
+#endif
 
 TEST(ZipOutputTest, OpenRefusesAPathThatIsTaken)
 {

@@ -273,3 +273,52 @@ def main():
 
 if __name__ == '__main__':
     main()
+
+
+# Entry details that a rewrite must carry over: an archive comment of several lines,
+# folder entries with their own modes and systems, and times that local time cannot
+# give back (the hour skipped in spring in Europe/Berlin, the invalid date 0/0).
+def make_carried_details():
+    entries = [
+        # name, date_time, create_system, external attributes, bytes (None: folder), method
+        ('CustomData/FamilyParameters.xml', (2023, 6, 15, 10, 20, 30), 3, 0o100644 << 16, FAMILY_PARAMETERS,
+         zipfile.ZIP_DEFLATED),
+        ('ambiguous.txt', (2024, 10, 27, 2, 30, 0), 3, 0o100600 << 16, b'the hour that comes twice\n',
+         zipfile.ZIP_DEFLATED),
+        ('empty.txt', (2019, 5, 4, 3, 2, 2), 3, 0o100640 << 16, b'', zipfile.ZIP_STORED),
+        ('gap.txt', (2024, 3, 31, 2, 30, 0), 3, 0o100644 << 16, b'the hour that never came\n', zipfile.ZIP_STORED),
+        ('late.txt', (2107, 12, 31, 23, 59, 58), 0, 0x21, b'last moment\n', zipfile.ZIP_DEFLATED),
+        # Month 15 of 2107: March 2108 when read, past the last date the format holds.
+        ('past-the-end.txt', (2107, 15, 1, 12, 0, 0), 3, 0o100644 << 16, b'too late\n', zipfile.ZIP_DEFLATED),
+        ('zero.txt', (1980, 0, 0, 0, 0, 0), 3, 0o100644 << 16, b'no date at all\n', zipfile.ZIP_DEFLATED),
+        ('dos/', (2021, 7, 8, 9, 10, 12), 0, 0x12, None, zipfile.ZIP_STORED),
+        ('dos/readme.txt', (2021, 7, 8, 9, 10, 14), 0, 0x20, b'dos\n', zipfile.ZIP_DEFLATED),
+        ('locked/', (2022, 2, 2, 22, 22, 22), 3, (0o40700 << 16) | 0x10, None, zipfile.ZIP_STORED),
+        ('locked/inner/', (2024, 3, 31, 2, 0, 0), 3, (0o40750 << 16) | 0x10, None, zipfile.ZIP_STORED),
+        ('locked/inner/secret.txt', (2022, 2, 2, 22, 22, 24), 3, 0o100600 << 16, b'secret\n', zipfile.ZIP_DEFLATED),
+        ('void/', (1980, 0, 0, 0, 0, 0), 3, (0o40711 << 16) | 0x10, None, zipfile.ZIP_STORED),
+        # Folders held by their files alone, beside names that sort between a folder
+        # and its content ("-" and "." come before "/").
+        ('tree/b-c/y', (2020, 1, 2, 3, 4, 6), 3, 0o100644 << 16, b'y\n', zipfile.ZIP_STORED),
+        ('tree/b.c/y', (2020, 1, 2, 3, 4, 8), 3, 0o100644 << 16, b'y\n', zipfile.ZIP_STORED),
+        ('tree/b/x', (2020, 1, 2, 3, 4, 10), 3, 0o100644 << 16, b'x\n', zipfile.ZIP_STORED),
+    ]
+    with zipfile.ZipFile(path('carried-details.zip'), 'w') as archive:
+        for name, when, system, attributes, data, method in entries:
+            info = zipfile.ZipInfo(name, date_time=when)
+            info.create_system = system
+            info.external_attr = attributes
+            info.compress_type = method
+            archive.writestr(info, b'' if data is None else data)
+        archive.comment = 'Brix-Paket \u2013 Größe\r\n\tzweite Zeile'.encode('utf-8')
+    # Comments that libzip does not take as text and so cannot write: one in a code
+    # page, one with a NUL byte.
+    for name, comment in (('legacy-comment.zip', 'Größe'.encode('cp437')), ('nul-comment.zip', b'before\x00after')):
+        with zipfile.ZipFile(path(name), 'w') as archive:
+            archive.writestr(zipfile.ZipInfo('CustomData/FamilyParameters.xml', (2024, 1, 1, 0, 0, 0)),
+                             FAMILY_PARAMETERS)
+            archive.comment = comment
+
+
+if __name__ == '__main__':
+    make_carried_details()

@@ -57,16 +57,32 @@ public:
     /// name is the name of an entry of source keeps the name bytes stored there
     /// (bytes that are valid UTF-8 get the UTF-8 mark, which libzip cannot leave
     /// off them); a folder that source holds as a folder entry is written as one,
-    /// with its time. source must outlive this archive and stay open until
-    /// CloseZipFile: if it was closed or opened again by then, or its file changed,
-    /// CloseZipFile writes nothing.
+    /// with its time, its attributes and the system they belong to. The archive
+    /// gets source's archive comment, byte for byte.
+    ///
+    /// Times go through local time: libzip reads a stored DOS date and time only as
+    /// a moment (through the local time zone) and writes a moment back the same way.
+    /// A stored time that names a moment of local time comes back as it was stored;
+    /// one that names none comes back as the moment libzip reads it as: a time in
+    /// the hour skipped when clocks go forward as the same time an hour later, a
+    /// field out of its range (month 0 or 13, day 0 or 31 of a 30-day month, hour 24,
+    /// minute 60) as the moment it amounts to (day 0 as the last day of the month
+    /// before), and one that amounts to a moment before 1980 (the invalid date 0/0
+    /// among them) as 1980-01-01 00:00:00, the earliest the format holds.
+    ///
+    /// source must outlive this archive and stay open until CloseZipFile: if it was
+    /// closed or opened again by then, or its file changed, CloseZipFile writes
+    /// nothing.
     /// \return true when the link is made.
     /// \ondisk Nothing.
     /// \onfailure false when no archive is open here or none in source, and when
     ///         source's TakeAll passed over an entry because an earlier one had its
     ///         path, or took one it could not give back as stored (a name spelt
     ///         otherwise than its path, as "a//b" or "./a", or a folder entry
-    ///         holding bytes): the new archive could not carry it.
+    ///         holding bytes), or source's archive comment is one that libzip will
+    ///         not write (one in a code page, or holding a NUL byte): the new archive
+    ///         could not carry it. The archive here is then spoilt, as by a failed
+    ///         put.
     bool CopyUnchangedEntriesFrom(const ZipInput& source);
 
     /// \brief Records the regular file at filePath as the entry entryName, with the
@@ -82,8 +98,9 @@ public:
     /// it at any depth, hidden files and folders included.
     ///
     /// Each item goes under entryName + "/" + its path inside the folder, in ordinal
-    /// order of those paths. An empty folder becomes a folder entry (its name ending
-    /// in "/").
+    /// order of those paths. A folder with nothing beneath it becomes a folder entry
+    /// (its name ending in "/"); one that holds anything does not, unless the linked
+    /// source holds it as one.
     /// \return true when every item is recorded.
     /// \ondisk Lists the folder now; its files are read by CloseZipFile.
     /// \onfailure false, and the archive spoilt, when folderPath is not a folder, or

@@ -1,0 +1,212 @@
+// What a new archive carries over from the archive it is linked to, run with
+// TZ=Europe/Berlin (ctest sets it) so that local time has a gap in spring. The
+// archives are read back by Python's zipfile, which gives the stored fields as they
+// are.
+#include "support/TestSupport.h"
+#include "support/ZipListing.h"
+
+#include <orlabrix/KraZipUtils.h>
+#include <orlabrix/ZipInput.h>
+#include <orlabrix/ZipOutput.h>
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+using namespace orlabrix;
+using namespace orlabrix::test;
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(ORLABRIX_TEST_DATA_DIR "/") + QString::fromUtf8(name);
+}
+
+QString sandboxPath(const QString& name)
+{
+    const QString folder = sandboxRoot() + QStringLiteral("/zone");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+// One entry's stored fields, as one line of text so that a difference reads well.
+struct Archive
+{
+    QByteArray comment;
+    QMap<QString, QString> entries; // name -> "date time system attributes method crc size"
+};
+
+Archive readArchive(const QString& zipPath)
+{
+    static const char script[] =
+        "import json, sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+        "    entries = {}\n"
+        "    for i in z.infolist():\n"
+        "        entries[i.filename] = '%04d-%02d-%02d %02d:%02d:%02d system %d attributes %#x method %d crc %08x size %d' % (\n"
+        "            i.date_time + (i.create_system, i.external_attr, i.compress_type, i.CRC, i.file_size))\n"
+        "        z.read(i)\n"
+        "    print(json.dumps({'comment': z.comment.hex(), 'entries': entries}))\n";
+    QByteArray output;
+    QByteArray errors;
+    EXPECT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), zipPath},
+                         &output, &errors),
+              0)
+        << errors.constData();
+    const QJsonObject read = QJsonDocument::fromJson(output).object();
+    Archive archive;
+    archive.comment = QByteArray::fromHex(read.value(QStringLiteral("comment")).toString().toLatin1());
+    const QJsonObject entries = read.value(QStringLiteral("entries")).toObject();
+    for (auto i = entries.begin(); i != entries.end(); ++i)
+        archive.entries.insert(i.key(), i.value().toString());
+    return archive;
+}
+
+// What the fixture's entries become: the stored fields unchanged, but for the times
+// that name no moment of local time, which come back as the moment they are read as
+// (the hour skipped in spring as the hour after it, 0/0 as the earliest time the
+// format holds, month 15 of 2107 as the latest).
+Archive expectedFrom(const Archive& source)
+{
+    Archive expected = source;
+    const auto retime = [&](const QString& name, const char* from, const char* to) {
+        QString& fields = expected.entries[name];
+        ASSERT_TRUE(fields.startsWith(QLatin1String(from))) << qPrintable(fields);
+        fields.replace(0, int(qstrlen(from)), QLatin1String(to));
+    };
+    retime(QStringLiteral("gap.txt"), "2024-03-31 02:30:00", "2024-03-31 03:30:00");
+    retime(QStringLiteral("locked/inner/"), "2024-03-31 02:00:00", "2024-03-31 03:00:00");
+    retime(QStringLiteral("zero.txt"), "1980-00-00 00:00:00", "1980-01-01 00:00:00");
+    retime(QStringLiteral("void/"), "1980-00-00 00:00:00", "1980-01-01 00:00:00");
+    retime(QStringLiteral("past-the-end.txt"), "2107-15-01 12:00:00", "2107-12-31 23:59:58");
+    return expected;
+}
+
+void expectSameArchive(const Archive& written, const Archive& expected)
+{
+    EXPECT_EQ(written.comment.toHex().toStdString(), expected.comment.toHex().toStdString());
+    EXPECT_EQ(QStringList(written.entries.keys()).join(QStringLiteral(", ")).toStdString(),
+              QStringList(expected.entries.keys()).join(QStringLiteral(", ")).toStdString());
+    for (auto i = expected.entries.begin(); i != expected.entries.end(); ++i) {
+        SCOPED_TRACE(qPrintable(i.key()));
+        EXPECT_EQ(written.entries.value(i.key()).toStdString(), i.value().toStdString());
+    }
+}
+
+// The work folder's top level as the package update hands it over: files, then
+// folders, each in ordinal order.
+void putTopLevel(ZipOutput& output, const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        EXPECT_TRUE(output.PutFileEntry(wide(dir.filePath(file)), wide(file))) << qPrintable(file);
+    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        EXPECT_TRUE(output.PutDirEntry(wide(dir.filePath(sub)), wide(sub))) << qPrintable(sub);
+}
+
+} // namespace
+
+// The zone is what makes the times below mean something: 02:30 on 31 March 2024
+// does not exist in it.
+TEST(ZipOutputZoneTest, RunsInATimeZoneWithAGapInSpring)
+{
+    ASSERT_EQ(qgetenv("TZ"), QByteArray("Europe/Berlin"));
+    const QDateTime before(QDate(2024, 3, 31), QTime(1, 59, 59), Qt::LocalTime);
+    EXPECT_EQ(before.addSecs(1).time(), QTime(3, 0));
+}
+
+TEST(ZipOutputZoneTest, ALinkedArchiveCarriesItsCommentFolderAttributesAndTimes)
+{
+    const Archive source = readArchive(fixture("carried-details.zip"));
+    ASSERT_FALSE(source.comment.isEmpty());
+    const QString work = sandboxPath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ZipInput input;
+    ASSERT_TRUE(input.OpenZipFile(wide(fixture("carried-details.zip"))));
+    ASSERT_TRUE(input.TakeAll(wide(work)));
+
+    const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+    ZipOutput output;
+    ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+    ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
+    putTopLevel(output, work);
+    output.CloseZipFile();
+    input.CloseZipFile();
+    ASSERT_TRUE(output.IsComplete());
+
+    expectSameArchive(readArchive(zipPath), expectedFrom(source));
+    EXPECT_TRUE(unzipAccepts(zipPath));
+}
+
+// The same through the package update, its document replaced and all else carried.
+TEST(ZipOutputZoneTest, ThePackageUpdateCarriesTheSame)
+{
+    const QString package = sandboxPath(QStringLiteral("package.zip"));
+    ASSERT_TRUE(QFile::copy(fixture("carried-details.zip"), package));
+    const QByteArray document = "<?xml version=\"1.0\"?><family><category GUID=\"new\"/></family>\n";
+    const QString documentPath = sandboxPath(QStringLiteral("new.xml"));
+    writeFile(documentPath, document);
+    ASSERT_TRUE(KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(documentPath)));
+
+    Archive expected = expectedFrom(readArchive(fixture("carried-details.zip")));
+    Archive written = readArchive(package);
+    const QString documentName = QStringLiteral("CustomData/FamilyParameters.xml");
+    ASSERT_TRUE(written.entries.contains(documentName));
+    EXPECT_TRUE(written.entries.value(documentName).endsWith(QStringLiteral(" size %1").arg(document.size())));
+    written.entries.remove(documentName);
+    expected.entries.remove(documentName);
+    expectSameArchive(written, expected);
+    EXPECT_TRUE(unzipAccepts(package));
+}
+
+// libzip writes only comments that it takes as text: one in a code page or with a
+// NUL byte cannot be carried, and is not dropped either.
+TEST(ZipOutputZoneTest, ACommentThatCannotBeCarriedRefusesTheLink)
+{
+    for (const char* name : {"legacy-comment.zip", "nul-comment.zip"}) {
+        SCOPED_TRACE(name);
+        ZipInput input;
+        ASSERT_TRUE(input.OpenZipFile(wide(fixture(name))));
+        const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+        ZipOutput output;
+        ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+        EXPECT_FALSE(output.CopyUnchangedEntriesFrom(input));
+        output.CloseZipFile();
+        EXPECT_FALSE(output.IsComplete());
+        EXPECT_FALSE(QFileInfo::exists(zipPath));
+
+        const QString package = sandboxPath(QStringLiteral("package.zip"));
+        QFile::remove(package);
+        ASSERT_TRUE(QFile::copy(fixture(name), package));
+        const QString documentPath = sandboxPath(QStringLiteral("new.xml"));
+        writeFile(documentPath, "<family/>");
+        EXPECT_FALSE(KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(documentPath)));
+        EXPECT_EQ(readFile(package), readFile(fixture(name)));
+        EXPECT_EQ(entryNames(QFileInfo(package).path()),
+                  (QStringList{QStringLiteral("new.xml"), QStringLiteral("package.zip")}));
+    }
+}
+
+// An archive that gets no entry still carries the comment.
+TEST(ZipOutputZoneTest, AnArchiveWithoutEntriesKeepsTheComment)
+{
+    ZipInput input;
+    ASSERT_TRUE(input.OpenZipFile(wide(fixture("carried-details.zip"))));
+    const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
+    ZipOutput output;
+    ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+    ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
+    output.CloseZipFile();
+    ASSERT_TRUE(output.IsComplete());
+    const Archive written = readArchive(zipPath);
+    EXPECT_TRUE(written.entries.isEmpty());
+    EXPECT_EQ(written.comment, readArchive(fixture("carried-details.zip")).comment);
+}
