@@ -370,21 +370,18 @@ TEST_F(PackageTest, UpdateFamilyRefusesWhatCannotBeTheDocument)
     const QString twoRoots = document("two-roots.xml", "<a/><b/>");
     const QString empty = document("empty.xml", "");
     const QString binary = document("copy.zip", readFile(path));
-    const QString linked = documents + QStringLiteral("/linked.zip");
-    ASSERT_TRUE(QFile::link(path, linked));
-    const QString hardLinked = documents + QStringLiteral("/hard-linked.zip");
-    ASSERT_EQ(runProgram(QStringLiteral("ln"), {path, hardLinked}), 0);
     const QString respelt = QFileInfo(path).path() + QStringLiteral("/./../") + QFileInfo(folder).fileName()
                             + QStringLiteral("//") + QFileInfo(path).fileName();
     const auto q = [](const QString& name) -> QString { return QLatin1Char('\'') + name + QLatin1Char('\''); };
     const QString notXml = QStringLiteral("the document is not well-formed XML: ");
     const QString itself = QStringLiteral("the document is the package itself: ");
-    const struct
+    struct Case
     {
         QString document;
         const char* reason;
         QString says; // between "could not update 'PKG': " and "; the package is unchanged"
-    } cases[] = {
+    };
+    QVector<Case> cases = {
         {unclosed, "document_not_well_formed", notXml + q(unclosed) + QStringLiteral(", line 3, column 9: Opening and ending tag mismatch.")},
         {twoRoots, "document_not_well_formed", notXml + q(twoRoots) + QStringLiteral(", line 1, column 8: Extra content at end of document.")},
         {empty, "document_not_well_formed",
@@ -393,9 +390,16 @@ TEST_F(PackageTest, UpdateFamilyRefusesWhatCannotBeTheDocument)
         {binary, "document_not_well_formed", notXml + q(binary) + QStringLiteral(", line 1, column 1: Encountered incorrectly encoded content.")},
         {path, "document_is_package", itself + q(path)},
         {respelt, "document_is_package", itself + q(respelt)},
-        {linked, "document_is_package", itself + q(linked)},
-        {hardLinked, "document_is_package", itself + q(hardLinked)},
     };
+#ifndef Q_OS_WIN
+    // A symbolic link and a second hard link (Windows' QFile::link makes a shortcut).
+    const QString linked = documents + QStringLiteral("/linked.zip");
+    ASSERT_TRUE(QFile::link(path, linked));
+    const QString hardLinked = documents + QStringLiteral("/hard-linked.zip");
+    ASSERT_EQ(runProgram(QStringLiteral("ln"), {path, hardLinked}), 0);
+    cases.append({linked, "document_is_package", itself + q(linked)});
+    cases.append({hardLinked, "document_is_package", itself + q(hardLinked)});
+#endif
     const QByteArray before = readFile(path);
     const QStringList namesBefore = entryNames(folder);
     for (const auto& c : cases) {
