@@ -149,7 +149,10 @@ public:
     ///         package open and writes into it after that last comparison (its bytes
     ///         go into the old file, now gone), and on Windows and file systems that
     ///         cannot exchange, a replacement of the package in the moment between the
-    ///         last comparison and the move.
+    ///         last comparison and the move. Where Windows will not replace a file that
+    ///         the lock holds open, the lock goes just before the move; an update that
+    ///         takes it in that moment then fails with PackageChanged rather than
+    ///         waiting.
     /// \onfailure false, with the package byte for byte as it was and neither the
     ///         work folder nor the temporary file left: for an empty or missing path
     ///         or document, a document that is not a regular file or is over 256 MiB,

@@ -251,6 +251,7 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
 
         if (!replaceDocument(work.path(), document, report))
             return false;
+        const qint64 documentSize = document.size();
         document.close();
         const TopLevel listing = listTopLevel(work.path());
 
@@ -272,7 +273,7 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
                 return refuse(report, UpdateFailure::Cancelled);
             if (!replacement.unchanged())
                 return refuse(report, UpdateFailure::PackageChanged, replacement.target());
-            return refuse(report, writeFailureIn(folder, replacement.size() + document.size()), folder);
+            return refuse(report, writeFailureIn(folder, replacement.size() + documentSize), folder);
         }
         // Stopped now, the update still leaves the old package in place.
         if (ZipOutput::IsCancelled())

@@ -80,7 +80,7 @@ qint64 sizeOf(const LockedFile& locked);
 // Moves temporary over target as commit says. keepTemporary is set when what then
 // stands at the temporary path is not the new version (another writer's file) and
 // must not be removed.
-bool replaceFileDurably(const QString& temporary, const QString& target, const LockedFile& locked,
+bool replaceFileDurably(const QString& temporary, const QString& target, LockedFile& locked,
                         UpdateReport& report, bool& keepTemporary);
 
 } // namespace orlabrix::detail

@@ -108,6 +108,14 @@ void flushFolderOf(const QString& path)
     }
 }
 
+// What a failed move over target names: the package itself where it cannot be
+// replaced (immutable, a mount point of its own), else its folder. The folder took
+// the work folder a moment ago, so it is seldom the folder.
+QString moveFailureSubject(int error, const QString& target)
+{
+    return error == EPERM || error == EBUSY ? target : QFileInfo(target).absolutePath();
+}
+
 } // namespace
 
 UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, UpdateFailure notRegular)
@@ -181,7 +189,7 @@ qint64 sizeOf(const LockedFile& locked)
     return ::fstat(locked.fd, &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
 }
 
-bool replaceFileDurably(const QString& temporary, const QString& target, const LockedFile& locked,
+bool replaceFileDurably(const QString& temporary, const QString& target, LockedFile& locked,
                         UpdateReport& report, bool& keepTemporary)
 {
     keepTemporary = false;
@@ -199,18 +207,15 @@ bool replaceFileDurably(const QString& temporary, const QString& target, const L
         (void)!::fchown(fd, locked.read.st_uid, locked.read.st_gid);
         ready = ::fchmod(fd, locked.read.st_mode & 07777) == 0;
     }
-    if (!ready) {
+    // A failure here is the disk's or the file system's: it names the folder.
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!ready || !syncRetrying(fd)) {
         const int error = errno;
         ::close(fd);
-        return refuse(report, failureOfError(error, UpdateFailure::Other), temporary);
-    }
-    if (!syncRetrying(fd)) {
-        const int error = errno;
-        ::close(fd);
-        return refuse(report, failureOfError(error, UpdateFailure::Other), temporary);
+        return refuse(report, failureOfError(error, UpdateFailure::Other), folder);
     }
     if (::close(fd) != 0)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), temporary);
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), folder);
 
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);
@@ -240,13 +245,13 @@ bool replaceFileDurably(const QString& temporary, const QString& target, const L
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), QFileInfo(target).absolutePath());
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), moveFailureSubject(errno, target));
 
     // This file system cannot exchange: the last look, then one replacing move.
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);
     if (::rename(from.constData(), to.constData()) != 0)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), QFileInfo(target).absolutePath());
+        return refuse(report, failureOfError(errno, UpdateFailure::Other), moveFailureSubject(errno, target));
     flushFolderOf(target);
     return true;
 }

@@ -141,7 +141,7 @@ qint64 sizeOf(const LockedFile& locked)
     return GetFileSizeEx(locked.handle, &size) ? size.QuadPart : 0;
 }
 
-bool replaceFileDurably(const QString& temporary, const QString& target, const LockedFile& locked,
+bool replaceFileDurably(const QString& temporary, const QString& target, LockedFile& locked,
                         UpdateReport& report, bool& keepTemporary)
 {
     keepTemporary = false;
@@ -159,10 +159,24 @@ bool replaceFileDurably(const QString& temporary, const QString& target, const L
     // The last look; a change in the moment between it and the move is not seen.
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);
-    // One replacing move, which returns only once it is on the disk.
-    if (!MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::Other),
-                      QFileInfo(target).absolutePath());
+    // One replacing move, which returns only once it is on the disk. Where the file
+    // system will not replace a file that is open (the lock's own handle), the lock
+    // goes first, and the file is looked at once more: an update that takes the lock
+    // in that moment reads the old package and then finds it replaced.
+    constexpr DWORD moving = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (!MoveFileExW(from, to, moving)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+            return refuse(report, failureOfWindowsError(error, UpdateFailure::Other), QFileInfo(target).absolutePath());
+        const bool same = isUnchanged(locked, target);
+        CloseHandle(locked.handle);
+        locked.handle = INVALID_HANDLE_VALUE;
+        if (!same || !isUnchanged(locked, target))
+            return refuse(report, UpdateFailure::PackageChanged, target);
+        if (!MoveFileExW(from, to, moving))
+            return refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::Other),
+                          QFileInfo(target).absolutePath());
+    }
     // Windows keeps only a read-only attribute, which would have refused the flush
     // above; the file is in place whatever this gives.
     QFile::setPermissions(target, permissions);

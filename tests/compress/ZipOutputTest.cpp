@@ -221,6 +221,28 @@ TEST(ZipOutputTest, AnArchiveWithoutEntriesIsStillAnArchive)
     EXPECT_EQ(QFileInfo(zipPath).size(), 22);
 }
 
+// A new archive, with entries or without, is open to its owner alone: it may hold what
+// others must not read, and its caller widens it where that is wanted.
+TEST(ZipOutputTest, ANewArchiveIsOpenToItsOwnerAlone)
+{
+#if !defined(Q_OS_UNIX)
+    GTEST_SKIP() << "permission bits are Unix's";
+#endif
+    const QString file = sandboxPath(QStringLiteral("secret.txt"));
+    writeFile(file, "secret");
+    const QString withEntries = sandboxPath(QStringLiteral("entries.zip"));
+    const QString empty = sandboxPath(QStringLiteral("nothing.zip"));
+    ASSERT_TRUE(writeArchive(withEntries, [&](ZipOutput& zip) { ASSERT_TRUE(zip.PutFileEntry(wide(file), L"secret.txt")); }));
+    ASSERT_TRUE(writeArchive(empty, [](ZipOutput&) {}));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& archive : {withEntries, empty}) {
+        SCOPED_TRACE(qPrintable(archive));
+        EXPECT_EQ(QFile::permissions(archive) & others, QFileDevice::Permissions());
+        EXPECT_TRUE(QFile::permissions(archive) & QFileDevice::ReadOwner);
+    }
+}
+
 // Whatever put fails, the archive is spoilt: the puts after it fail too and closing
 // writes nothing.
 TEST(ZipOutputTest, AFailedPutLeavesNoArchive)

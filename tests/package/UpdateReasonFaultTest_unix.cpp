@@ -17,6 +17,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -210,7 +211,7 @@ FlushScene flushScene()
 
 // Another user meets a package folder it may not enter, a package or document it may
 // not read, a folder it may not write: each is "permission denied", never "missing",
-// and names what it concerns.
+// and names what it concerns. Its own folder without its write bit is read-only.
 TEST_F(UpdateFault, AnotherUserIsToldPermissionDenied)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -236,12 +237,15 @@ TEST_F(UpdateFault, AnotherUserIsToldPermissionDenied)
         mode_t packageMode;
         mode_t documentMode;
         int subject; // 0 the package, 1 its folder, 2 the document
+        bool itsOwn; // the folder belongs to the user
+        const char* code;
     };
     const Case cases[] = {
-        {"a folder it may not enter", 0700, 0666, 0644, 0},
-        {"a package it may not read", 0777, 0600, 0644, 0},
-        {"a folder it may not write", 0755, 0666, 0644, 1},
-        {"a document it may not read", 0777, 0666, 0600, 2},
+        {"a folder it may not enter", 0700, 0666, 0644, 0, false, "permission_denied"},
+        {"a package it may not read", 0777, 0600, 0644, 0, false, "permission_denied"},
+        {"a folder it may not write", 0755, 0666, 0644, 1, false, "permission_denied"},
+        {"a document it may not read", 0777, 0666, 0600, 2, false, "permission_denied"},
+        {"its own folder without its write bit", 0555, 0666, 0644, 1, true, "read_only"},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -253,12 +257,15 @@ TEST_F(UpdateFault, AnotherUserIsToldPermissionDenied)
         ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), c.packageMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), c.documentMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        if (c.itsOwn) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
         const Picture before = pictureOf(package);
         const QString subject = c.subject == 0 ? package : c.subject == 1 ? folder : document;
 
         const ChildReport run = childReport(asNobody, package, document);
         EXPECT_EQ(run.exitCode, 1) << run.report;
-        EXPECT_EQ(run.report, said("permission_denied", subject));
+        EXPECT_EQ(run.report, said(c.code, subject));
         expectUnchanged(package, before);
     }
 }
@@ -352,12 +359,12 @@ TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
         expectUnchanged(package, before);
         ASSERT_TRUE(mount.remount(QStringLiteral("rw"))) << qPrintable(mount.errors());
     }
-    {
-        SCOPED_TRACE("an immutable folder");
-        const ScopedImmutable immutable(folder);
+    for (const QString& locked : {folder, package}) {
+        SCOPED_TRACE(locked == folder ? "an immutable folder" : "an immutable package");
+        const ScopedImmutable immutable(locked);
         if (immutable.set()) {
             const Picture before = pictureOf(package);
-            EXPECT_EQ(reportOf(package, document), said("read_only", folder));
+            EXPECT_EQ(reportOf(package, document), said("read_only", locked));
             expectUnchanged(package, before);
         }
     }
@@ -551,7 +558,8 @@ TEST_F(UpdateFault, TheLastFlushFailingAloneLeavesThePackage)
     const ChildReport run = childReport({}, at.package, at.document, limits);
     EXPECT_EQ(readFile(log), QByteArray("fsync\n")) << "not exactly one flush failed";
     EXPECT_EQ(run.exitCode, 1) << run.report;
-    EXPECT_EQ(run.report.substr(0, 6), "other\t") << run.report;
+    // EIO names no cause of its own; the folder is where the disk failed.
+    EXPECT_EQ(run.report, said("other", canonical(at.folder)));
     expectUnchanged(at.package, before);
 }
 

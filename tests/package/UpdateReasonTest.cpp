@@ -93,6 +93,8 @@ TEST_F(UpdateReason, SaysWhyItFailed)
         {"two entries of one name", duplicate, xml, Failure::DuplicateEntry, familyParametersEntry},
         {"two spellings of one path", copyOf("duplicate-names.zip"), xml, Failure::DuplicateEntry,
          familyParametersEntry},
+        {"a name spelt otherwise than its path", copyOf("fuzz-update-respelled-name.zip"), xml,
+         Failure::UnsupportedEntry, QStringLiteral("CustomTata/.//FamilyParameters.xml")},
         {"self-extracting stub", copyOf("self-extracting-stub.zip"), xml, Failure::LeadingBytes, QString()},
         {"CustomData is a file", clash, xml, Failure::DocumentPlaceTaken, QStringLiteral("CustomData")},
         {"the document is a folder entry", documentFolder, xml, Failure::DocumentPlaceTaken, familyParametersEntry},

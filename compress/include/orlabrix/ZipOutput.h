@@ -109,8 +109,9 @@ public:
     bool PutDirEntry(const std::wstring& folderPath, const std::wstring& entryName);
 
     /// \brief Writes the archive at the path given to OpenZipFile.
-    /// \ondisk Writes the archive and flushes it to disk. The file is written at the
-    ///         path itself, so a process killed while closing may leave an incomplete
+    /// \ondisk Writes the archive and flushes it to disk, in a file created open to
+    ///         its owner alone (0600 on Unix, whatever the umask): the caller widens it
+    ///         where that is wanted. The file is written at the path itself, so a process killed while closing may leave an incomplete
     ///         file there: write under a temporary name and move the file into place
     ///         once IsComplete holds when that matters.
     /// \onfailure IsComplete tells whether it worked; on failure (a spoilt archive, a
