@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include <pthread.h>
@@ -72,9 +73,15 @@ void stopOnSignals()
     }
     if (!any || ::pthread_sigmask(SIG_BLOCK, &watched, nullptr) != 0)
         return;
+    try {
+        // It waits for signals until the process ends.
+        std::thread(&watch).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the signals keep their usual effect.
+        ::pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
+        return;
+    }
     ZipOutput::SetCancellationFlag(&cancelled);
-    // It waits for signals until the process ends.
-    std::thread(&watch).detach();
     watching = true;
 }
 
