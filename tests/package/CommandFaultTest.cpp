@@ -19,6 +19,7 @@
 #include <functional>
 #include <iostream>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,64 @@ TEST_F(UpdateSignal, AnIgnoredHangupStaysIgnored)
     ASSERT_TRUE(child.sendSignal(SIGHUP));
     EXPECT_EQ(child.wait(), 0) << "ended by signal " << child.endingSignal() << ": " << readFile(at.output).constData();
     EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+    EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+}
+
+// A signal while the command reads a long new document to see that it is well-formed
+// stops it there: the package is never even opened.
+TEST_F(UpdateSignal, ASignalWhileTheDocumentIsCheckedStopsBeforeThePackage)
+{
+    ASSERT_FALSE(HasFailure());
+    const Scene& at = m_scene;
+    ASSERT_TRUE(restore(at));
+    const QString document = sandboxRoot() + QStringLiteral("/documents/long.xml");
+    QByteArray bytes = "<family>\n";
+    const QByteArray line = "  <parameter name=\"Width\" unit=\"mm\" value=\"120\"/>\n";
+    bytes.reserve(200 * 1024 * 1024);
+    while (bytes.size() < 200 * 1024 * 1024)
+        bytes += line;
+    bytes += "</family>\n";
+    writeFile(document, bytes);
+    bytes.clear();
+
+    // Who opens what, as the kernel tells it.
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const int documentWatch = ::inotify_add_watch(watcher, QFile::encodeName(document).constData(), IN_OPEN);
+    const int packageWatch = ::inotify_add_watch(watcher, QFile::encodeName(at.package).constData(), IN_OPEN);
+    ASSERT_GE(documentWatch, 0);
+    ASSERT_GE(packageWatch, 0);
+    bool documentOpened = false;
+    bool packageOpened = false;
+    const auto readEvents = [&] {
+        alignas(struct inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(watcher, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            for (ssize_t offset = 0; offset < got;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+                documentOpened = documentOpened || event->wd == documentWatch;
+                packageOpened = packageOpened || event->wd == packageWatch;
+                offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+            }
+        }
+    };
+
+    ChildProcess child;
+    ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH),
+                            {QStringLiteral("update-family"), at.package, document}, at.output));
+    ASSERT_TRUE(waitFor(child, [&] {
+        readEvents();
+        return documentOpened;
+    })) << readFile(at.output).constData();
+    ASSERT_FALSE(packageOpened);
+    ASSERT_TRUE(child.sendSignal(SIGTERM));
+    child.wait();
+    readEvents();
+    ::close(watcher);
+    EXPECT_EQ(child.endingSignal(), SIGTERM);
+    EXPECT_FALSE(packageOpened) << "the update went on after the signal";
     EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
 }
 
