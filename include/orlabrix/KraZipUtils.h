@@ -163,6 +163,13 @@ public:
     static bool UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath);
 
     /// \brief UpdateFamilyParameterXml, telling why it failed.
+    ///
+    /// The cause is the system's own word where it gives one (the error of the call
+    /// that failed). Where the archive component does not pass that on, when the
+    /// extraction or the writing of the new archive fails, it is judged at once from
+    /// the file system's free room and inodes, its read-only flag and the process's
+    /// file size limit, and from a second look at the package's entries (which reads
+    /// them all once more).
     /// \return As the two-argument call.
     /// \ondisk As the two-argument call.
     /// \onfailure false, with report set to the cause and the path or entry name it

@@ -19,6 +19,8 @@
 //                 place) waits as pause-read does
 //   pause-rename  no failure: the ORLABRIX_FAULT_AFTER-th rename or renameat2 onto
 //                 ORLABRIX_FAULT_TARGET waits as pause-read does before it is made
+// Beside any of these, ORLABRIX_FAULT_NO_EXCHANGE=1 makes renameat2 refuse to exchange
+// (EINVAL), as file systems that cannot do it do.
 // Each failure made appends a line to the file ORLABRIX_FAULT_LOG, and so does each
 // fread from the target under pause-read.
 #include <atomic>
@@ -30,6 +32,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -246,6 +249,11 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     static auto next = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     if (isOntoTarget(to))
         return failWith("renameat2");
+    const char* noExchange = std::getenv("ORLABRIX_FAULT_NO_EXCHANGE");
+    if (noExchange && std::strcmp(noExchange, "1") == 0 && (flags & RENAME_EXCHANGE)) {
+        errno = EINVAL;
+        return -1;
+    }
     return next(fromFolder, from, toFolder, to, flags);
 }
 

@@ -107,8 +107,9 @@ class PausedChild
 {
 public:
     // kind: "pause-flush" or "pause-rename", at the after-th of them (see the fault
-    // library).
-    PausedChild(const QStringList& command, const QString& package, const char* kind, int after)
+    // library); exchanging refused where noExchange is set.
+    PausedChild(const QStringList& command, const QString& package, const char* kind, int after,
+                bool noExchange = false)
         : m_paused(sandboxRoot() + QStringLiteral("/paused-%1").arg(++s_count))
         , m_resume(sandboxRoot() + QStringLiteral("/resume-%1").arg(s_count))
         , m_output(sandboxRoot() + QStringLiteral("/paused-output-%1").arg(s_count))
@@ -121,6 +122,7 @@ public:
             QStringLiteral("ORLABRIX_FAULT_AFTER=%1").arg(after),
             QStringLiteral("ORLABRIX_FAULT_PAUSED=") + m_paused,
             QStringLiteral("ORLABRIX_FAULT_RESUME=") + m_resume,
+            QStringLiteral("ORLABRIX_FAULT_NO_EXCHANGE=%1").arg(noExchange ? 1 : 0),
         };
         QStringList arguments = command;
         const QString program = arguments.takeFirst();
@@ -511,10 +513,12 @@ TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
         const char* what;
         const char* kind;
         int after;
+        bool noExchange;
     };
     const Stop stops[] = {
-        {"at the last flush", "pause-flush", flush},
-        {"at the move", "pause-rename", 1},
+        {"at the last flush", "pause-flush", flush, false},
+        {"at the move", "pause-rename", 1, false},
+        {"at the last flush, on a file system that cannot exchange", "pause-flush", flush, true},
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.what);
@@ -524,7 +528,8 @@ TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
             QByteArray left;
             ChildReport run;
             {
-                PausedChild child(reportCommand(at.package, at.document), at.package, stop.kind, stop.after);
+                PausedChild child(reportCommand(at.package, at.document), at.package, stop.kind, stop.after,
+                                  stop.noExchange);
                 ASSERT_TRUE(child.stopped()) << child.output().constData();
                 left = change(kind, at.package, other);
                 child.resume();
@@ -632,5 +637,23 @@ TEST_F(UpdateFault, UpdatesOfOnePackageRunOneAfterTheOther)
     EXPECT_EQ(next.wait(), 0) << readFile(output).constData();
     EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(at.package)), readFile(second).toStdString());
     EXPECT_EQ(verdict(at.package, at.source, second), QStringLiteral("new"));
+    EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+}
+
+// Where the file system cannot exchange two files, the update moves the new package
+// over the old one after its last look, and succeeds.
+TEST_F(UpdateFault, WithoutExchangeTheUpdateStillSucceeds)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, last] = flushScene();
+    ASSERT_GT(last, 1) << "the new package's flush was not found";
+    ChildLimits limits;
+    limits.environment = QStringList{
+        QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
+        QStringLiteral("ORLABRIX_FAULT_NO_EXCHANGE=1"),
+    };
+    const ChildReport run = childReport({}, at.package, at.document, limits);
+    EXPECT_EQ(run.exitCode, 0) << run.report;
+    EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
     EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
 }
