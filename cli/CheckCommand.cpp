@@ -2,444 +2,492 @@
 
 #include "Console.h"
 #include "Output.h"
-#include "PackageDiagnosis.h"
 #include "ProgressLine.h"
-#include "XmlCheck.h"
 
-#include "package/SingleEntryExtraction.h"
-
-#include <orlabrix/KraZipUtils.h>
-#include <orlabrix/ZipInput.h>
+#include <orlabrix/PackageCheck.h>
 
 #include <QDir>
-#include <QFile>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace orlabrix::cli {
 
 namespace {
 
-// Deflate expands its data at most 1,032 times, so honest entries together never
-// give more than this many times the package's size; entries that point at the same
-// data over and over (a zip bomb) would give far more, and are read no further.
-constexpr std::uint64_t mostExpansion = 1100;
+using Kind = PackageCheck::FindingKind;
 
-struct Finding
-{
-    bool problem = true;
-    QString kind;  // "damaged", "unsafe", "legacy-name", "duplicate", "document", ...
-    QString entry; // the entry it is about, if any
-    QString detail;
-    // Where the text shows it: among the entries, in its document's own line, or
-    // after the documents.
-    enum Place { Entries, DocumentLine, AfterDocuments } place = Entries;
-};
+const QString recursiveOption = QStringLiteral("-r, --recursive");
+const QString globOption = QStringLiteral("--glob");
+const QString jobsOption = QStringLiteral("-j, --jobs");
 
 QString number(std::uint64_t value)
 {
     return QLocale::c().toString(static_cast<qulonglong>(value));
 }
 
-QString plural(qsizetype count, const QString& one, const QString& many)
+// With a thousands separator, for the summary a person reads.
+QString count(std::uint64_t value)
 {
-    return QStringLiteral("%1 %2").arg(number(static_cast<std::uint64_t>(count)), count == 1 ? one : many);
+    QLocale english(QLocale::English);
+    return english.toString(static_cast<qulonglong>(value));
 }
 
-QString damage(ZipInput::EnEntryCheck check, const ZipInput::EntryInfo& info)
+QString plural(std::uint64_t count, const QString& one, const QString& many)
 {
-    switch (check) {
-    case ZipInput::EnEntrySound:
-        return QString();
-    case ZipInput::EnEntryCrcMismatch:
-        return QStringLiteral("its bytes do not match the CRC stored with them");
-    case ZipInput::EnEntryUnsupported:
-        return QStringLiteral("encrypted, or compressed by a method that cannot be read");
-    case ZipInput::EnEntryTooLarge:
-        return QStringLiteral("declares %1 bytes, more than %2 times the package's size (a zip bomb, or a false "
-                              "size); not read")
-            .arg(number(info.size), number(mostExpansion));
-    case ZipInput::EnEntryLongerThanDeclared:
-        return QStringLiteral("gives more than the %1 bytes its header declares (a zip bomb, or a false size)")
-            .arg(number(info.size));
-    case ZipInput::EnEntryShorterThanDeclared:
-        return QStringLiteral("gives fewer than the %1 bytes its header declares").arg(number(info.size));
-    case ZipInput::EnEntryDamaged:
-    case ZipInput::EnEntryMissing:
+    return QStringLiteral("%1 %2").arg(number(count), count == 1 ? one : many);
+}
+
+QString kindWord(Kind kind)
+{
+    switch (kind) {
+    case Kind::Damaged:
+        return QStringLiteral("damaged");
+    case Kind::Unsafe:
+        return QStringLiteral("unsafe");
+    case Kind::UnreadableMethod:
+        return QStringLiteral("method");
+    case Kind::InconsistentHeaders:
+        return QStringLiteral("inconsistent");
+    case Kind::Overlap:
+        return QStringLiteral("overlap");
+    case Kind::PathConflict:
+        return QStringLiteral("conflict");
+    case Kind::LegacyName:
+        return QStringLiteral("legacy-name");
+    case Kind::Duplicate:
+        return QStringLiteral("duplicate");
+    case Kind::ExtraBytes:
+        return QStringLiteral("extra-bytes");
+    case Kind::Expansion:
+        return QStringLiteral("expands");
+    case Kind::TooMuchData:
+        return QStringLiteral("bomb");
+    case Kind::MissingDocument:
+    case Kind::UnreadableDocument:
+    case Kind::MalformedDocument:
+        return QStringLiteral("document");
+    case Kind::NoCategory:
+        return QStringLiteral("category");
+    case Kind::NoAppInfo:
+        return QStringLiteral("app-info");
+    case Kind::NotAnArchive:
+        return QStringLiteral("archive");
+    case Kind::Unreadable:
         break;
     }
-    return QStringLiteral("its data cannot be read (truncated, or broken compressed data)");
+    return QStringLiteral("unreadable");
 }
 
-// Why an entry would not be extracted; empty when it would be.
-QString unsafety(const ZipInput::EntryInfo& info, const QString& name)
+bool isDocumentKind(Kind kind)
 {
-    if (info.isLink)
-        return QStringLiteral("stored as a symbolic link, which could point anywhere");
-    if (info.contained)
-        return QString();
-    if (name.isEmpty())
-        return QStringLiteral("has an empty name");
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        return QStringLiteral("has an absolute path");
-    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:"));
-    if (driveLetter.match(name).hasMatch())
-        return QStringLiteral("starts with a drive letter");
-    return QStringLiteral("climbs out of the folder it is extracted into through \"..\"");
+    return kind == Kind::MissingDocument || kind == Kind::UnreadableDocument || kind == Kind::MalformedDocument;
 }
 
-QString legacyNameDetail(const ZipInput::EntryInfo& info)
+// Said of the package as a whole: its path comes first.
+bool isPackageKind(Kind kind)
 {
-    const QByteArray stored = QByteArray::fromStdString(info.storedName);
-    QString bytes;
-    for (const char byte : stored) {
-        const auto value = static_cast<unsigned char>(byte);
-        bytes += value < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
+    return kind == Kind::NotAnArchive || kind == Kind::Unreadable;
+}
+
+bool isAfterDocuments(Kind kind)
+{
+    return kind == Kind::NoCategory || kind == Kind::NoAppInfo;
+}
+
+QString findingLine(const PackageCheck::Finding& finding)
+{
+    const QString message = QString::fromStdWString(finding.message);
+    if (finding.entry.empty())
+        return QStringLiteral("%1: %2").arg(kindWord(finding.kind), message);
+    return QStringLiteral("%1: %2: %3").arg(kindWord(finding.kind), quoted(QString::fromStdWString(finding.entry)), message);
+}
+
+QString documentState(PackageCheck::DocumentState state)
+{
+    switch (state) {
+    case PackageCheck::DocumentState::WellFormed:
+        return QStringLiteral("well-formed");
+    case PackageCheck::DocumentState::Missing:
+        return QStringLiteral("missing");
+    case PackageCheck::DocumentState::Unreadable:
+        return QStringLiteral("unreadable");
+    case PackageCheck::DocumentState::NotWellFormed:
+        break;
     }
-    QString detail = QStringLiteral("stored without the UTF-8 mark as %1, so it reads as code page 437")
-                         .arg(quoted(bytes));
-    const QString asUtf8 = QString::fromUtf8(stored);
-    if (asUtf8.toUtf8() == stored && !asUtf8.contains(QChar::ReplacementCharacter))
-        return detail + QStringLiteral("; the bytes are UTF-8 for %1").arg(quoted(asUtf8));
-    return detail + QStringLiteral("; the bytes are in a legacy code page");
+    return QStringLiteral("not well-formed");
 }
 
-// The path an entry lands at, however its name spells it ("a//b", "a/./b").
-QString landingPath(const QString& name)
+// A report as the command prints it: the text of one package alone (every line),
+// the lines of one among many (the verdict, then each finding indented), and JSON.
+struct Shown
 {
-    return QDir::cleanPath(name) + (name.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
-}
-
-struct DocumentState
-{
-    QString name;
-    QString state; // "well-formed", "missing", "not well-formed", "unreadable"
-    QString detail;
+    QString package;
+    QByteArray text;
+    QByteArray brief;
+    QJsonObject json;
+    std::uint64_t problems = 0;
+    std::uint64_t warnings = 0;
+    std::uint64_t bytes = 0;
+    bool unreadable = false; // no package file to read at all
 };
 
-// Reads the whole document as XML, in bounded memory, to tell whether it is well-formed.
-QString xmlError(const QString& filePath)
+Shown show(const QString& package, const PackageCheck::Report& report)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot be opened once extracted: %1").arg(file.errorString());
-    return cli::xmlError(file);
-}
-
-class PackageCheck
-{
-public:
-    explicit PackageCheck(const QString& package) : m_package(package) {}
-
-    void run(ZipInput& archive);
-    Result result() const;
-
-private:
-    void verifyEntries(ZipInput& archive);
-    void checkDocument(const QString& name);
-    void readFacts();
-    void add(Finding finding) { m_findings.push_back(std::move(finding)); }
-    const DocumentState* document(const QString& name) const;
-
-    QString m_package;
-    std::uint64_t m_entries = 0;
-    std::uint64_t m_files = 0;
-    std::uint64_t m_folders = 0;
-    std::uint64_t m_bytes = 0;
-    std::vector<Finding> m_findings;
-    QHash<QString, bool> m_entryReadable; // by name, the first entry of each name
-    std::vector<DocumentState> m_documents;
-    QStringList m_factLines;
-    QJsonObject m_facts;
-};
-
-void PackageCheck::run(ZipInput& archive)
-{
-    verifyEntries(archive);
-    archive.CloseZipFile();
-    checkDocument(familyParametersEntry());
-    checkDocument(editorVersionEntry());
-    readFacts();
-}
-
-void PackageCheck::verifyEntries(ZipInput& archive)
-{
-    const std::uint64_t budget = mostExpansion * static_cast<std::uint64_t>(std::max<qint64>(QFileInfo(m_package).size(), 1));
-    std::uint64_t used = 0;
-    m_entries = archive.GetEntryCount();
-    std::vector<ZipInput::EntryInfo> infos(m_entries);
-    for (std::uint64_t index = 0; index < m_entries; ++index) {
-        if (!archive.GetEntryInfo(index, infos[index]))
-            infos[index] = ZipInput::EntryInfo();
-        (infos[index].isFolder ? m_folders : m_files) += 1;
-        m_bytes += infos[index].size;
-    }
-
-    std::optional<ProgressLine> progress;
-    if (standardErrorIsTerminal() && QFileInfo(m_package).size() >= largePackage)
-        progress.emplace();
-    const QString progressText = QStringLiteral("checking %1").arg(m_package);
-
-    QHash<QString, QString> landed; // landing path -> the entry that took it first
-    std::uint64_t done = 0;
-    for (std::uint64_t index = 0; index < m_entries; ++index) {
-        const ZipInput::EntryInfo& info = infos[index];
-        const QString name = QString::fromStdWString(info.name);
-
-        if (info.legacyName)
-            add({false, QStringLiteral("legacy-name"), name, legacyNameDetail(info)});
-        const QString unsafe = unsafety(info, name);
-        if (!unsafe.isEmpty())
-            add({true, QStringLiteral("unsafe"), name, unsafe});
-        const QString path = landingPath(name);
-        if (const auto first = landed.constFind(path); first != landed.constEnd()) {
-            add({false, QStringLiteral("duplicate"), name,
-                 QStringLiteral("lands where %1 does; orlabrix reads the first, other tools may take the last")
-                     .arg(quoted(*first))});
-        } else {
-            landed.insert(path, name);
-        }
-
-        if (info.sizeKnown && info.size <= budget && info.size > budget - used) {
-            add({true, QStringLiteral("bomb"), name,
-                 QStringLiteral("this entry and the %1 after it are not read: together with those before, they "
-                                "expand past %2 times the package's size, as a zip bomb does")
-                     .arg(number(m_entries - index - 1), number(mostExpansion))});
-            for (std::uint64_t rest = index; rest < m_entries; ++rest)
-                m_entryReadable.insert(QString::fromStdWString(infos[rest].name), false);
-            break;
-        }
-        const ZipInput::EnEntryCheck check = archive.VerifyEntry(index, budget - used);
-        if (check != ZipInput::EnEntryTooLarge)
-            used += std::min(info.size, budget - used); // never read past what it declares
-        const QString broken = damage(check, info);
-        if (!broken.isEmpty())
-            add({true, QStringLiteral("damaged"), name, broken});
-        if (!m_entryReadable.contains(name))
-            m_entryReadable.insert(name, broken.isEmpty() && unsafe.isEmpty());
-        done += info.size;
-        if (progress)
-            progress->show(progressText, m_bytes > 0 ? double(done) / double(m_bytes) : 1.0);
-    }
-}
-
-void PackageCheck::checkDocument(const QString& name)
-{
-    DocumentState state{name, QStringLiteral("well-formed"), QString()};
-    const auto readable = m_entryReadable.constFind(name);
-    if (readable == m_entryReadable.constEnd()) {
-        state.state = QStringLiteral("missing");
-    } else if (!*readable) {
-        state.state = QStringLiteral("unreadable");
-        state.detail = QStringLiteral("its entry does not read or extract (see above)");
-    } else if (const auto extracted = detail::extractSingleEntry(m_package.toStdWString(), name); !extracted) {
-        state.state = QStringLiteral("unreadable");
-        const QString cause = unreadableEntry(m_package, name);
-        state.detail = cause.isEmpty() ? QStringLiteral("larger than the %1 bytes the reading operations extract")
-                                             .arg(number(detail::documentSizeLimit))
-                                       : cause;
-    } else {
-        state.detail = xmlError(extracted->filePath);
-        if (!state.detail.isEmpty())
-            state.state = QStringLiteral("not well-formed");
-    }
-    if (state.state != QLatin1String("well-formed"))
-        add({true, QStringLiteral("document"), name,
-             state.detail.isEmpty() ? state.state : QStringLiteral("%1: %2").arg(state.state, state.detail),
-             Finding::DocumentLine});
-    m_documents.push_back(state);
-}
-
-const DocumentState* PackageCheck::document(const QString& name) const
-{
-    for (const DocumentState& state : m_documents) {
-        if (state.name == name)
-            return &state;
-    }
-    return nullptr;
-}
-
-// What the reading commands would print; missing where a well-formed document names
-// none of it is a problem of its own.
-void PackageCheck::readFacts()
-{
-    const DocumentState* family = document(familyParametersEntry());
-    const bool familyWellFormed = family && family->state == QLatin1String("well-formed");
-    QString guid;
-    if (family && family->state != QLatin1String("missing"))
-        guid = QString::fromStdWString(KraZipUtils::GetCategoryGuid(m_package.toStdWString()));
-    m_factLines << QStringLiteral("category: %1").arg(guid.isEmpty() ? QStringLiteral("none") : guid);
-    m_facts.insert(QStringLiteral("guid"), jsonText(guid));
-    if (guid.isEmpty() && familyWellFormed)
-        add({true, QStringLiteral("category"), familyParametersEntry(),
-             QStringLiteral("no category element with a GUID"), Finding::AfterDocuments});
-
-    const DocumentState* editor = document(editorVersionEntry());
-    const bool editorWellFormed = editor && editor->state == QLatin1String("well-formed");
-    std::wstring appName;
-    std::wstring appVersion;
-    std::wstring editorVersion;
-    if (editor && editor->state != QLatin1String("missing"))
-        KraZipUtils::GetProjectAppInfo(m_package.toStdWString(), appName, appVersion, editorVersion);
-    const QString fields[][2] = {{QStringLiteral("project-app-name"), QString::fromStdWString(appName)},
-                                 {QStringLiteral("project-app-version"), QString::fromStdWString(appVersion)},
-                                 {QStringLiteral("component-editor-version"), QString::fromStdWString(editorVersion)}};
-    const QString keys[] = {QStringLiteral("projectAppName"), QStringLiteral("projectAppVersion"),
-                            QStringLiteral("componentEditorVersion")};
-    bool any = false;
-    for (int i = 0; i < 3; ++i) {
-        m_factLines << QStringLiteral("%1: %2").arg(fields[i][0], fields[i][1]);
-        m_facts.insert(keys[i], jsonText(fields[i][1]));
-        any = any || !fields[i][1].isEmpty();
-    }
-    if (!any && editorWellFormed)
-        add({true, QStringLiteral("app-info"), editorVersionEntry(),
-             QStringLiteral("names no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"),
-             Finding::AfterDocuments});
-}
-
-QString findingLine(const Finding& finding)
-{
-    if (finding.entry.isEmpty())
-        return QStringLiteral("%1: %2").arg(finding.kind, finding.detail);
-    return QStringLiteral("%1: %2: %3").arg(finding.kind, quoted(finding.entry), finding.detail);
-}
-
-QJsonObject findingJson(const Finding& finding)
-{
-    return {{QStringLiteral("kind"), finding.kind},
-            {QStringLiteral("entry"), jsonText(finding.entry)},
-            {QStringLiteral("detail"), finding.detail}};
-}
-
-QString verdict(const QString& package, qsizetype problems, qsizetype warnings, std::uint64_t entries)
-{
-    const QString warned = warnings > 0 ? QStringLiteral(", ") + plural(warnings, QStringLiteral("warning"),
-                                                                           QStringLiteral("warnings"))
-                                        : QString();
-    if (problems == 0)
-        return QStringLiteral("ok: %1: %2 checked, no problem%3")
-            .arg(quoted(package), plural(static_cast<qsizetype>(entries), QStringLiteral("entry"), QStringLiteral("entries")),
-                 warned);
-    return QStringLiteral("problem: %1: %2%3")
-        .arg(quoted(package), plural(problems, QStringLiteral("problem"), QStringLiteral("problems")), warned);
-}
-
-Result PackageCheck::result() const
-{
-    QByteArray text = line(QStringLiteral("entries: %1 (%2, %3, %4 bytes)")
-                               .arg(number(m_entries))
-                               .arg(plural(static_cast<qsizetype>(m_files), QStringLiteral("file"), QStringLiteral("files")),
-                                    plural(static_cast<qsizetype>(m_folders), QStringLiteral("folder"),
-                                           QStringLiteral("folders")),
-                                    number(m_bytes)));
+    Shown shown;
+    shown.package = package;
+    shown.bytes = report.bytes;
     QJsonArray problems;
     QJsonArray warnings;
-    for (const Finding& finding : m_findings) {
-        if (finding.place == Finding::Entries)
-            text += line(findingLine(finding));
-        (finding.problem ? problems : warnings).append(findingJson(finding));
+    QStringList lines; // of the findings, for many packages
+    for (const PackageCheck::Finding& finding : report.findings) {
+        const bool problem = finding.severity == PackageCheck::Severity::Problem;
+        (problem ? shown.problems : shown.warnings) += 1;
+        QString detail = QString::fromStdWString(finding.message);
+        if (isPackageKind(finding.kind))
+            detail = quoted(package) + QLatin1Char(' ') + detail;
+        (problem ? problems : warnings)
+            .append(QJsonObject{{QStringLiteral("kind"), kindWord(finding.kind)},
+                                {QStringLiteral("entry"), jsonText(QString::fromStdWString(finding.entry))},
+                                {QStringLiteral("detail"), detail}});
+        lines += isPackageKind(finding.kind) ? detail : findingLine(finding);
     }
-    QJsonArray documents;
-    for (const DocumentState& state : m_documents) {
-        text += line(QStringLiteral("document: %1: %2%3")
-                         .arg(state.name, state.state,
-                              state.detail.isEmpty() ? QString() : QStringLiteral(": ") + state.detail));
-        documents.append(QJsonObject{{QStringLiteral("name"), state.name},
-                                     {QStringLiteral("state"), state.state},
-                                     {QStringLiteral("detail"), jsonText(state.detail)}});
-    }
-    for (const Finding& finding : m_findings) {
-        if (finding.place == Finding::AfterDocuments)
-            text += line(findingLine(finding));
-    }
-    for (const QString& fact : m_factLines)
-        text += line(fact);
-    const QString last = verdict(m_package, problems.size(), warnings.size(), m_entries);
-    text += line(last);
 
-    QJsonObject json = m_facts;
-    json.insert(QStringLiteral("package"), m_package);
-    json.insert(QStringLiteral("entries"), static_cast<qint64>(m_entries));
-    json.insert(QStringLiteral("files"), static_cast<qint64>(m_files));
-    json.insert(QStringLiteral("folders"), static_cast<qint64>(m_folders));
-    json.insert(QStringLiteral("bytes"), static_cast<qint64>(m_bytes));
-    json.insert(QStringLiteral("documents"), documents);
+    const auto packageFinding = std::find_if(report.findings.begin(), report.findings.end(),
+                                             [](const PackageCheck::Finding& f) { return isPackageKind(f.kind); });
+    QString verdict;
+    if (packageFinding != report.findings.end()) {
+        shown.unreadable = packageFinding->kind == Kind::Unreadable;
+        verdict = QStringLiteral("problem: %1 %2").arg(quoted(package), QString::fromStdWString(packageFinding->message));
+        lines.clear();
+    } else if (shown.problems == 0) {
+        verdict = QStringLiteral("ok: %1: %2 checked, no problem")
+                      .arg(quoted(package), plural(report.entries, QStringLiteral("entry"), QStringLiteral("entries")));
+    } else {
+        verdict = QStringLiteral("problem: %1: %2")
+                      .arg(quoted(package), plural(shown.problems, QStringLiteral("problem"), QStringLiteral("problems")));
+    }
+    if (shown.warnings > 0 && packageFinding == report.findings.end())
+        verdict += QStringLiteral(", ") + plural(shown.warnings, QStringLiteral("warning"), QStringLiteral("warnings"));
+
+    shown.brief = line(verdict);
+    for (const QString& text : lines)
+        shown.brief += line(QStringLiteral("  ") + text);
+
+    QJsonObject& json = shown.json;
+    json.insert(QStringLiteral("package"), package);
     json.insert(QStringLiteral("problems"), problems);
     json.insert(QStringLiteral("warnings"), warnings);
-    json.insert(QStringLiteral("ok"), problems.isEmpty());
-    json.insert(QStringLiteral("verdict"), last);
-    return Result{problems.isEmpty() ? ExitDone : ExitFailed, text, json, {}};
+    json.insert(QStringLiteral("ok"), shown.problems == 0);
+    json.insert(QStringLiteral("verdict"), verdict);
+    if (packageFinding != report.findings.end()) {
+        shown.text = line(verdict);
+        return shown;
+    }
+
+    QByteArray& text = shown.text;
+    text = line(QStringLiteral("entries: %1 (%2, %3, %4 bytes)")
+                    .arg(number(report.entries))
+                    .arg(plural(report.files, QStringLiteral("file"), QStringLiteral("files")),
+                         plural(report.folders, QStringLiteral("folder"), QStringLiteral("folders")), number(report.bytes)));
+    for (const PackageCheck::Finding& finding : report.findings) {
+        if (!isDocumentKind(finding.kind) && !isAfterDocuments(finding.kind))
+            text += line(findingLine(finding));
+    }
+    QJsonArray documents;
+    for (const PackageCheck::Document& document : report.documents) {
+        const QString name = QString::fromStdWString(document.name);
+        const QString detail = QString::fromStdWString(document.detail);
+        text += line(QStringLiteral("document: %1: %2%3")
+                         .arg(name, documentState(document.state),
+                              detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+        documents.append(QJsonObject{{QStringLiteral("name"), name},
+                                     {QStringLiteral("state"), documentState(document.state)},
+                                     {QStringLiteral("detail"), jsonText(detail)}});
+    }
+    for (const PackageCheck::Finding& finding : report.findings) {
+        if (isAfterDocuments(finding.kind))
+            text += line(findingLine(finding));
+    }
+    const QString facts[][3] = {
+        {QStringLiteral("category"), QStringLiteral("guid"), QString::fromStdWString(report.categoryGuid)},
+        {QStringLiteral("project-app-name"), QStringLiteral("projectAppName"), QString::fromStdWString(report.projectAppName)},
+        {QStringLiteral("project-app-version"), QStringLiteral("projectAppVersion"),
+         QString::fromStdWString(report.projectAppVersion)},
+        {QStringLiteral("component-editor-version"), QStringLiteral("componentEditorVersion"),
+         QString::fromStdWString(report.componentEditorVersion)},
+    };
+    for (const auto& fact : facts) {
+        const bool noCategory = fact[1] == QLatin1String("guid") && fact[2].isEmpty();
+        text += line(QStringLiteral("%1: %2").arg(fact[0], noCategory ? QStringLiteral("none") : fact[2]));
+        json.insert(fact[1], jsonText(fact[2]));
+    }
+    text += line(verdict);
+    json.insert(QStringLiteral("entries"), static_cast<qint64>(report.entries));
+    json.insert(QStringLiteral("files"), static_cast<qint64>(report.files));
+    json.insert(QStringLiteral("folders"), static_cast<qint64>(report.folders));
+    json.insert(QStringLiteral("bytes"), static_cast<qint64>(report.bytes));
+    json.insert(QStringLiteral("documents"), documents);
+    return shown;
+}
+
+// One package, as before there were many: every line, its progress on a terminal
+// when it is large, and a path that is no package said on standard error.
+Result checkOne(const QString& package)
+{
+    std::optional<ProgressLine> progress;
+    if (standardErrorIsTerminal() && QFileInfo(package).size() >= largePackage)
+        progress.emplace();
+    const QString progressText = QStringLiteral("checking %1").arg(package);
+    const auto tell = [&](std::uint64_t done, std::uint64_t total) {
+        if (progress)
+            progress->show(progressText, total > 0 ? double(done) / double(total) : 1.0);
+        return true;
+    };
+    const PackageCheck::Report report = PackageCheck::Check(package.toStdWString(), tell);
+    progress.reset();
+    const Shown shown = show(package, report);
+    if (shown.unreadable)
+        return failed(QString::fromStdWString(report.findings.front().message).prepend(quoted(package) + QLatin1Char(' ')),
+                      {{QStringLiteral("package"), package}});
+    return Result{shown.problems == 0 ? ExitDone : ExitFailed, shown.text, shown.json, {}};
+}
+
+// The packages to check, in the order given; a folder's, found at any depth, sorted.
+QStringList packagesOf(const Invocation& invocation)
+{
+    if (!invocation.has(QStringLiteral("-r")) && !invocation.has(QStringLiteral("--recursive")))
+        return invocation.arguments;
+    QStringList patterns{QStringLiteral("*.zip")};
+    patterns += invocation.valuesOf(globOption);
+    QStringList packages;
+    for (const QString& argument : invocation.arguments) {
+        if (!QFileInfo(argument).isDir()) {
+            packages += argument;
+            continue;
+        }
+        QStringList found;
+        QDirIterator walk(argument, patterns, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (walk.hasNext())
+            found += walk.next();
+        found.sort();
+        packages += found;
+    }
+    return packages;
+}
+
+// Standard output as the packages are done: flushed line by line so that a reader
+// sees each verdict, and a failed write ends the run.
+class Stream
+{
+public:
+    bool write(const QByteArray& bytes)
+    {
+        if (m_failed)
+            return false;
+        errno = 0;
+        const auto size = static_cast<std::size_t>(bytes.size());
+        if ((size > 0 && std::fwrite(bytes.constData(), 1, size, stdout) != size) || std::fflush(stdout) != 0) {
+            m_failed = true;
+            m_error = errno ? errno : EIO;
+        }
+        return !m_failed;
+    }
+    bool failed() const { return m_failed; }
+    QString error() const { return QString::fromLocal8Bit(std::strerror(m_error)); }
+
+private:
+    bool m_failed = false;
+    int m_error = 0;
+};
+
+QString duration(qint64 milliseconds)
+{
+    if (milliseconds < 10000)
+        return QStringLiteral("%1 s").arg(double(milliseconds) / 1000.0, 0, 'f', 1);
+    return QStringLiteral("%1 s").arg(count(static_cast<std::uint64_t>((milliseconds + 500) / 1000)));
+}
+
+// Many packages: checked on several threads, each verdict printed in the order of the
+// packages as soon as those before it are done, then a summary.
+Result checkMany(const QStringList& given, int jobs, bool json)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<QString> packages(given.begin(), given.end());
+    const std::size_t total = packages.size();
+    std::vector<std::optional<Shown>> done(total);
+    std::mutex lock;
+    std::condition_variable ready;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    const auto work = [&] {
+        for (std::size_t index = next++; index < total && !stop; index = next++) {
+            const auto keepGoing = [&](std::uint64_t, std::uint64_t) { return !stop.load(); };
+            Shown shown = show(packages[index], PackageCheck::Check(packages[index].toStdWString(), keepGoing));
+            const std::lock_guard<std::mutex> guard(lock);
+            done[index] = std::move(shown);
+            ready.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    // A thread a package at most, and never so many that the system refuses them.
+    constexpr int mostThreads = 256;
+    const int threads = std::max(1, std::min({jobs, mostThreads, static_cast<int>(std::min<std::size_t>(total, mostThreads))}));
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back(work);
+
+    std::optional<ProgressLine> progress;
+    if (standardErrorIsTerminal())
+        progress.emplace();
+    Stream out;
+    std::uint64_t withProblems = 0;
+    std::uint64_t withWarnings = 0;
+    std::uint64_t bytes = 0;
+    for (std::size_t index = 0; index < total && !out.failed(); ++index) {
+        Shown shown;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            while (!done[index]) {
+                ready.wait_for(guard, std::chrono::milliseconds(200));
+                if (progress) {
+                    const auto finished = static_cast<std::size_t>(
+                        std::count_if(done.begin() + static_cast<std::ptrdiff_t>(index), done.end(),
+                                      [](const std::optional<Shown>& d) { return d.has_value(); }));
+                    progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
+                                       .arg(count(index + finished), count(total), count(bytes), count(withProblems)),
+                                   double(index + finished) / double(total));
+                }
+            }
+            shown = std::move(*done[index]);
+            done[index].reset();
+        }
+        if (shown.problems > 0)
+            ++withProblems;
+        else if (shown.warnings > 0)
+            ++withWarnings;
+        bytes += shown.bytes;
+        if (progress)
+            progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
+                               .arg(count(index + 1), count(total), count(bytes), count(withProblems)),
+                           double(index + 1) / double(total));
+        out.write(json ? QJsonDocument(shown.json).toJson(QJsonDocument::Compact) + '\n' : shown.brief);
+    }
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    progress.reset();
+
+    if (out.failed()) {
+        // Said once, on standard error; JSON goes nowhere then.
+        if (!json)
+            std::clearerr(stdout);
+        return Result{ExitFailed, QByteArray(), QJsonObject(),
+                      json ? QStringList() : QStringList{QStringLiteral("cannot write to standard output: %1").arg(out.error())}};
+    }
+    const qint64 elapsed = clock.elapsed();
+    const QString summary = QStringLiteral("checked %1 %2, %3 with problems, %4 with warnings, in %5")
+                                .arg(count(total), total == 1 ? QStringLiteral("package") : QStringLiteral("packages"),
+                                     count(withProblems), count(withWarnings), duration(elapsed));
+    return Result{withProblems == 0 ? ExitDone : ExitFailed, line(summary),
+                  {{QStringLiteral("checked"), static_cast<qint64>(total)},
+                   {QStringLiteral("withProblems"), static_cast<qint64>(withProblems)},
+                   {QStringLiteral("withWarnings"), static_cast<qint64>(withWarnings)},
+                   {QStringLiteral("bytes"), static_cast<qint64>(bytes)},
+                   {QStringLiteral("seconds"), double(elapsed) / 1000.0},
+                   {QStringLiteral("ok"), withProblems == 0},
+                   {QStringLiteral("summary"), summary}},
+                  {}};
 }
 
 Result check(const Invocation& invocation)
 {
-    const QString package = invocation.arguments.constFirst();
-    if (const QString whyNot = unreadablePackage(package); !whyNot.isEmpty())
-        return failed(whyNot, {{QStringLiteral("package"), package}});
-    ZipInput archive;
-    if (!archive.OpenZipFile(package.toStdWString())) {
-        // Not a package at all is the check's verdict, not a failure to run it.
-        const QString cause = unreadableArchive(package);
-        const QString last = QStringLiteral("problem: %1").arg(cause.isEmpty() ? quoted(package) + QStringLiteral(" cannot be opened") : cause);
-        return Result{ExitFailed, line(last),
-                      {{QStringLiteral("package"), package},
-                       {QStringLiteral("problems"),
-                        QJsonArray{QJsonObject{{QStringLiteral("kind"), QStringLiteral("archive")},
-                                               {QStringLiteral("entry"), QJsonValue(QJsonValue::Null)},
-                                               {QStringLiteral("detail"), cause}}}},
-                       {QStringLiteral("warnings"), QJsonArray()},
-                       {QStringLiteral("ok"), false},
-                       {QStringLiteral("verdict"), last}},
-                      {}};
+    int jobs = QThread::idealThreadCount();
+    const QStringList jobValues = invocation.valuesOf(jobsOption);
+    if (!jobValues.isEmpty()) {
+        bool isNumber = false;
+        jobs = jobValues.constLast().toInt(&isNumber);
+        if (!isNumber || jobs < 1)
+            return usageFailure(QStringLiteral("-j takes a number of packages to check at once, 1 or more, not %1")
+                                    .arg(quoted(jobValues.constLast())));
     }
-    PackageCheck packageCheck(package);
-    packageCheck.run(archive);
-    return packageCheck.result();
+    const bool recursive = invocation.has(QStringLiteral("-r")) || invocation.has(QStringLiteral("--recursive"));
+    if (!invocation.valuesOf(globOption).isEmpty() && !recursive)
+        return usageFailure(QStringLiteral("--glob chooses the packages of a folder: give -r with it"));
+    if (!recursive && invocation.arguments.size() == 1)
+        return checkOne(invocation.arguments.constFirst());
+    return checkMany(packagesOf(invocation), jobs, invocation.has(QStringLiteral("--json")));
 }
 
 } // namespace
 
 CommandList checkCommands()
 {
-    CommandList commands = {
-        {{QStringLiteral("check")}, QStringLiteral("PKG"),
-         QStringLiteral("verify every entry and both documents of a package"), 1, 1, &check,
+    return {
+        {{QStringLiteral("check")}, QStringLiteral("PKG..."),
+         QStringLiteral("verify every entry and both documents of packages"), 1, manyArguments, &check,
          QStringLiteral(
-             "Reads every entry through to its end, writing nothing, and checks its CRC and size; looks at the "
-             "two documents, CustomData/FamilyParameters.xml and CustomData/component_editor_version.xml, as "
-             "XML; and prints what the category and app-info commands would print.\n\n"
-             "Prints one line of entry counts, then one line a finding: \"damaged: 'NAME': why\" for an entry "
-             "that does not read whole or does not match its CRC or size; \"unsafe: 'NAME': why\" for one that "
-             "would not be extracted (it climbs out of the folder through \"..\", is absolute or starts with a "
-             "drive letter, or is a symbolic link); \"bomb: 'NAME': ...\" where the entries expand past 1,100 "
-             "times the package's size and the rest are not read; \"legacy-name: 'NAME': ...\" for a name "
-             "stored without the UTF-8 mark in a legacy code page; \"duplicate: 'NAME': ...\" for an entry that "
-             "lands where an earlier one does. Then \"document: NAME: STATE\" for both documents (well-formed, "
-             "missing, unreadable, not well-formed, with the reason), \"category: GUID\" (or none) and the three "
-             "app-info lines, and last one verdict line: \"ok: 'PKG': N entries checked, no problem\" or "
-             "\"problem: 'PKG': N problems\", either followed by the number of warnings. Legacy names and "
-             "duplicates are warnings; everything else that is wrong, and a document without a category GUID "
-             "or any application info, is a problem. A large package shows its progress on standard error when "
-             "that is a terminal.\n\n"
+             "Reads every entry through to its end, writing nothing, and checks its CRC and size; compares the "
+             "local headers with the central directory and looks at where the entries lie in the file; reads "
+             "the two documents, CustomData/FamilyParameters.xml and CustomData/component_editor_version.xml, "
+             "as XML; and prints what the category and app-info commands would print.\n\n"
+             "Given one package, prints one line of entry counts, then one line a finding, \"KIND: 'NAME': "
+             "why\". Problems: \"damaged\", an entry that does not read whole, does not match its CRC or size, "
+             "or declares more than its method can give; \"unsafe\", one that would not be extracted (it climbs "
+             "out of the folder through \"..\", is absolute or starts with a drive letter, or is a symbolic "
+             "link); \"method\", one compressed or encrypted in a way this build cannot read (the method is "
+             "named); \"inconsistent\", a local header that disagrees with the central directory; \"overlap\", "
+             "an entry whose data overlap another's, as an overlapping zip bomb is built; \"bomb\", where the "
+             "entries together expand past 1,100 times the package's size and past 4 GiB, and the rest are "
+             "not read; \"conflict\", a file "
+             "entry where another needs a folder, or the other way round (\"a/b\" and \"a/b/\"). Warnings: "
+             "\"legacy-name\", a name stored without the UTF-8 mark in a legacy code page; \"duplicate\", an "
+             "entry that lands where an earlier one does; \"extra-bytes\", bytes before the first entry or "
+             "between entries (a self-extracting stub, data put in front, a gap); \"expands\", an entry that "
+             "expands more than deflate can (1,032 times). Then \"document: NAME: STATE\" for both documents "
+             "(well-formed, missing, unreadable, not well-formed, with the reason), \"category: GUID\" (or none) "
+             "and the three app-info lines, and last one verdict line: \"ok: 'PKG': N entries checked, no "
+             "problem\" or \"problem: 'PKG': N problems\", either followed by the number of warnings. A "
+             "document that is not well-formed, without a category GUID or without any application info is a "
+             "problem too. A large package shows its progress on standard error when that is a terminal.\n\n"
+             "Given several packages, or -r with folders (every *.zip inside, at any depth, and the names "
+             "that --glob gives), checks them on several threads (-j, by default as many as the machine has "
+             "cores) and prints for each, in the order given and sorted within a folder, its verdict line and "
+             "its findings indented below it; then \"checked N packages, P with problems, W with warnings, in "
+             "T s\" (W counts packages with warnings and no problem). On a terminal one line on standard error "
+             "shows the packages done, their bytes and the problems so far. A path that is no package is a "
+             "package with a problem there.\n\n"
              "JSON: {\"package\", \"entries\", \"files\", \"folders\", \"bytes\", \"documents\": [{\"name\", "
              "\"state\", \"detail\"}], \"guid\", \"projectAppName\", \"projectAppVersion\", "
              "\"componentEditorVersion\", \"problems\": [{\"kind\", \"entry\", \"detail\"}], \"warnings\": (the "
-             "same), \"ok\", \"verdict\"}."),
-         QStringLiteral("the package has a problem or is not a zip archive (the verdict line says which), or "
-                        "PKG is not a file that can be read (said on standard error)"),
-         QStringLiteral("check bracket.zip")},
+             "same), \"ok\", \"verdict\"}; for several packages one such object a line, each package's, and "
+             "last {\"checked\", \"withProblems\", \"withWarnings\", \"bytes\", \"seconds\", \"ok\", "
+             "\"summary\"}."),
+         QStringLiteral("a package has a problem or is not a zip archive (the verdict line says which), or "
+                        "PKG is not a file that can be read (said on standard error for one package)"),
+         QStringLiteral("check -r -j 8 Components/"),
+         {{recursiveOption, QStringLiteral("check the packages inside each folder given, at any depth")},
+          {globOption, QStringLiteral("with -r: check the files of names that match PATTERN too (as *.zip)"), false,
+           QStringLiteral("PATTERN")},
+          {jobsOption, QStringLiteral("check N packages at once (the number of cores by default, 256 at most)"), false,
+           QStringLiteral("N")}}},
     };
-    // It extracts the documents into temporary folders.
-    commands.front().cleansUpOnSignal = true;
-    return commands;
 }
 
 } // namespace orlabrix::cli

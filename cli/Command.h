@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orlabrix::cli {
@@ -24,6 +25,7 @@ struct Option
     QString name; // with its dashes, e.g. "--text"
     QString help; // one line for the help text
     bool hidden = false; // orlabrix's own, left out of the help
+    QString value = {}; // what the word after it stands for, e.g. "N"; empty for an option without one
 };
 
 // The words after the command's own, split into options and arguments.
@@ -31,8 +33,21 @@ struct Invocation
 {
     QStringList arguments;
     QStringList options; // as given, e.g. "--text"
+    // The options that take a value, each as given with the word after it, in order.
+    std::vector<std::pair<QString, QString>> values;
 
     bool has(const QString& option) const { return options.contains(option); }
+    // The values given to an option under any of its names ("-j, --jobs"), in order.
+    QStringList valuesOf(const QString& names) const
+    {
+        const QStringList spellings = names.split(QStringLiteral(", "));
+        QStringList found;
+        for (const auto& [option, value] : values) {
+            if (spellings.contains(option))
+                found += value;
+        }
+        return found;
+    }
 };
 
 // What a command gives back: its text for standard output, the same result as JSON

@@ -86,6 +86,15 @@ int runWithoutCommand(const CommandList& commands, const QStringList& options, F
 CommandLine parseCommandLine(const CommandList& commands, const QStringList& words)
 {
     CommandLine line;
+    // An option that takes a value takes the next word, whatever it is; a missing
+    // one is a null value.
+    QStringList takingValues;
+    for (const Command& command : commands) {
+        for (const Option& option : command.options) {
+            if (!option.value.isEmpty())
+                takingValues += option.name.split(QStringLiteral(", "));
+        }
+    }
     qsizetype wordsBeforeEnd = -1; // command words must come before "--"
     for (int i = 0; i < words.size(); ++i) {
         const QString& word = words.at(i);
@@ -94,7 +103,11 @@ CommandLine parseCommandLine(const CommandList& commands, const QStringList& wor
             line.words += words.mid(i + 1);
             break;
         }
-        if (isOption(word)) {
+        if (isOption(word) && takingValues.contains(word)) {
+            line.invocation.options += word;
+            line.invocation.values.emplace_back(word, i + 1 < words.size() ? words.at(i + 1) : QString());
+            ++i;
+        } else if (isOption(word)) {
             line.invocation.options += word;
             if (line.words.isEmpty())
                 line.leadingOptions += word;
@@ -152,6 +165,10 @@ int runCommandLine(const CommandList& commands, const QStringList& words, const 
     }
     if (std::any_of(given.begin(), given.end(), &isHelp))
         return printText(commandHelp(*command), format);
+    for (const auto& [option, value] : line.invocation.values) {
+        if (value.isNull())
+            return usage(QStringLiteral("the option %1 needs a value").arg(quoted(option)), format, helpCommand);
+    }
 
     const qsizetype count = line.invocation.arguments.size();
     // orlabrix machine resolutoin: a slip in the word of a command below this one.

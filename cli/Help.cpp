@@ -12,12 +12,15 @@ QString optionTable(std::vector<Option> options)
 {
     options.erase(std::remove_if(options.begin(), options.end(), [](const Option& option) { return option.hidden; }),
                   options.end());
+    const auto spelling = [](const Option& option) {
+        return option.value.isEmpty() ? option.name : option.name + QLatin1Char(' ') + option.value;
+    };
     int width = 0;
     for (const Option& option : options)
-        width = std::max(width, static_cast<int>(option.name.size()));
+        width = std::max(width, static_cast<int>(spelling(option).size()));
     QString text;
     for (const Option& option : options)
-        text += QStringLiteral("  %1  %2\n").arg(option.name, -width).arg(option.help);
+        text += QStringLiteral("  %1  %2\n").arg(spelling(option), -width).arg(option.help);
     return text;
 }
 
@@ -134,8 +137,8 @@ QStringList generalNotes()
                        "names, and on failure (usage errors included) a field \"error\" with the reason, "
                        "which then goes nowhere else. The exit status is the same as without --json. "
                        "Texts are JSON strings; an unknown value is null."),
-        QStringLiteral("SIGINT, SIGTERM or SIGHUP stops a command that reads or writes a package (category, "
-                       "family-xml, app-info, check, update-family) soon: it removes the files it made, prints "
+        QStringLiteral("SIGINT, SIGTERM or SIGHUP stops a command that extracts from or writes a package "
+                       "(category, family-xml, app-info, update-family) soon: it removes the files it made, prints "
                        "nothing, and ends by that signal (exit status 130, 143 or 129 in a shell). The package "
                        "is as it was, unless the new one was already being moved into its place. Past a file "
                        "size limit (ulimit -f) a write fails, and the command says so."),

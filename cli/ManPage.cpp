@@ -45,7 +45,8 @@ QString optionList(const std::vector<Option>& options, const QString& macro)
             continue;
         page += macro + QStringLiteral("\n\\fB") + roff(option.name).replace(QStringLiteral(", "),
                                                                               QStringLiteral("\\fR, \\fB"))
-            + QStringLiteral("\\fR\n") + roff(option.help) + QLatin1Char('\n');
+            + QStringLiteral("\\fR") + (option.value.isEmpty() ? QString() : QStringLiteral(" \\fI%1\\fR").arg(roff(option.value)))
+            + QLatin1Char('\n') + roff(option.help) + QLatin1Char('\n');
     }
     return page;
 }

@@ -5,11 +5,9 @@
 #include "PackageDiagnosis.h"
 #include "ProgressLine.h"
 #include "SameFile.h"
-#include "XmlCheck.h"
-
-#include "package/SingleEntryExtraction.h"
 
 #include <orlabrix/KraZipUtils.h>
+#include <orlabrix/PackageCheck.h>
 #include <orlabrix/ZipOutput.h>
 
 #include <QByteArray>
@@ -163,12 +161,11 @@ std::optional<Refusal> unsuitableDocument(const QString& package, const QString&
         return Refusal{QStringLiteral("document_is_package"), QStringLiteral("the document is the package itself"),
                        quoted(document)};
     const QFileInfo info(document);
-    if (!info.isFile() || info.size() > static_cast<qint64>(detail::documentSizeLimit))
+    if (!info.isFile() || info.size() > static_cast<qint64>(PackageCheck::MaxDocumentBytes))
         return std::nullopt;
-    QFile file(document);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFile(document).open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString error = xmlError(file);
+    const QString error = QString::fromStdWString(PackageCheck::DocumentProblem(document.toStdWString()));
     if (!error.isEmpty())
         return Refusal{QStringLiteral("document_not_well_formed"), QStringLiteral("the document is not well-formed XML"),
                        QStringLiteral("%1, %2").arg(quoted(document), error)};

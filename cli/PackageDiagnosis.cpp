@@ -4,10 +4,9 @@
 #include "Output.h"
 #include "PathAccess.h"
 
+#include <orlabrix/PackageCheck.h>
 #include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
-
-#include "package/SingleEntryExtraction.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,9 +120,9 @@ QString oversizedDocument(const QString& path, const QString& entry)
             continue;
         if (!info.sizeKnown)
             return QString();
-        if (info.size > detail::documentSizeLimit)
+        if (info.size > PackageCheck::MaxDocumentBytes)
             return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (256 MiB) that a document may be")
-                .arg(quoted(path), entry, QString::number(info.size), QString::number(detail::documentSizeLimit));
+                .arg(quoted(path), entry, QString::number(info.size), QString::number(PackageCheck::MaxDocumentBytes));
         const qint64 limit = fileSizeLimit();
         if (limit >= 0 && info.size > static_cast<std::uint64_t>(limit))
             return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes that the file size limit (ulimit "

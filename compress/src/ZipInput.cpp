@@ -2,6 +2,7 @@
 
 #include "ArchiveExtraction.h"
 #include "ArchiveFile.h"
+#include "ArchiveLayout.h"
 #include "EntryExtraction.h"
 #include "EntryName.h"
 #include "EntryReading.h"
@@ -147,34 +148,78 @@ bool ZipInput::GetEntryInfo(std::uint64_t index, EntryInfo& info)
     facts.sizeKnown = (stat.valid & ZIP_STAT_SIZE) != 0;
     facts.size = facts.sizeKnown ? stat.size : 0;
     facts.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    facts.method = (stat.valid & ZIP_STAT_COMP_METHOD) ? stat.comp_method : 0;
+    facts.encryption = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) ? stat.encryption_method : 0;
+    facts.methodReadable = (stat.valid & ZIP_STAT_COMP_METHOD) && zip_compression_method_supported(stat.comp_method, 0)
+                           && facts.encryption == ZIP_EM_NONE;
     info = std::move(facts);
     return true;
 }
 
+namespace {
+
+ZipInput::EnEntryCheck checkOf(detail::ReadOutcome outcome)
+{
+    switch (outcome) {
+    case detail::ReadOutcome::Complete:
+        return ZipInput::EnEntrySound;
+    case detail::ReadOutcome::CrcMismatch:
+        return ZipInput::EnEntryCrcMismatch;
+    case detail::ReadOutcome::Unsupported:
+        return ZipInput::EnEntryUnsupported;
+    case detail::ReadOutcome::TooLarge:
+        return ZipInput::EnEntryTooLarge;
+    case detail::ReadOutcome::LongerThanDeclared:
+        return ZipInput::EnEntryLongerThanDeclared;
+    case detail::ReadOutcome::ShorterThanDeclared:
+        return ZipInput::EnEntryShorterThanDeclared;
+    case detail::ReadOutcome::Refused:
+    case detail::ReadOutcome::Cancelled:
+        return ZipInput::EnEntryStopped;
+    case detail::ReadOutcome::Damaged:
+        break;
+    }
+    return ZipInput::EnEntryDamaged;
+}
+
+} // namespace
+
 ZipInput::EnEntryCheck ZipInput::VerifyEntry(std::uint64_t index, std::uint64_t maxBytes)
+{
+    return VerifyEntry(index, maxBytes, ReadHook());
+}
+
+ZipInput::EnEntryCheck ZipInput::VerifyEntry(std::uint64_t index, std::uint64_t maxBytes, const ReadHook& hook)
 {
     if (!m_archive || index >= m_archive->entryCount())
         return EnEntryMissing;
-    const auto discard = [](const char*, zip_uint64_t) { return true; };
-    switch (detail::readEntry(m_archive->zip, index, maxBytes == 0 ? detail::noSizeLimit : maxBytes, discard)) {
-    case detail::ReadOutcome::Complete:
-        return EnEntrySound;
-    case detail::ReadOutcome::CrcMismatch:
-        return EnEntryCrcMismatch;
-    case detail::ReadOutcome::Unsupported:
-        return EnEntryUnsupported;
-    case detail::ReadOutcome::TooLarge:
-        return EnEntryTooLarge;
-    case detail::ReadOutcome::LongerThanDeclared:
-        return EnEntryLongerThanDeclared;
-    case detail::ReadOutcome::ShorterThanDeclared:
-        return EnEntryShorterThanDeclared;
-    case detail::ReadOutcome::Damaged:
-    case detail::ReadOutcome::Refused:
-    case detail::ReadOutcome::Cancelled:
-        break;
-    }
-    return EnEntryDamaged;
+    std::uint64_t read = 0;
+    const auto tell = [&](const char*, zip_uint64_t length) {
+        read += length;
+        return !hook || hook(read);
+    };
+    return checkOf(detail::readEntry(m_archive->zip, index, maxBytes == 0 ? detail::noSizeLimit : maxBytes, tell));
+}
+
+ZipInput::EnEntryCheck ZipInput::ReadEntry(std::uint64_t index, std::uint64_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    if (!m_archive || index >= m_archive->entryCount())
+        return EnEntryMissing;
+    const auto keep = [&](const char* data, zip_uint64_t length) {
+        bytes.append(data, static_cast<std::size_t>(length));
+        return true;
+    };
+    const EnEntryCheck check =
+        checkOf(detail::readEntry(m_archive->zip, index, maxBytes == 0 ? detail::noSizeLimit : maxBytes, keep));
+    if (check != EnEntrySound)
+        std::string().swap(bytes);
+    return check;
+}
+
+bool ZipInput::GetArchiveLayout(ArchiveLayout& layout)
+{
+    return m_archive && detail::readArchiveLayout(m_archive->file, layout);
 }
 
 } // namespace orlabrix

@@ -75,6 +75,7 @@ PackageProblem unreadableEntry(ZipInput& archive)
         switch (archive.VerifyEntry(index, 0)) {
         case ZipInput::EnEntrySound:
         case ZipInput::EnEntryTooLarge: // not with a limit of 0
+        case ZipInput::EnEntryStopped:  // not without a hook
             break;
         case ZipInput::EnEntryUnsupported:
             return {UpdateFailure::UnsupportedEntry, nameOf(info)};

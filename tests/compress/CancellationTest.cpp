@@ -84,7 +84,10 @@ TEST(CancellationTest, ARaisedFlagStopsEveryLongStep)
         ASSERT_TRUE(input.GoToEntry(L"d/b.txt", false));
         EXPECT_EQ(input.TakeCurrentEntry(wide(folder), L"taken.txt"), !stopped);
         EXPECT_EQ(input.TakeCurrentEntryAsScratch(wide(folder)), !stopped);
-        EXPECT_EQ(input.VerifyEntry(1, 0), stopped ? ZipInput::EnEntryDamaged : ZipInput::EnEntrySound);
+        EXPECT_EQ(input.VerifyEntry(1, 0), stopped ? ZipInput::EnEntryStopped : ZipInput::EnEntrySound);
+        std::string bytes;
+        EXPECT_EQ(input.ReadEntry(1, 0, bytes), stopped ? ZipInput::EnEntryStopped : ZipInput::EnEntrySound);
+        EXPECT_EQ(bytes.size(), stopped ? 0u : 200000u);
         EXPECT_EQ(input.TakeAll(wide(folder + QStringLiteral("/all"))), !stopped);
         input.CloseZipFile();
         if (stopped) {

@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace orlabrix;
 using namespace orlabrix::test;
 
@@ -234,4 +238,117 @@ TEST(ZipInputScratchTest, LookupByStoredBytesStillDecodesTheName)
     EXPECT_TRUE(archive.GoToEntry(L"Data/plain.txt", false));
     EXPECT_TRUE(archive.GoToEntry(L"DATA/PLAIN.TXT", true));
     EXPECT_FALSE(archive.GoToEntry(L"Data/plain.tx", false));
+}
+
+// Where the entries lie, as libzip read them: one after the other from the start, each
+// data after its header; a stub or a gap shows as room between them; a data
+// descriptor belongs to its entry.
+TEST(ZipInputVerifyTest, TheLayoutPlacesEachEntryWhereLibzipReadsIt)
+{
+    const struct
+    {
+        const char* archive;
+        bool headersAgree;
+        std::uint64_t firstOffset;  // of the first entry's local header
+        std::uint64_t gapBeforeLast; // between the last two entries
+    } cases[] = {
+        {"python-deflated.zip", true, 0, 0},
+        {"python-data-descriptor.zip", true, 0, 0},
+        {"stub-in-front.zip", true, 62, 0},
+        {"gap-between-entries.zip", true, 0, 100},
+        {"local-crc-differs.zip", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        ZipInput archive;
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
+        ZipInput::ArchiveLayout layout;
+        ASSERT_TRUE(archive.GetArchiveLayout(layout));
+        EXPECT_EQ(layout.headersAgree, c.headersAgree);
+        EXPECT_EQ(layout.disagreeingEntry, c.headersAgree ? -1 : 1);
+        EXPECT_EQ(layout.fileSize, static_cast<std::uint64_t>(QFile(dataFile(c.archive)).size()));
+        ASSERT_EQ(layout.entries.size(), archive.GetEntryCount());
+        std::uint64_t end = 0;
+        for (std::size_t index = 0; index < layout.entries.size(); ++index) {
+            const ZipInput::EntryPlacement& place = layout.entries[index];
+            ZipInput::EntryInfo info;
+            ASSERT_TRUE(archive.GetEntryInfo(index, info));
+            if (!place.known) {
+                EXPECT_FALSE(c.headersAgree);
+                EXPECT_EQ(info.compressedSize, 0u); // only an empty entry goes unplaced
+                continue;
+            }
+            EXPECT_EQ(place.headerOffset - end, index == 0 ? c.firstOffset
+                                                : index + 1 == layout.entries.size() ? c.gapBeforeLast : 0u);
+            EXPECT_GE(place.dataOffset, place.headerOffset + 30 + info.storedName.size());
+            EXPECT_GE(place.end, place.dataOffset + info.compressedSize);
+            EXPECT_LE(place.end, place.dataOffset + info.compressedSize + 24);
+            end = place.end;
+        }
+    }
+}
+
+// ReadEntry gives the entry's bytes as checked, and nothing for a broken one; the hook
+// of VerifyEntry sees the bytes as they come and stops the reading.
+TEST(ZipInputVerifyTest, EntriesReadIntoMemoryAndVerifyUnderAHook)
+{
+    ZipInput archive;
+    ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));
+    const std::int64_t legend = indexOf(archive, L"Thumbnails/legend.bin");
+    ASSERT_GE(legend, 0);
+    const auto index = static_cast<std::uint64_t>(legend);
+    std::string bytes;
+    EXPECT_EQ(archive.ReadEntry(index, 0, bytes), ZipInput::EnEntrySound);
+    ASSERT_EQ(bytes.size(), 70000u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[251]), (251 * 31 + 1) % 256);
+    EXPECT_EQ(archive.ReadEntry(index, 1000, bytes), ZipInput::EnEntryTooLarge);
+    EXPECT_TRUE(bytes.empty());
+
+    std::vector<std::uint64_t> seen;
+    EXPECT_EQ(archive.VerifyEntry(index, 0, [&](std::uint64_t read) {
+        seen.push_back(read);
+        return true;
+    }), ZipInput::EnEntrySound);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 70000u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(archive.VerifyEntry(index, 0, [](std::uint64_t) { return false; }), ZipInput::EnEntryStopped);
+
+    ZipInput broken;
+    ASSERT_TRUE(broken.OpenZipFile(wide(dataFile("crc-mismatch.zip"))));
+    EXPECT_EQ(broken.ReadEntry(0, 0, bytes), ZipInput::EnEntryCrcMismatch);
+    EXPECT_TRUE(bytes.empty());
+}
+
+// The method by number, and whether this build reads it.
+TEST(ZipInputVerifyTest, EntryInfoTellsTheMethodAndWhetherItCanBeRead)
+{
+    const struct
+    {
+        const char* archive;
+        const wchar_t* entry;
+        int method;
+        int encryption;
+        bool readable;
+    } cases[] = {
+        {"python-deflated.zip", L"CustomData/FamilyParameters.xml", 8, 0, true},
+        {"python-stored.zip", L"CustomData/FamilyParameters.xml", 0, 0, true},
+        {"bzip2-zeros.zip", L"Data/zeros.bin", 12, 0, true},
+        {"lzma-document.zip", L"CustomData/FamilyParameters.xml", 14, 0, false},
+        {"unknown-method.zip", L"CustomData/FamilyParameters.xml", 77, 0, false},
+        {"encrypted-flag.zip", L"CustomData/FamilyParameters.xml", 0, 1, false},
+        {"aes-encrypted.zip", L"CustomData/FamilyParameters.xml", 8, 0x0103, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        ZipInput archive;
+        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
+        const std::int64_t index = indexOf(archive, c.entry);
+        ASSERT_GE(index, 0);
+        ZipInput::EntryInfo info;
+        ASSERT_TRUE(archive.GetEntryInfo(static_cast<std::uint64_t>(index), info));
+        EXPECT_EQ(info.method, c.method);
+        EXPECT_EQ(info.encryption, c.encryption);
+        EXPECT_EQ(info.methodReadable, c.readable);
+    }
 }

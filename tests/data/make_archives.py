@@ -271,8 +271,118 @@ def main():
     open(path('empty.zip'), 'wb').close()
 
 
+# --- Faults that unzip -t and Python's testzip() catch, and sound packages that
+# look alarming: the check's verdicts are compared with both.
+
+PACKAGE = [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+           ('CustomData/component_editor_version.xml', EDITOR_VERSION)]
+
+
+def headers(data, signature):
+    """Offsets of every header with this signature, in the order of the file."""
+    found, at = [], data.find(signature)
+    while at >= 0:
+        found.append(at)
+        at = data.find(signature, at + 4)
+    return found
+
+
+def end_record(data):
+    return data.rfind(b'PK\x05\x06')
+
+
+def patch_local(name, entry_number, field_at, fmt, value):
+    """Sets a field of one local header only, leaving the central directory as it was."""
+    with open(path(name), 'rb') as f:
+        data = bytearray(f.read())
+    at = headers(data, b'PK\x03\x04')[entry_number]
+    struct.pack_into(fmt, data, at + field_at, value)
+    with open(path(name), 'wb') as f:
+        f.write(bytes(data))
+
+
+def insert_bytes(name, before_local, junk, shift_offsets):
+    """Puts junk before the local header numbered before_local; with shift_offsets the
+    central directory's offsets are moved to match (as zip -A does for a stub), else
+    only the end record's offset of the central directory is."""
+    with open(path(name), 'rb') as f:
+        data = bytearray(f.read())
+    at = headers(data, b'PK\x03\x04')[before_local]
+    data[at:at] = junk
+    for central in headers(data, b'PK\x01\x02'):
+        offset = struct.unpack_from('<I', data, central + 42)[0]
+        if shift_offsets and offset >= at:
+            struct.pack_into('<I', data, central + 42, offset + len(junk))
+    end = end_record(data)
+    struct.pack_into('<I', data, end + 16, struct.unpack_from('<I', data, end + 16)[0] + len(junk))
+    with open(path(name), 'wb') as f:
+        f.write(bytes(data))
+
+
+def make_aes(name):
+    """The family parameters document marked as WinZip AES-256 encrypted (method 99
+    with its 0x9901 extra field, AE-2, deflate inside), its bytes not really encrypted."""
+    payload = bytes(range(256)) * 2
+    extra = struct.pack('<HHH2sBH', 0x9901, 7, 2, b'AE', 3, 8)
+    local_name = b'CustomData/FamilyParameters.xml'
+    local = struct.pack('<4sHHHHHIIIHH', b'PK\x03\x04', 51, 1, 99, 0, 0x5821, 0, len(payload), 100,
+                        len(local_name), len(extra)) + local_name + extra + payload
+    central = struct.pack('<4sHHHHHHIIIHHHHHII', b'PK\x01\x02', 51, 51, 1, 99, 0, 0x5821, 0, len(payload), 100,
+                          len(local_name), len(extra), 0, 0, 0, 0o100644 << 16, 0) + local_name + extra
+    end = struct.pack('<4sHHHHIIH', b'PK\x05\x06', 0, 0, 1, 1, len(central), len(local), 0)
+    with open(path(name), 'wb') as f:
+        f.write(local + central + end)
+
+
+def make_check_fixtures():
+    # Local headers that tell another story than the central directory.
+    make('local-name-differs.zip', PACKAGE)
+    patch_local('local-name-differs.zip', 0, 30, '<31s', b'CustomData/FamilyParameterz.xml')
+    make('local-crc-differs.zip', PACKAGE)
+    patch_local('local-crc-differs.zip', 1, 14, '<I', 0x12345678)
+    make('local-size-differs.zip', PACKAGE)
+    patch_local('local-size-differs.zip', 1, 22, '<I', 4096)
+
+    # Bytes that belong to no entry: a stub in front with the offsets moved, as a
+    # self-extracting archive has; the same without moving them; a gap.
+    make('stub-in-front.zip', PACKAGE)
+    insert_bytes('stub-in-front.zip', 0, b'#!/bin/sh\necho self-extracting\nexit 0\n' + bytes(24), True)
+    make('gap-between-entries.zip', PACKAGE)
+    insert_bytes('gap-between-entries.zip', 1, b'\x00' * 100, True)
+
+    # Sound, if alarming: 20 MiB of zeros in bzip2, far beyond deflate's 1,032 times.
+    with zipfile.ZipFile(path('bzip2-zeros.zip'), 'w') as archive:
+        write_entries(archive, PACKAGE, zipfile.ZIP_DEFLATED)
+        write_entries(archive, [('Data/zeros.bin', bytes(20 << 20))], zipfile.ZIP_BZIP2)
+
+    # A zip bomb that keeps to its method's bound: 5 GiB of zeros in bzip2, in a few
+    # kilobytes (written once; it takes a minute).
+    if not os.path.exists(path('bzip2-bomb.zip')):
+        with zipfile.ZipFile(path('bzip2-bomb.zip'), 'w') as archive:
+            write_entries(archive, PACKAGE, zipfile.ZIP_DEFLATED)
+            info = zipfile.ZipInfo('Data/zeros.bin', date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_BZIP2
+            with archive.open(info, 'w', force_zip64=True) as entry:
+                for _ in range(5 << 10):
+                    entry.write(bytes(1 << 20))
+
+    # Methods this build cannot read.
+    with zipfile.ZipFile(path('lzma-document.zip'), 'w') as archive:
+        write_entries(archive, PACKAGE[1:], zipfile.ZIP_DEFLATED)
+        write_entries(archive, PACKAGE[:1], zipfile.ZIP_LZMA)
+    make('deflate64-entry.zip', PACKAGE)
+    set_header_fields('deflate64-entry.zip', 'CustomData/FamilyParameters.xml', method=9)
+    make_aes('aes-encrypted.zip')
+    make('method-99.zip', PACKAGE)
+    set_header_fields('method-99.zip', 'CustomData/FamilyParameters.xml', method=99)
+
+    # A file and a folder of one path, which no extraction can make both of.
+    make('file-and-folder.zip', PACKAGE + [('Data/part', b'file\n'), ('Data/part/', None)])
+
+
 if __name__ == '__main__':
     main()
+    make_check_fixtures()
 
 
 # Entry details that a rewrite must carry over: an archive comment of several lines,

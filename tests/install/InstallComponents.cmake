@@ -20,7 +20,7 @@ set(runtime_expected
   "^share/man/man1/orlabrix\\.1\\.gz$"
   "^share/bash-completion/completions/orlabrix$")
 set(development_expected
-  "^include/orlabrix/(CipherUtils|HardwareUtils|KraZipUtils|PathUtils|UrlEncoder)\\.h$"
+  "^include/orlabrix/(CipherUtils|HardwareUtils|KraZipUtils|PackageCheck|PathUtils|UrlEncoder)\\.h$"
   "^include/orlabrix/(ZipInput|ZipOutput)\\.h$"
   "^include/orlabrix/(orlabrixtools_export|orlabrixcompress_export|version)\\.h$"
   "^${libdir}/cmake/OrlaBrixTools/OrlaBrixTools(Config|ConfigVersion|ToolsTargets|CompressTargets)(-[a-z]+)?\\.cmake$"

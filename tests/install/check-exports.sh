@@ -45,6 +45,7 @@ required=(
   'orlabrix::KraZipUtils::GetFamilyParametersXml('
   'orlabrix::KraZipUtils::GetProjectAppInfo('
   'orlabrix::KraZipUtils::UpdateFamilyParameterXml('
+  'orlabrix::PackageCheck::Check('
   'orlabrix::KraZipUtils::UpdateFailureCode('
   'orlabrix::KraZipUtils::UpdateFailureText['
   'orlabrix::CipherUtils::GetBytesMd5[abi:cxx11](QByteArray const&)'
@@ -65,9 +66,9 @@ for symbol in "${required[@]}"; do
   fi
 done
 
-# Nothing of ours but the five classes: no workers, no helpers.
+# Nothing of ours but the public classes: no workers, no helpers.
 leaked=$(grep -E 'orlabrix::' <<<"$symbols" \
-  | grep -vE 'orlabrix::(PathUtils|KraZipUtils|CipherUtils|HardwareUtils|UrlEncoder)(::|$| |\b)' || true)
+  | grep -vE 'orlabrix::(PathUtils|KraZipUtils|PackageCheck|CipherUtils|HardwareUtils|UrlEncoder)(::|$| |\b)' || true)
 if [ -n "$leaked" ]; then
   echo "exported but internal:"
   echo "$leaked"
@@ -75,13 +76,15 @@ if [ -n "$leaked" ]; then
 fi
 
 # The zip component exports its two classes and nothing else.
-compress_leaked=$(nm -DC --defined-only "$compress_library" | grep -E 'orlabrix::' \
+# Read once: grep -q closing a pipe early would make nm fail under pipefail.
+compress_symbols=$(nm -DC --defined-only "$compress_library")
+compress_leaked=$(grep -E 'orlabrix::' <<<"$compress_symbols" \
   | grep -vE 'orlabrix::(ZipInput|ZipOutput)(::|$| |\b)' || true)
 if [ -n "$compress_leaked" ]; then
   echo "exported by the zip component but internal:"
   echo "$compress_leaked"
   status=1
 fi
-nm -DC --defined-only "$compress_library" | grep -qF 'orlabrix::ZipInput::TakeCurrentEntry(' \
+grep -qF 'orlabrix::ZipInput::TakeCurrentEntry(' <<<"$compress_symbols" \
   || { echo "not exported: orlabrix::ZipInput::TakeCurrentEntry"; status=1; }
 exit $status

@@ -5,6 +5,7 @@
 #include "PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
+#include <orlabrix/PackageCheck.h>
 #include <orlabrix/ZipOutput.h>
 
 #include <QFileInfo>
@@ -113,4 +114,33 @@ TEST_F(PackageTest, AStoppedReadGivesNothingAndLeavesNoFolder)
         expectNoTemporaryFolder();
     }
     EXPECT_EQ(KraZipUtils::GetCategoryGuid(wide(path)), L"{c0ffee}");
+}
+
+// The check of a document about to go into a package, as the readers would read it.
+TEST_F(PackageTest, ADocumentIsCheckedAsTheReadersReadIt)
+{
+    const QString folder = sandboxRoot() + QStringLiteral("/documents");
+    const auto at = [&](const char* name, const QByteArray& bytes) {
+        writeFile(folder + QLatin1Char('/') + QLatin1String(name), bytes);
+        return wide(folder + QLatin1Char('/') + QLatin1String(name));
+    };
+    const struct
+    {
+        std::wstring path;
+        std::wstring problem;
+    } cases[] = {
+        {at("good.xml", "<?xml version=\"1.0\"?>\r\n<f><category GUID=\"{x}\"/></f>\r\n<!-- end -->\n"), L""},
+        {at("unclosed.xml", "<f>\n<g>\n</f>\n"), L"line 3, column 4: Opening and ending tag mismatch."},
+        {at("deep.xml", QByteArray(1025 * 3, 'x').replace("xxx", "<a>")),
+         L"line 1, column 3075: the document ends early, or goes beyond what the library reads (4194304 "
+         L"characters a token, 1024 levels of elements)"},
+        {wide(folder + QStringLiteral("/missing.xml")), L"cannot be read: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qt(c.path).toStdString());
+        EXPECT_EQ(PackageCheck::DocumentProblem(c.path), c.problem);
+    }
+    Stop stop;
+    const Stopping stopping(stop);
+    EXPECT_EQ(PackageCheck::DocumentProblem(cases[0].path), L"stopped before the end");
 }

@@ -92,12 +92,12 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
                          "compressed data)")},
          QStringLiteral(": 3 problems")},
         {dataFile("encrypted-flag.zip"), 1,
-         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': encrypted, or compressed by a method that "
-                         "cannot be read")},
+         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': encrypted with traditional PKWARE encryption, "
+                         "which cannot be read without its password")},
          QStringLiteral(": 3 problems")},
         {dataFile("unknown-method.zip"), 1,
-         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': encrypted, or compressed by a method that "
-                         "cannot be read")},
+         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with method 77, which this build "
+                         "cannot read")},
          QStringLiteral(": 3 problems")},
         {dataFile("lying-size.zip"), 1,
          {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': gives more than the 100 bytes its header "
@@ -108,15 +108,68 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
                          "declares")},
          QStringLiteral(": 3 problems")},
         {dataFile("declared-huge.zip"), 1,
-         {QStringLiteral("damaged: 'Data/huge.bin': declares 4000000000 bytes, more than 1100 times the package's "
-                         "size (a zip bomb, or a false size); not read"),
+         {QStringLiteral("damaged: 'Data/huge.bin': declares 4000000000 bytes, more than deflate gives from 8 (a zip "
+                         "bomb, or a false size); not read"),
           familyWellFormed},
          QStringLiteral(": 2 problems")},
         {dataFile("overlapping-bomb.zip"), 1,
          {QStringLiteral("entries: 1000 (1000 files, 0 folders, 4194304000 bytes)"),
-          QStringLiteral("bomb: 'Data/zeros-0018.bin': this entry and the 981 after it are not read: together with "
-                         "those before, they expand past 1100 times the package's size, as a zip bomb does")},
+          QStringLiteral("overlap: 'Data/zeros-0001.bin': its data overlap those of 'Data/zeros-0000.bin', as do "
+                         "those of 998 other entries, as an overlapping zip bomb is built; none is read"),
+          QStringLiteral("inconsistent: 'Data/zeros-0000.bin': its local header gives another name, method, CRC or "
+                         "size than the central directory: readers that go by the local headers see another entry")},
+         QStringLiteral(": 4 problems")},
+        {dataFile("local-name-differs.zip"), 1,
+         {QStringLiteral("inconsistent: 'CustomData/FamilyParameters.xml': its local header gives another name, "
+                         "method, CRC or size than the central directory: readers that go by the local headers see "
+                         "another entry"),
+          familyWellFormed},
+         QStringLiteral(": 1 problem")},
+        {dataFile("local-crc-differs.zip"), 1,
+         {QStringLiteral("inconsistent: 'CustomData/component_editor_version.xml': its local header gives another "
+                         "name, method, CRC or size than the central directory: readers that go by the local "
+                         "headers see another entry")},
+         QStringLiteral(": 1 problem")},
+        {dataFile("local-size-differs.zip"), 1,
+         {QStringLiteral("inconsistent: 'CustomData/component_editor_version.xml': its local header gives another "
+                         "name, method, CRC or size than the central directory: readers that go by the local "
+                         "headers see another entry")},
+         QStringLiteral(": 1 problem")},
+        {dataFile("stub-in-front.zip"), 0,
+         {QStringLiteral("extra-bytes: 62 bytes before the first entry belong to no entry (a self-extracting stub, "
+                         "or data put in front)")},
+         QStringLiteral(": 2 entries checked, no problem, 1 warning")},
+        {dataFile("gap-between-entries.zip"), 0,
+         {QStringLiteral("extra-bytes: 'CustomData/component_editor_version.xml': 100 bytes before it, after "
+                         "'CustomData/FamilyParameters.xml', belong to no entry")},
+         QStringLiteral(": 2 entries checked, no problem, 1 warning")},
+        {dataFile("bzip2-zeros.zip"), 0,
+         {QStringLiteral("expands: 'Data/zeros.bin': expands 427990 times (20971520 bytes from 49), more than "
+                         "deflate can: a reader needs that much room")},
+         QStringLiteral(": 3 entries checked, no problem, 1 warning")},
+        {dataFile("bzip2-bomb.zip"), 1,
+         {QStringLiteral("bomb: 'Data/zeros.bin': this entry is not read: together with those before, it expands "
+                         "past 4294967296 bytes, more than 1100 times the package's size, as a zip bomb does"),
+          familyWellFormed, editorWellFormed},
+         QStringLiteral(": 1 problem")},
+        {dataFile("lzma-document.zip"), 1,
+         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with LZMA (method 14), which this "
+                         "build cannot read"),
+          unreadableFamily, editorWellFormed},
+         QStringLiteral(": 2 problems")},
+        {dataFile("deflate64-entry.zip"), 1,
+         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with Deflate64 (method 9), which "
+                         "this build cannot read")},
+         QStringLiteral(": 2 problems")},
+        {dataFile("aes-encrypted.zip"), 1,
+         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': encrypted with WinZip AES-256, which cannot be "
+                         "read without its password")},
          QStringLiteral(": 3 problems")},
+        {dataFile("file-and-folder.zip"), 1,
+         {QStringLiteral("conflict: 'Data/part/': needs a folder where 'Data/part' needs a file: extraction and the "
+                         "update cannot make both"),
+          familyWellFormed, editorWellFormed},
+         QStringLiteral(": 1 problem")},
         {dataFile("parent-entry.zip"), 1,
          {QStringLiteral("unsafe: '../escaped.txt': climbs out of the folder it is extracted into through \"..\""),
           familyWellFormed},
@@ -153,8 +206,8 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
          QStringLiteral(": 1 problem, 1 warning")},
         {dataFile("duplicate-names.zip"), 1,
          {QStringLiteral("duplicate: 'CustomData/.//FamilyParameters.xml': lands where "
-                         "'CustomData/FamilyParameters.xml' does; orlabrix reads the first, other tools may take "
-                         "the last"),
+                         "'CustomData/FamilyParameters.xml' does; the library reads the first, other tools may "
+                         "take the last"),
           QStringLiteral("category: {5a1d3c2e-0000-4000-8000-00000000a001}")},
          QStringLiteral(": 1 problem, 2 warnings")},
         {withData, 0, {familyWellFormed, editorWellFormed}, QStringLiteral(": 3 entries checked, no problem")},
@@ -178,7 +231,7 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
         for (const QString& expected : c.lines)
             EXPECT_TRUE(lines.contains(expected)) << qPrintable(expected) << "\nin:\n" << output.constData();
         // Every line but the counts is a finding, a document, a fact or the verdict.
-        const auto problemLines = lines.filter(QRegularExpression(QStringLiteral("^(damaged|unsafe|bomb): "))).size();
+        const auto problemLines = lines.filter(QRegularExpression(QStringLiteral("^(damaged|unsafe|method|inconsistent|overlap|conflict|bomb): "))).size();
         if (c.exitCode == 0) {
             EXPECT_EQ(problemLines, 0);
         }
@@ -331,4 +384,35 @@ TEST_F(PackageTest, CheckToAFullDeviceFails)
                       QByteArray("orlabrix: cannot write to standard output: No space left on device\n"));
         }
     }
+}
+
+// Names 60,000 characters deep cost the check their length: within 1 GB of address
+// space (a walk over each name's parent folders took 23 GB for this package).
+TEST_F(PackageTest, CheckOfDeepNamesStaysInBoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+    ORLABRIX_REQUIRE_PROGRAM("prlimit");
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = sandboxRoot() + QStringLiteral("/deep.zip");
+    ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile\n"
+                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                         "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+                                         "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+                                         "    for i in range(40):\n"
+                                         "        z.writestr('d%02d/' % i + 'a/' * 30000 + 'x.txt', 'x')\n"),
+                          path}),
+              0);
+    QByteArray output;
+    QByteArray errors;
+    EXPECT_EQ(runProgram(QStringLiteral("prlimit"),
+                         {QStringLiteral("--as=1073741824"), QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("check"), path},
+                         &output, &errors),
+              0)
+        << errors.constData();
+    EXPECT_TRUE(output.endsWith(QStringLiteral("ok: %1: 42 entries checked, no problem\n").arg(quotedPath(path)).toUtf8()))
+        << output.right(300).constData();
 }

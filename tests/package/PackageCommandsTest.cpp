@@ -385,8 +385,8 @@ TEST_F(PackageTest, UpdateFamilyRefusesWhatCannotBeTheDocument)
         {unclosed, "document_not_well_formed", notXml + q(unclosed) + QStringLiteral(", line 3, column 9: Opening and ending tag mismatch.")},
         {twoRoots, "document_not_well_formed", notXml + q(twoRoots) + QStringLiteral(", line 1, column 8: Extra content at end of document.")},
         {empty, "document_not_well_formed",
-         notXml + q(empty) + QStringLiteral(", line 1, column 0: the document ends early, or goes beyond what orlabrix "
-                                            "reads (4194304 characters a token, 1024 levels of elements)")},
+         notXml + q(empty) + QStringLiteral(", line 1, column 0: the document ends early, or goes beyond what the "
+                                            "library reads (4194304 characters a token, 1024 levels of elements)")},
         {binary, "document_not_well_formed", notXml + q(binary) + QStringLiteral(", line 1, column 1: Encountered incorrectly encoded content.")},
         {path, "document_is_package", itself + q(path)},
         {respelt, "document_is_package", itself + q(respelt)},

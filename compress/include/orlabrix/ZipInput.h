@@ -4,8 +4,10 @@
 #include <orlabrix/orlabrixcompress_export.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orlabrix {
 
@@ -121,6 +123,11 @@ public:
         bool sizeKnown = false;  ///< the header declares the size
         std::uint64_t size = 0;  ///< as declared
         std::uint64_t compressedSize = 0; ///< as declared
+        int method = 0;          ///< the compression method's number (0 stored, 8 deflate, 12 bzip2, ...)
+        int encryption = 0;      ///< the encryption method's number as libzip tells it; 0 for none
+        /// This build can decompress the method, and the entry is not encrypted (no
+        /// password is ever given).
+        bool methodReadable = false;
     };
 
     /// \brief How an entry's data reads, from VerifyEntry.
@@ -133,7 +140,12 @@ public:
         EnEntryLongerThanDeclared,    ///< gives more than its header declares, or than the limit
         EnEntryShorterThanDeclared,   ///< ends before the size its header declares
         EnEntryMissing,               ///< no archive is open, or it has no entry of that index
+        EnEntryStopped,               ///< the caller's hook asked to stop part way
     };
+
+    /// \brief Told the number of bytes an entry has given so far while it is read;
+    /// false stops the reading.
+    using ReadHook = std::function<bool(std::uint64_t bytesRead)>;
 
     /// \brief The number of entries of the open archive.
     /// \return the count; 0 when none is open.
@@ -159,6 +171,59 @@ public:
     ///         whatever it holds.
     /// \onfailure EnEntryMissing when no archive is open or there is no such entry.
     EnEntryCheck VerifyEntry(std::uint64_t index, std::uint64_t maxBytes);
+
+    /// \brief As VerifyEntry, telling hook how far the reading has come after each
+    /// piece (at most 64 KiB); the reading stops with EnEntryStopped when hook gives
+    /// false.
+    EnEntryCheck VerifyEntry(std::uint64_t index, std::uint64_t maxBytes, const ReadHook& hook);
+
+    /// \brief Reads the entry at index into bytes, checked as VerifyEntry checks it.
+    /// \return EnEntrySound with bytes holding the entry, else what is wrong.
+    /// \ondisk Writes nothing; holds the entry in memory, never more than maxBytes of
+    ///         it (0 for no limit).
+    /// \onfailure What is wrong, as for VerifyEntry, with bytes emptied.
+    EnEntryCheck ReadEntry(std::uint64_t index, std::uint64_t maxBytes, std::string& bytes);
+
+    /// \brief Where one entry lies in the archive's file.
+    struct EntryPlacement
+    {
+        bool known = false;             ///< libzip's reading told where it lies
+        std::uint64_t headerOffset = 0; ///< its local header
+        std::uint64_t dataOffset = 0;   ///< its data, after the local header
+        std::uint64_t end = 0;          ///< past its data and the data descriptor after it, if any
+    };
+
+    /// \brief How the entries lie in the archive's file, and whether its local headers
+    /// agree with its central directory.
+    struct ArchiveLayout
+    {
+        /// Every local header gives the name and method that the central directory
+        /// gives, and its CRC and sizes (with a data descriptor, those it does not
+        /// leave 0).
+        bool headersAgree = true;
+        /// The first entry whose local header disagrees, where that can be told; else -1.
+        std::int64_t disagreeingEntry = -1;
+        std::uint64_t fileSize = 0; ///< the size of the archive's file
+        /// By index. Where the headers agree, every entry is placed; where they do
+        /// not, only those holding data.
+        std::vector<EntryPlacement> entries;
+    };
+
+    /// \brief Finds where the entries of the open archive lie, as libzip reads them,
+    /// and whether the local headers agree with the central directory.
+    ///
+    /// The file is opened once more with libzip's consistency check (ZIP_CHECKCONS),
+    /// which reads every local header and compares it with the central directory.
+    /// That check also refuses differences that mislead no reader (a higher version
+    /// needed, the size given before a data descriptor, as Info-ZIP writing to a pipe
+    /// does) and stops at the first; where it refuses, each entry holding data is
+    /// opened so that libzip reads its local header, and the fields above are
+    /// compared at that offset.
+    /// \return true with layout filled in.
+    /// \ondisk Only reads, one local header after the other; writes nothing.
+    /// \onfailure false when no archive is open, or the file at its path is no
+    ///         longer the one that was opened or cannot be read again.
+    bool GetArchiveLayout(ArchiveLayout& layout);
 
 private:
     friend class ZipOutput; // copies unchanged entries out of an archive that TakeAll extracted

@@ -140,12 +140,12 @@ public:
     /// may be raised from any thread, or from a signal handler where std::atomic<bool>
     /// is lock-free, while they run. It stops only the calls of the thread that set
     /// it (and the helper threads of its TakeAll), soon after it is raised: ZipInput's
-    /// TakeAll, TakeCurrentEntry, TakeCurrentEntryAsScratch and VerifyEntry look at it
-    /// between pieces of at most 64 KiB of an entry, CloseZipFile between pieces of
-    /// what it writes. A stopped call fails as at any other error: a take leaves no
-    /// partial file (TakeAll leaves the files finished before, for the caller to
-    /// remove), VerifyEntry gives EnEntryDamaged, and CloseZipFile leaves no file at
-    /// its path, with IsComplete false. While the flag stays raised, each such call
+    /// TakeAll, TakeCurrentEntry, TakeCurrentEntryAsScratch, VerifyEntry and ReadEntry
+    /// look at it between pieces of at most 64 KiB of an entry, CloseZipFile between
+    /// pieces of what it writes. A stopped call fails as at any other error: a take
+    /// leaves no partial file (TakeAll leaves the files finished before, for the
+    /// caller to remove), VerifyEntry and ReadEntry give EnEntryStopped (ReadEntry with
+    /// no bytes), and CloseZipFile leaves no file at its path, with IsComplete false. While the flag stays raised, each such call
     /// fails at once; the other operations are not stopped.
     static void SetCancellationFlag(const std::atomic<bool>* flag);
 

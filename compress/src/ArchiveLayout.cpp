@@ -1,0 +1,333 @@
+#include "ArchiveLayout.h"
+
+#include <zip.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace orlabrix::detail {
+
+namespace {
+
+// libzip tells no offsets, so the layout is taken from where it reads: each seek
+// starts a run, and the bytes read from there before the next seek belong to it.
+struct ReadRun
+{
+    zip_uint64_t start = 0;
+    zip_uint64_t length = 0;
+};
+
+struct Recorder
+{
+    zip_source_t* inner = nullptr;
+    zip_error_t error;
+    zip_uint64_t position = 0;
+    zip_uint64_t size = 0;
+    std::vector<ReadRun> runs;
+
+    Recorder() { zip_error_init(&error); }
+    ~Recorder()
+    {
+        zip_source_free(inner);
+        zip_error_fini(&error);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+};
+
+zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* recorder = static_cast<Recorder*>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        if (zip_source_open(recorder->inner) < 0)
+            return -1;
+        recorder->position = 0;
+        recorder->runs.push_back({0, 0});
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_int64_t got = zip_source_read(recorder->inner, data, length);
+        if (got > 0) {
+            recorder->runs.back().length += static_cast<zip_uint64_t>(got);
+            recorder->position += static_cast<zip_uint64_t>(got);
+        }
+        return got;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return zip_source_close(recorder->inner);
+    case ZIP_SOURCE_STAT:
+        if (zip_source_stat(recorder->inner, static_cast<zip_stat_t*>(data)) < 0)
+            return -1;
+        return sizeof(zip_stat_t);
+    case ZIP_SOURCE_ERROR:
+        if (zip_error_code_zip(&recorder->error) != ZIP_ER_OK)
+            return zip_error_to_data(&recorder->error, data, length);
+        return zip_error_to_data(zip_source_error(recorder->inner), data, length);
+    case ZIP_SOURCE_FREE:
+        return 0; // the recorder is the caller's
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(recorder->position, recorder->size, data, length, &recorder->error);
+        if (to < 0 || zip_source_seek(recorder->inner, to, SEEK_SET) < 0)
+            return -1;
+        recorder->position = static_cast<zip_uint64_t>(to);
+        recorder->runs.push_back({recorder->position, 0});
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(recorder->position);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&recorder->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+struct ArchiveCloser
+{
+    void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+using OpenArchive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+// The archive's file opened again, through a recorder, if it is still the file that
+// was opened. The recorder must outlive the archive.
+zip_t* openRecorded(const ArchiveFile& file, Recorder& recorder, int flags, int& errorCode)
+{
+    errorCode = ZIP_ER_OPEN;
+    FILE* handle = openForReading(file.path);
+    if (!handle)
+        return nullptr;
+    const std::optional<FileIdentity> identity = fileIdentity(handle);
+    zip_error_t error;
+    zip_error_init(&error);
+    recorder.inner = identity && *identity == file.identity ? zip_source_filep_create(handle, 0, -1, &error) : nullptr;
+    if (!recorder.inner) {
+        std::fclose(handle);
+        zip_error_fini(&error);
+        return nullptr;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(recorder.inner, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+        recorder.size = stat.size;
+    zip_source_t* source = zip_source_function_create(&record, &recorder, &error);
+    zip_t* zip = source ? zip_open_from_source(source, flags, &error) : nullptr;
+    errorCode = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    if (!zip && source)
+        zip_source_free(source);
+    return zip;
+}
+
+zip_uint64_t entryCount(zip_t* zip)
+{
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    return count < 0 ? 0 : static_cast<zip_uint64_t>(count);
+}
+
+// A consistent archive: ZIP_CHECKCONS read each local header in turn, in one run
+// each (fixed part, name, extra fields), as the last runs of the open.
+bool placeFromHeaderRuns(zip_t* zip, const std::vector<ReadRun>& runs, std::vector<ZipInput::EntryPlacement>& entries)
+{
+    const zip_uint64_t count = entryCount(zip);
+    if (runs.size() < count)
+        return false;
+    entries.assign(count, {});
+    const std::size_t first = runs.size() - count;
+    for (zip_uint64_t index = 0; index < count; ++index) {
+        const ReadRun& run = runs[first + index];
+        const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (!name || zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE)
+            || run.length < 30 + std::strlen(name)) {
+            entries.assign(count, {});
+            return false;
+        }
+        ZipInput::EntryPlacement& place = entries[index];
+        place.known = true;
+        place.headerOffset = run.start;
+        place.dataOffset = run.start + run.length;
+        place.end = place.dataOffset + stat.comp_size;
+    }
+    return true;
+}
+
+// An inconsistent archive: each entry with data is opened raw and one byte read,
+// so that libzip seeks to its local header and then to its data. An empty entry
+// is not read at all and stays unplaced.
+void placeByOpening(zip_t* zip, const std::vector<ReadRun>& runs, std::vector<ZipInput::EntryPlacement>& entries)
+{
+    const zip_uint64_t count = entryCount(zip);
+    entries.assign(count, {});
+    for (zip_uint64_t index = 0; index < count; ++index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE) || stat.comp_size == 0)
+            continue;
+        const std::size_t before = runs.size();
+        zip_file_t* entry = zip_fopen_index(zip, index, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED);
+        if (!entry)
+            continue;
+        char byte = 0;
+        const zip_int64_t got = zip_fread(entry, &byte, 1);
+        zip_fclose(entry);
+        if (got != 1 || runs.size() < before + 2)
+            continue;
+        ZipInput::EntryPlacement& place = entries[index];
+        place.headerOffset = runs[before].start;
+        place.dataOffset = runs.back().start;
+        if (place.dataOffset < place.headerOffset + 30)
+            continue;
+        place.end = place.dataOffset + stat.comp_size;
+        place.known = true;
+    }
+}
+
+void putLittleEndian(std::array<unsigned char, 24>& bytes, std::size_t at, zip_uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// A data descriptor may follow an entry's data: its CRC and sizes, in 4 or 8 bytes
+// each, with or without a signature. The bytes after the data are compared with
+// each form, built from what the central directory says.
+zip_uint64_t descriptorLength(zip_source_t* source, const zip_stat_t& stat, zip_uint64_t at, zip_uint64_t fileSize)
+{
+    std::array<unsigned char, 24> found{};
+    const zip_uint64_t available = fileSize > at ? std::min<zip_uint64_t>(fileSize - at, found.size()) : 0;
+    if (available < 12 || zip_source_seek(source, static_cast<zip_int64_t>(at), SEEK_SET) < 0
+        || zip_source_read(source, found.data(), available) != static_cast<zip_int64_t>(available))
+        return 0;
+    for (const bool signature : {true, false}) {
+        for (const int width : {4, 8}) {
+            std::array<unsigned char, 24> expected{};
+            std::size_t length = 0;
+            if (signature) {
+                std::memcpy(expected.data(), "PK\x07\x08", 4);
+                length = 4;
+            }
+            putLittleEndian(expected, length, stat.crc, 4);
+            putLittleEndian(expected, length + 4, stat.comp_size, width);
+            putLittleEndian(expected, length + 4 + static_cast<std::size_t>(width), stat.size, width);
+            length += 4 + 2 * static_cast<std::size_t>(width);
+            if (length <= available && std::memcmp(found.data(), expected.data(), length) == 0)
+                return length;
+        }
+    }
+    return 0;
+}
+
+// Read from the recorder's own source, which libzip keeps open and seeks before
+// each read of its own.
+void addDescriptors(zip_t* zip, zip_source_t* source, ZipInput::ArchiveLayout& layout)
+{
+    for (zip_uint64_t index = 0; index < layout.entries.size(); ++index) {
+        ZipInput::EntryPlacement& place = layout.entries[index];
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (!place.known || zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_CRC))
+            continue;
+        place.end += descriptorLength(source, stat, place.end, layout.fileSize);
+    }
+}
+
+
+std::uint32_t littleEndian(const unsigned char* bytes, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// ZIP_CHECKCONS also refuses what does no reader harm (a version needed that is
+// higher in the local header; Info-ZIP writing to a pipe gives the size but no CRC
+// before a data descriptor), and stops at the first entry it refuses. So where it
+// refuses, the fields that make a reader of local headers see another entry are
+// compared at the offset libzip read each header from: name, method, and CRC and
+// sizes as far as the local header gives them (all of them without a data
+// descriptor, those not 0 with one).
+bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip_uint64_t offset)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+    if (!name || zip_stat_index(zip, index, 0, &stat) != 0)
+        return true;
+    const std::size_t nameLength = std::strlen(name);
+    std::vector<unsigned char> header(30 + nameLength);
+    if (zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) < 0
+        || zip_source_read(source, header.data(), header.size()) != static_cast<zip_int64_t>(header.size()))
+        return false;
+    if (std::memcmp(header.data(), "PK\x03\x04", 4) != 0 || littleEndian(&header[26], 2) != nameLength
+        || std::memcmp(&header[30], name, nameLength) != 0)
+        return false;
+    const std::uint32_t method = littleEndian(&header[8], 2);
+    // libzip gives the method inside WinZip AES, whose headers say 99.
+    if (method != stat.comp_method && !(method == 99 && stat.encryption_method != ZIP_EM_NONE))
+        return false;
+    const bool descriptor = (littleEndian(&header[6], 2) & 0x08) != 0;
+    const auto agrees = [&](std::uint32_t local, zip_uint64_t central, bool mayOverflow) {
+        if (descriptor && local == 0)
+            return true;
+        if (mayOverflow && local == 0xffffffffu)
+            return true; // in the local Zip64 field, which libzip has compared
+        return local == central;
+    };
+    return agrees(littleEndian(&header[14], 4), stat.crc, false)
+           && agrees(littleEndian(&header[18], 4), stat.comp_size, true)
+           && agrees(littleEndian(&header[22], 4), stat.size, true);
+}
+
+} // namespace
+
+bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
+{
+    layout = ZipInput::ArchiveLayout();
+    int errorCode = ZIP_ER_OK;
+    Recorder recorder;
+    const OpenArchive zip(openRecorded(file, recorder, ZIP_RDONLY | ZIP_CHECKCONS, errorCode));
+    layout.fileSize = recorder.size;
+    if (zip) {
+        if (placeFromHeaderRuns(zip.get(), recorder.runs, layout.entries))
+            addDescriptors(zip.get(), recorder.inner, layout);
+        return true;
+    }
+    // ZIP_ER_EXISTS: every header agreed, but ZIP_CHECKCONS also refuses two entries
+    // of one name, once it has read them all. The others: it refused a local header
+    // (or data running into the central directory).
+    const bool agreed = errorCode == ZIP_ER_EXISTS;
+    if (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP)
+        return false;
+    Recorder again;
+    const OpenArchive plain(openRecorded(file, again, ZIP_RDONLY, errorCode));
+    if (!plain)
+        return false;
+    if (agreed) {
+        if (placeFromHeaderRuns(plain.get(), recorder.runs, layout.entries))
+            addDescriptors(plain.get(), again.inner, layout);
+        return true;
+    }
+    placeByOpening(plain.get(), again.runs, layout.entries);
+    for (std::size_t index = 0; index < layout.entries.size(); ++index) {
+        const ZipInput::EntryPlacement& place = layout.entries[index];
+        if (place.known && !localHeaderAgrees(plain.get(), again.inner, index, place.headerOffset)) {
+            layout.headersAgree = false;
+            layout.disagreeingEntry = static_cast<std::int64_t>(index);
+            break;
+        }
+    }
+    addDescriptors(plain.get(), again.inner, layout);
+    return true;
+}
+
+} // namespace orlabrix::detail

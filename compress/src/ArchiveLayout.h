@@ -1,0 +1,18 @@
+#ifndef ORLABRIX_COMPRESS_ARCHIVELAYOUT_H
+#define ORLABRIX_COMPRESS_ARCHIVELAYOUT_H
+
+#include <orlabrix/ZipInput.h>
+
+#include "ArchiveFile.h"
+
+namespace orlabrix::detail {
+
+// Where the entries of the archive opened from file lie, and whether its local
+// headers agree with its central directory, as libzip finds them: the file is
+// opened once more with ZIP_CHECKCONS through a source that notes where libzip
+// reads. False when the file cannot be opened again in the state it was opened in.
+bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout);
+
+} // namespace orlabrix::detail
+
+#endif // ORLABRIX_COMPRESS_ARCHIVELAYOUT_H

@@ -1,0 +1,42 @@
+// Feeds arbitrary bytes to PackageCheck as a package file. Beside the sanitizers: the
+// check writes nothing, its verdict follows from its findings, and the category GUID
+// it reads from memory is the one GetCategoryGuid extracts.
+#include "FuzzSupport.h"
+
+#include <orlabrix/KraZipUtils.h>
+#include <orlabrix/PackageCheck.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+using namespace orlabrix;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::initialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    {
+        const fuzz::InputFolder folder;
+        const QString package = folder.file(QStringLiteral("package.zip"));
+        fuzz::writeFile(package, fuzz::bytesOf(data, size));
+        const std::wstring path = package.toStdWString();
+
+        const PackageCheck::Report report = PackageCheck::Check(path);
+        const bool problem = std::any_of(report.findings.begin(), report.findings.end(), [](const auto& finding) {
+            return finding.severity == PackageCheck::Severity::Problem;
+        });
+        fuzz::require(report.verdict == (problem ? PackageCheck::Verdict::Problems : PackageCheck::Verdict::Sound),
+                      "the verdict is Sound exactly when no finding is a problem");
+        fuzz::require(report.categoryGuid.empty() || KraZipUtils::GetCategoryGuid(path) == report.categoryGuid,
+                      "a GUID the check reads is the one GetCategoryGuid gives");
+        for (const QString& entry : fuzz::entriesBelow(folder.path()))
+            fuzz::require(entry == QLatin1String("package.zip"), "the check writes nothing");
+    }
+    fuzz::require(fuzz::noTemporaryFolderLeft(), "no temporary folder is left");
+    return 0;
+}

@@ -1,0 +1,646 @@
+#include <orlabrix/PackageCheck.h>
+
+#include "package/DocumentFacts.h"
+#include "package/DocumentScan.h"
+#include "package/EntryMethods.h"
+#include "package/FileReplacement.h"
+#include "package/SingleEntryExtraction.h"
+
+#include <orlabrix/ZipInput.h>
+#include <orlabrix/ZipOutput.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <exception>
+#include <numeric>
+
+namespace orlabrix {
+
+namespace {
+
+using Kind = PackageCheck::FindingKind;
+using Severity = PackageCheck::Severity;
+using DocumentState = PackageCheck::DocumentState;
+
+QString number(std::uint64_t value)
+{
+    return QLocale::c().toString(static_cast<qulonglong>(value));
+}
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('\'') + name + QLatin1Char('\'');
+}
+
+QString damage(ZipInput::EnEntryCheck check, const ZipInput::EntryInfo& info)
+{
+    switch (check) {
+    case ZipInput::EnEntrySound:
+    case ZipInput::EnEntryStopped:
+        return QString();
+    case ZipInput::EnEntryCrcMismatch:
+        return QStringLiteral("its bytes do not match the CRC stored with them");
+    case ZipInput::EnEntryLongerThanDeclared:
+        return QStringLiteral("gives more than the %1 bytes its header declares (a zip bomb, or a false size)")
+            .arg(number(info.size));
+    case ZipInput::EnEntryShorterThanDeclared:
+        return QStringLiteral("gives fewer than the %1 bytes its header declares").arg(number(info.size));
+    case ZipInput::EnEntryUnsupported:
+        return detail::unreadableMethod(info);
+    case ZipInput::EnEntryTooLarge:
+    case ZipInput::EnEntryDamaged:
+    case ZipInput::EnEntryMissing:
+        break;
+    }
+    return QStringLiteral("its data cannot be read (truncated, or broken compressed data)");
+}
+
+// Why an entry would not be extracted; empty when it would be.
+QString unsafety(const ZipInput::EntryInfo& info, const QString& name)
+{
+    if (info.isLink)
+        return QStringLiteral("stored as a symbolic link, which could point anywhere");
+    if (info.contained)
+        return QString();
+    if (name.isEmpty())
+        return QStringLiteral("has an empty name");
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return QStringLiteral("has an absolute path");
+    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:"));
+    if (driveLetter.match(name).hasMatch())
+        return QStringLiteral("starts with a drive letter");
+    return QStringLiteral("climbs out of the folder it is extracted into through \"..\"");
+}
+
+QString legacyNameDetail(const ZipInput::EntryInfo& info)
+{
+    const QByteArray stored = QByteArray::fromStdString(info.storedName);
+    QString bytes;
+    for (const char byte : stored) {
+        const auto value = static_cast<unsigned char>(byte);
+        bytes += value < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
+    }
+    QString detail = QStringLiteral("stored without the UTF-8 mark as %1, so it reads as code page 437")
+                         .arg(quoted(bytes));
+    const QString asUtf8 = QString::fromUtf8(stored);
+    if (asUtf8.toUtf8() == stored && !asUtf8.contains(QChar::ReplacementCharacter))
+        return detail + QStringLiteral("; the bytes are UTF-8 for %1").arg(quoted(asUtf8));
+    return detail + QStringLiteral("; the bytes are in a legacy code page");
+}
+
+// The path an entry lands at, however its name spells it ("a//b", "a/./b"), without
+// the "/" of a folder.
+QString cleanedPath(const QString& name)
+{
+    return QDir::cleanPath(name);
+}
+
+// Why the document on device is not well-formed XML, as the reading operations read
+// it; empty when it is.
+QString xmlProblem(QIODevice& device)
+{
+    detail::DocumentScan scan(device);
+    while (!scan.atEnd()) {
+        // A long document must not hold off a stop asked for.
+        if (ZipOutput::IsCancelled())
+            return QStringLiteral("stopped before the end");
+        if (scan.readNext() == QXmlStreamReader::EndDocument)
+            return QString();
+    }
+    const QXmlStreamReader& reader = scan.reader();
+    const QString where = QStringLiteral("line %1, column %2").arg(reader.lineNumber()).arg(reader.columnNumber());
+    if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("%1: %2").arg(where, reader.errorString());
+    return QStringLiteral("%1: the document ends early, or goes beyond what the library reads (%2 characters a "
+                          "token, %3 levels of elements)")
+        .arg(where, number(detail::DocumentScan::maxTokenCharacters), number(detail::DocumentScan::maxDepth));
+}
+
+QString xmlProblem(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return xmlProblem(buffer);
+}
+
+// Why the file at path cannot be a package to read; empty when it may be one.
+QString unreadablePackage(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("is an empty path");
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (info.isSymLink())
+            return QStringLiteral("is a link to nothing");
+        // A folder on the way that may not be entered hides whatever stands there.
+        if (detail::problemWithFile(path, KraZipUtils::UpdateFailure::PackageMissing,
+                                    KraZipUtils::UpdateFailure::NotARegularFile)
+            == KraZipUtils::UpdateFailure::PermissionDenied) {
+            QFile file(path);
+            (void)file.open(QIODevice::ReadOnly); // fails, and says so as for a closed file
+            return QStringLiteral("cannot be read: %1").arg(file.errorString());
+        }
+        return QStringLiteral("does not exist");
+    }
+    if (info.isDir())
+        return QStringLiteral("is a folder, not a package");
+    if (!info.isFile())
+        return QStringLiteral("is not a regular file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read: %1").arg(file.errorString());
+    return QString();
+}
+
+bool startsLikeZip(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
+}
+
+// A type of this file's own, so that the vector of them is not exported with the
+// zip component's visible EntryInfo.
+struct EntryFacts : ZipInput::EntryInfo
+{
+};
+
+struct DocumentRead
+{
+    PackageCheck::Document document;
+    bool found = false;   // the package has an entry of its name
+    bool readable = true; // its entry reads, as the reading operations would take it
+    std::string bytes;
+
+    // The bytes as Qt reads them, without a copy.
+    QByteArray view() const { return QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())); }
+};
+
+// The entries together may expand to this many times the package's size, or to
+// leastBudget, whichever is more, before the rest is left unread.
+constexpr std::uint64_t mostExpansion = 1100;
+constexpr std::uint64_t leastBudget = std::uint64_t(4) << 30;
+
+class Checker
+{
+public:
+    Checker(const QString& path, const PackageCheck::Progress& progress) : m_path(path), m_progress(progress)
+    {
+        m_documents[0].document.name = detail::familyParametersEntryName().toStdWString();
+        m_documents[1].document.name = detail::editorVersionEntryName().toStdWString();
+    }
+
+    PackageCheck::Report run();
+
+private:
+    void add(Kind kind, Severity severity, const QString& entry, const QString& message)
+    {
+        m_report.findings.push_back({kind, severity, entry.toStdWString(), message.toStdWString()});
+    }
+    void readInfos();
+    void checkLayout(bool laid, const ZipInput::ArchiveLayout& layout);
+    void checkNames();
+    bool readEntries();
+    bool readEntry(std::uint64_t index);
+    void checkDocuments();
+    DocumentRead* documentOf(std::uint64_t index);
+
+    QString m_path;
+    PackageCheck::Progress m_progress;
+    ZipInput m_archive;
+    PackageCheck::Report m_report;
+    std::vector<EntryFacts> m_infos;
+    std::vector<QString> m_names;
+    // Per entry: the one whose data its own overlap, or -1.
+    std::vector<std::int64_t> m_overlaps;
+    QHash<std::int64_t, std::uint64_t> m_overlapping; // entry -> how many overlap it
+    QSet<std::int64_t> m_overlapTold;
+    std::vector<bool> m_unsafe;
+    std::uint64_t m_done = 0;
+    DocumentRead m_documents[2];
+    std::int64_t m_documentIndex[2] = {-1, -1}; // the entry each document is read from
+};
+
+PackageCheck::Report Checker::run()
+{
+    m_report.verdict = PackageCheck::Verdict::Problems;
+    if (const QString whyNot = unreadablePackage(m_path); !whyNot.isEmpty()) {
+        add(Kind::Unreadable, Severity::Problem, QString(), whyNot);
+        return m_report;
+    }
+    if (!m_archive.OpenZipFile(m_path.toStdWString())) {
+        add(Kind::NotAnArchive, Severity::Problem, QString(),
+            startsLikeZip(m_path) ? QStringLiteral("is a damaged zip archive") : QStringLiteral("is not a zip archive"));
+        return m_report;
+    }
+    // Before the table of entries is made: the layout opens the archive once more,
+    // and the two directories in memory at once are the check's peak.
+    ZipInput::ArchiveLayout layout;
+    const bool laid = m_archive.GetArchiveLayout(layout);
+    readInfos();
+    checkLayout(laid, layout);
+    ZipInput::ArchiveLayout().entries.swap(layout.entries);
+    checkNames();
+    if (!readEntries()) {
+        m_report.verdict = PackageCheck::Verdict::Stopped;
+        return m_report;
+    }
+    m_archive.CloseZipFile();
+    checkDocuments();
+    const bool problem = std::any_of(m_report.findings.begin(), m_report.findings.end(),
+                                     [](const PackageCheck::Finding& f) { return f.severity == Severity::Problem; });
+    m_report.verdict = problem ? PackageCheck::Verdict::Problems : PackageCheck::Verdict::Sound;
+    return m_report;
+}
+
+void Checker::readInfos()
+{
+    m_report.entries = m_archive.GetEntryCount();
+    m_infos.resize(m_report.entries);
+    m_names.resize(m_report.entries);
+    m_overlaps.assign(m_report.entries, -1);
+    m_unsafe.assign(m_report.entries, false);
+    for (std::uint64_t index = 0; index < m_report.entries; ++index) {
+        ZipInput::EntryInfo& info = m_infos[index];
+        if (!m_archive.GetEntryInfo(index, info))
+            info = ZipInput::EntryInfo();
+        m_names[index] = QString::fromStdWString(info.name);
+        (info.isFolder ? m_report.folders : m_report.files) += 1;
+        m_report.bytes += info.size;
+        for (int which = 0; which < 2; ++which) {
+            if (m_documentIndex[which] < 0 && info.name == m_documents[which].document.name)
+                m_documentIndex[which] = static_cast<std::int64_t>(index);
+        }
+        // The name is kept once, as m_names holds it; the stored bytes only where
+        // a finding shows them.
+        std::wstring().swap(info.name);
+        if (!info.legacyName)
+            std::string().swap(info.storedName);
+    }
+}
+
+// Overlapping entries, a local header that tells another story than the central
+// directory (only the first is told), and bytes that belong to no entry.
+void Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
+{
+    if (!laid) {
+        add(Kind::Unreadable, Severity::Problem, QString(),
+            QStringLiteral("changed while it was checked, or cannot be read again"));
+        return;
+    }
+    if (!layout.headersAgree) {
+        const bool known = layout.disagreeingEntry >= 0;
+        add(Kind::InconsistentHeaders, Severity::Problem,
+            known ? m_names[static_cast<std::size_t>(layout.disagreeingEntry)] : QString(),
+            QStringLiteral("%1 local header gives another name, method, CRC or size than the central directory: "
+                           "readers that go by the local headers see another entry")
+                .arg(known ? QStringLiteral("its") : QStringLiteral("a")));
+    }
+    std::vector<std::size_t> order;
+    bool allPlaced = true;
+    for (std::size_t index = 0; index < layout.entries.size() && index < m_infos.size(); ++index) {
+        if (layout.entries[index].known)
+            order.push_back(index);
+        else
+            allPlaced = false;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return layout.entries[a].headerOffset < layout.entries[b].headerOffset;
+    });
+    std::uint64_t reached = 0;
+    std::int64_t reachedBy = -1;
+    for (const std::size_t index : order) {
+        const ZipInput::EntryPlacement& place = layout.entries[index];
+        if (reachedBy >= 0 && place.headerOffset < reached) {
+            m_overlaps[index] = reachedBy;
+            ++m_overlapping[reachedBy];
+            continue;
+        }
+        // Where an empty entry could not be placed, a gap may be its header.
+        if (allPlaced && place.headerOffset > reached) {
+            const std::uint64_t gap = place.headerOffset - reached;
+            if (reachedBy < 0)
+                add(Kind::ExtraBytes, Severity::Warning, QString(),
+                    QStringLiteral("%1 bytes before the first entry belong to no entry (a self-extracting stub, or "
+                                   "data put in front)")
+                        .arg(number(gap)));
+            else
+                add(Kind::ExtraBytes, Severity::Warning, m_names[index],
+                    QStringLiteral("%1 bytes before it, after %2, belong to no entry")
+                        .arg(number(gap), quoted(m_names[static_cast<std::size_t>(reachedBy)])));
+        }
+        reached = place.end;
+        reachedBy = static_cast<std::int64_t>(index);
+    }
+}
+
+// Paths ordered so that whatever lies below a path follows it at once: "/" before
+// every other character, so "a/b/c" comes right after "a/b", before "a/b!".
+bool belowFirst(const QString& a, const QString& b)
+{
+    const auto key = [](QChar c) { return c == QLatin1Char('/') ? 0u : static_cast<unsigned>(c.unicode()) + 1; };
+    const auto length = std::min(a.size(), b.size());
+    for (decltype(a.size()) i = 0; i < length; ++i) {
+        if (a.at(i) != b.at(i))
+            return key(a.at(i)) < key(b.at(i));
+    }
+    return a.size() < b.size();
+}
+
+// A file where a folder must be, or the other way round, which extraction and the
+// update cannot make both: by entry, the entry it is at odds with. Found in one sort,
+// so that deep names cost no more than their length.
+std::vector<std::int64_t> pathConflicts(const std::vector<QString>& paths, const std::vector<bool>& folders)
+{
+    std::vector<std::size_t> order;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (!paths[index].isNull())
+            order.push_back(index);
+    }
+    // Of one path, files first, so that a folder entry of it follows them.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (paths[a] == paths[b])
+            return !folders[a] && folders[b];
+        return belowFirst(paths[a], paths[b]);
+    });
+    std::vector<std::int64_t> conflicts(paths.size(), -1);
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::size_t file = order[at];
+        if (folders[file])
+            continue;
+        // Past other files of the same path (duplicates, told apart) to what follows.
+        std::size_t next = at + 1;
+        while (next < order.size() && !folders[order[next]] && paths[order[next]] == paths[file])
+            ++next;
+        if (next == order.size())
+            continue;
+        const QString& other = paths[order[next]];
+        const bool clash = other == paths[file]
+                           || (other.size() > paths[file].size() && other.startsWith(paths[file])
+                               && other.at(paths[file].size()) == QLatin1Char('/'));
+        if (clash) {
+            const std::size_t later = std::max(file, order[next]);
+            if (conflicts[later] < 0)
+                conflicts[later] = static_cast<std::int64_t>(std::min(file, order[next]));
+        }
+    }
+    return conflicts;
+}
+
+void Checker::checkNames()
+{
+    std::vector<QString> paths(m_report.entries); // cleaned, of the entries that would be extracted
+    std::vector<bool> folders(m_report.entries, false);
+    for (std::uint64_t index = 0; index < m_report.entries; ++index) {
+        const ZipInput::EntryInfo& info = m_infos[index];
+        m_unsafe[index] = !unsafety(info, m_names[index]).isEmpty();
+        if (!m_unsafe[index])
+            paths[index] = cleanedPath(m_names[index]);
+        folders[index] = info.isFolder;
+    }
+    const std::vector<std::int64_t> conflicts = pathConflicts(paths, folders);
+
+    QHash<QString, QString> landed; // landing path, with a folder's "/" -> the entry that took it first
+    for (std::uint64_t index = 0; index < m_report.entries; ++index) {
+        const ZipInput::EntryInfo& info = m_infos[index];
+        const QString& name = m_names[index];
+        if (info.legacyName)
+            add(Kind::LegacyName, Severity::Warning, name, legacyNameDetail(info));
+        if (m_unsafe[index]) {
+            add(Kind::Unsafe, Severity::Problem, name, unsafety(info, name));
+            continue;
+        }
+        const QString landing = paths[index] + (info.isFolder ? QStringLiteral("/") : QString());
+        if (const auto first = landed.constFind(landing); first != landed.constEnd()) {
+            add(Kind::Duplicate, Severity::Warning, name,
+                QStringLiteral("lands where %1 does; the library reads the first, other tools may take the last")
+                    .arg(quoted(*first)));
+        } else {
+            landed.insert(landing, name);
+        }
+        if (conflicts[index] >= 0) {
+            const auto earlier = static_cast<std::size_t>(conflicts[index]);
+            // This entry is the folder, or lies below the file; else it is the file.
+            const bool needsFolder = info.isFolder || paths[index].size() > paths[earlier].size();
+            add(Kind::PathConflict, Severity::Problem, name,
+                QStringLiteral("needs a %1 where %2 needs a %3: extraction and the update cannot make both")
+                    .arg(needsFolder ? QStringLiteral("folder") : QStringLiteral("file"), quoted(m_names[earlier]),
+                         needsFolder ? QStringLiteral("file") : QStringLiteral("folder")));
+        }
+    }
+}
+
+DocumentRead* Checker::documentOf(std::uint64_t index)
+{
+    for (int which = 0; which < 2; ++which) {
+        if (m_documentIndex[which] == static_cast<std::int64_t>(index))
+            return &m_documents[which];
+    }
+    return nullptr;
+}
+
+bool Checker::readEntries()
+{
+    // What honest entries expand to stays far below this; what goes beyond it is read
+    // no further, however well each entry keeps to its own method's bound.
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(std::max<qint64>(QFileInfo(m_path).size(), 0));
+    const std::uint64_t budget = std::max(mostExpansion * fileSize, leastBudget);
+    std::uint64_t used = 0;
+    for (std::uint64_t index = 0; index < m_report.entries; ++index) {
+        const ZipInput::EntryInfo& info = m_infos[index];
+        // Only what is read counts: not an overlapping entry, nor one whose method or
+        // size keeps it from being read.
+        const bool read = m_overlaps[index] < 0 && info.methodReadable
+                          && info.size <= detail::mostOutput(info.method, info.compressedSize);
+        if (read && info.size > budget - used) {
+            const std::uint64_t rest = m_report.entries - index - 1;
+            add(Kind::TooMuchData, Severity::Problem, m_names[index],
+                QStringLiteral("%1 not read: together with those before, %2 past %3 bytes, more than %4 times "
+                               "the package's size, as a zip bomb does")
+                    .arg(rest == 0 ? QStringLiteral("this entry is")
+                                   : QStringLiteral("this entry and the %1 after it are").arg(number(rest)),
+                         rest == 0 ? QStringLiteral("it expands") : QStringLiteral("they expand"), number(budget),
+                         number(mostExpansion)));
+            for (std::uint64_t later = index; later < m_report.entries; ++later) {
+                if (DocumentRead* document = documentOf(later)) {
+                    document->found = true;
+                    document->readable = false;
+                }
+            }
+            return true;
+        }
+        if (read)
+            used += info.size;
+        if (!readEntry(index))
+            return false;
+        m_done += m_infos[index].size;
+        if (m_progress && !m_progress(m_done, m_report.bytes))
+            return false;
+    }
+    return true;
+}
+
+// False when the progress hook stopped the reading.
+bool Checker::readEntry(std::uint64_t index)
+{
+    const ZipInput::EntryInfo& info = m_infos[index];
+    const QString& name = m_names[index];
+    DocumentRead* document = documentOf(index);
+    if (document) {
+        document->found = true;
+        document->readable = !m_unsafe[index];
+    }
+    const auto unreadable = [&] {
+        if (document)
+            document->readable = false;
+        return true;
+    };
+    if (const std::int64_t overlapped = m_overlaps[index]; overlapped >= 0) {
+        // One finding for all the entries that overlap one entry, however many a
+        // zip bomb holds.
+        const std::uint64_t others = m_overlapping[overlapped] - 1;
+        if (!m_overlapTold.contains(overlapped)) {
+            m_overlapTold.insert(overlapped);
+            add(Kind::Overlap, Severity::Problem, name,
+                QStringLiteral("its data overlap those of %1%2, as an overlapping zip bomb is built; none is read")
+                    .arg(quoted(m_names[static_cast<std::size_t>(overlapped)]),
+                         others == 0 ? QString()
+                                     : QStringLiteral(", as do those of %1 other %2")
+                                           .arg(number(others), others == 1 ? QStringLiteral("entry")
+                                                                            : QStringLiteral("entries"))));
+        }
+        return unreadable();
+    }
+    if (!info.methodReadable) {
+        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info));
+        return unreadable();
+    }
+    const std::uint64_t most = detail::mostOutput(info.method, info.compressedSize);
+    if (info.sizeKnown && info.size > most) {
+        add(Kind::Damaged, Severity::Problem, name,
+            QStringLiteral("declares %1 bytes, more than %2 gives from %3 (a zip bomb, or a false size); not read")
+                .arg(number(info.size), detail::methodName(info.method), number(info.compressedSize)));
+        return unreadable();
+    }
+
+    ZipInput::EnEntryCheck check = ZipInput::EnEntrySound;
+    if (document && document->readable && info.size <= PackageCheck::MaxDocumentBytes) {
+        check = m_archive.ReadEntry(index, PackageCheck::MaxDocumentBytes, document->bytes);
+        if (m_progress && !m_progress(m_done + info.size, m_report.bytes))
+            return false;
+    } else {
+        const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(m_done + read, m_report.bytes); };
+        check = m_archive.VerifyEntry(index, 0, hook);
+        if (check == ZipInput::EnEntryStopped)
+            return false;
+        if (document && document->readable && check == ZipInput::EnEntrySound) {
+            document->readable = false;
+            document->document.detail = QStringLiteral("larger than the %1 bytes the reading operations take")
+                                            .arg(number(PackageCheck::MaxDocumentBytes))
+                                            .toStdWString();
+        }
+    }
+    if (check == ZipInput::EnEntryUnsupported) {
+        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info));
+        return unreadable();
+    }
+    if (check != ZipInput::EnEntrySound) {
+        add(Kind::Damaged, Severity::Problem, name, damage(check, info));
+        return unreadable();
+    }
+    if (info.compressedSize > 0 && info.size / info.compressedSize > detail::deflateMostExpansion)
+        add(Kind::Expansion, Severity::Warning, name,
+            QStringLiteral("expands %1 times (%2 bytes from %3), more than deflate can: a reader needs that much room")
+                .arg(number(info.size / info.compressedSize), number(info.size), number(info.compressedSize)));
+    return true;
+}
+
+void Checker::checkDocuments()
+{
+    for (DocumentRead& read : m_documents) {
+        PackageCheck::Document& document = read.document;
+        const QString name = QString::fromStdWString(document.name);
+        if (!read.found) {
+            document.state = DocumentState::Missing;
+            add(Kind::MissingDocument, Severity::Problem, name, QStringLiteral("missing"));
+        } else if (!read.readable) {
+            document.state = DocumentState::Unreadable;
+            if (document.detail.empty())
+                document.detail = L"its entry does not read or extract (see above)";
+            add(Kind::UnreadableDocument, Severity::Problem, name,
+                QStringLiteral("unreadable: ") + QString::fromStdWString(document.detail));
+        } else {
+            const QString problem = xmlProblem(read.view());
+            document.state = problem.isEmpty() ? DocumentState::WellFormed : DocumentState::NotWellFormed;
+            document.detail = problem.toStdWString();
+            if (!problem.isEmpty())
+                add(Kind::MalformedDocument, Severity::Problem, name, QStringLiteral("not well-formed: ") + problem);
+        }
+        m_report.documents.push_back(document);
+    }
+
+    // What the reading operations would give; nothing where a well-formed document
+    // names none of it is a problem of its own.
+    DocumentRead& family = m_documents[0];
+    if (family.found && family.readable) {
+        QByteArray bytes = family.view();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        try {
+            detail::scanCategoryGuid(buffer, m_report.categoryGuid);
+        } catch (const std::exception&) {
+            // The GUID keeps what it held, as for GetCategoryGuid.
+        }
+        if (m_report.categoryGuid.empty() && family.document.state == DocumentState::WellFormed)
+            add(Kind::NoCategory, Severity::Problem, QString::fromStdWString(family.document.name),
+                QStringLiteral("no category element with a GUID"));
+    }
+    DocumentRead& editor = m_documents[1];
+    if (editor.found && editor.readable) {
+        QByteArray bytes = editor.view();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        try {
+            detail::scanAppInfo(buffer, {&m_report.projectAppName, &m_report.projectAppVersion,
+                                         &m_report.componentEditorVersion});
+        } catch (const std::exception&) {
+            // The outputs keep what the scan had found.
+        }
+        if (m_report.projectAppName.empty() && m_report.projectAppVersion.empty()
+            && m_report.componentEditorVersion.empty() && editor.document.state == DocumentState::WellFormed)
+            add(Kind::NoAppInfo, Severity::Problem, QString::fromStdWString(editor.document.name),
+                QStringLiteral("names no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"));
+    }
+    for (DocumentRead& read : m_documents)
+        std::string().swap(read.bytes);
+}
+
+} // namespace
+
+PackageCheck::Report PackageCheck::Check(const std::wstring& packagePath, const Progress& progress)
+{
+    Checker checker(QString::fromStdWString(packagePath), progress);
+    return checker.run();
+}
+
+std::wstring PackageCheck::DocumentProblem(const std::wstring& documentPath)
+{
+    try {
+        QFile file(QString::fromStdWString(documentPath));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot be read: %1").arg(file.errorString()).toStdWString();
+        return xmlProblem(file).toStdWString();
+    } catch (const std::exception&) {
+        return L"cannot be read";
+    }
+}
+
+} // namespace orlabrix

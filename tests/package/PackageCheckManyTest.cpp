@@ -1,0 +1,180 @@
+// orlabrix check on many packages at once: order, summary, JSON Lines, failures.
+#include "PackageTest.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace orlabrix::test;
+
+namespace {
+
+QString quotedPath(const QString& path)
+{
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
+QByteArray withoutTime(QByteArray output)
+{
+    static const QRegularExpression time(QStringLiteral(", in [0-9.,]+ s\n$"));
+    return QString::fromUtf8(output).replace(time, QStringLiteral(", in T s\n")).toUtf8();
+}
+
+} // namespace
+
+// A folder of packages and some strays: a sound one, one with a warning, one with a
+// problem, a file that --glob adds, a file that is no package and not looked at.
+class PackageCheckManyTest : public PackageTest
+{
+protected:
+    static void copyFixture(const char* fixture, const QString& to) { writeFile(to, readFile(dataFile(fixture))); }
+
+    void SetUp() override
+    {
+        folder = sandboxRoot() + QStringLiteral("/library");
+        copyFixture("python-deflated.zip", folder + QStringLiteral("/b/sound.zip"));
+        copyFixture("stub-in-front.zip", folder + QStringLiteral("/a-stub.zip"));
+        copyFixture("crc-mismatch.zip", folder + QStringLiteral("/b/a/broken.zip"));
+        copyFixture("python-stored.zip", folder + QStringLiteral("/c/other.pkg"));
+        writeFile(folder + QStringLiteral("/notes.txt"), "not a package\n");
+        single = sandboxRoot() + QStringLiteral("/single.zip");
+        copyFixture("python-data-descriptor.zip", single);
+    }
+
+    QString folder;
+    QString single;
+};
+
+// Whatever the number of threads, the packages come in the order given, a folder's
+// sorted, each verdict with its findings below it, and the summary last.
+TEST_F(PackageCheckManyTest, CheckKeepsTheOrderWhateverTheThreads)
+{
+    const QByteArray expected =
+        (QStringLiteral("ok: %1: 6 entries checked, no problem\n").arg(quotedPath(single))
+         + QStringLiteral("ok: %1: 2 entries checked, no problem, 1 warning\n"
+                          "  extra-bytes: 62 bytes before the first entry belong to no entry (a self-extracting "
+                          "stub, or data put in front)\n")
+               .arg(quotedPath(folder + QStringLiteral("/a-stub.zip")))
+         + QStringLiteral("problem: %1: 3 problems\n"
+                          "  damaged: 'CustomData/FamilyParameters.xml': its bytes do not match the CRC stored with "
+                          "them\n"
+                          "  document: 'CustomData/FamilyParameters.xml': unreadable: its entry does not read or "
+                          "extract (see above)\n"
+                          "  document: 'CustomData/component_editor_version.xml': missing\n")
+               .arg(quotedPath(folder + QStringLiteral("/b/a/broken.zip")))
+         + QStringLiteral("ok: %1: 6 entries checked, no problem\n").arg(quotedPath(folder + QStringLiteral("/b/sound.zip")))
+         + QStringLiteral("ok: %1: 6 entries checked, no problem\n").arg(quotedPath(folder + QStringLiteral("/c/other.pkg")))
+         + QStringLiteral("checked 5 packages, 1 with problems, 1 with warnings, in T s\n"))
+            .toUtf8();
+    for (const char* jobs : {"1", "3", "16"}) {
+        SCOPED_TRACE(jobs);
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+                             {QStringLiteral("check"), QStringLiteral("-j"), QLatin1String(jobs), single,
+                              QStringLiteral("-r"), folder, QStringLiteral("--glob"), QStringLiteral("*.pkg")},
+                             &output, &errors),
+                  1);
+        EXPECT_EQ(withoutTime(output).toStdString(), expected.toStdString());
+        EXPECT_EQ(errors, QByteArray());
+    }
+}
+
+// Without a problem the exit status is 0; a path that is no package is a problem
+// among the others, said in its place.
+TEST_F(PackageCheckManyTest, CheckCountsAPathThatIsNoPackageAsAProblem)
+{
+    const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
+    QByteArray output;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), single, single}, &output), 0);
+    EXPECT_TRUE(withoutTime(output).endsWith("checked 2 packages, 0 with problems, 0 with warnings, in T s\n"))
+        << output.constData();
+
+    QByteArray errors;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), missing, single}, &output, &errors),
+              1);
+    EXPECT_TRUE(output.startsWith(QStringLiteral("problem: %1 does not exist\nok: ").arg(quotedPath(missing)).toUtf8()))
+        << output.constData();
+    EXPECT_EQ(errors, QByteArray());
+}
+
+// One JSON object a package, in order, then the summary's.
+TEST_F(PackageCheckManyTest, CheckGivesJsonLines)
+{
+    QByteArray output;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+                         {QStringLiteral("--json"), QStringLiteral("check"), QStringLiteral("-r"), folder}, &output),
+              1);
+    QList<QByteArray> lines = output.split('\n');
+    ASSERT_EQ(lines.size(), 5) << output.constData();
+    EXPECT_EQ(lines.takeLast(), QByteArray());
+    const QStringList packages = {folder + QStringLiteral("/a-stub.zip"), folder + QStringLiteral("/b/a/broken.zip"),
+                                  folder + QStringLiteral("/b/sound.zip")};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject object = QJsonDocument::fromJson(lines.at(i)).object();
+        EXPECT_EQ(object.value(QStringLiteral("package")).toString(), packages.at(i));
+        EXPECT_EQ(object.value(QStringLiteral("ok")).toBool(), i != 1);
+    }
+    const QJsonObject summary = QJsonDocument::fromJson(lines.at(3)).object();
+    EXPECT_EQ(summary.value(QStringLiteral("checked")).toInt(), 3);
+    EXPECT_EQ(summary.value(QStringLiteral("withProblems")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("withWarnings")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("ok")).toBool(true), false);
+}
+
+TEST_F(PackageCheckManyTest, CheckRefusesOptionsItCannotUse)
+{
+    const struct
+    {
+        QStringList arguments;
+        QString says;
+    } cases[] = {
+        {{QStringLiteral("-j"), QStringLiteral("0"), single}, QStringLiteral("-j takes a number")},
+        {{QStringLiteral("-j"), QStringLiteral("many"), single}, QStringLiteral("not 'many'")},
+        {{single, QStringLiteral("-j")}, QStringLiteral("the option '-j' needs a value")},
+        {{QStringLiteral("--glob"), QStringLiteral("*.pkg"), single}, QStringLiteral("give -r with it")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QByteArray output;
+        QByteArray errors;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), QStringList{QStringLiteral("check")} + c.arguments,
+                             &output, &errors),
+                  2);
+        EXPECT_EQ(output, QByteArray());
+        EXPECT_TRUE(errors.contains(c.says.toUtf8())) << errors.constData();
+    }
+}
+
+// A verdict that cannot be written ends the run as a failure, said once.
+TEST_F(PackageCheckManyTest, CheckToAFullDeviceFails)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "this system has no /dev/full";
+    for (const QStringList& options : {QStringList(), QStringList{QStringLiteral("--json")}}) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(ORLABRIX_CLI_PATH),
+                      options + QStringList{QStringLiteral("check"), single, single, single});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.readAllStandardError(),
+                  QByteArray("orlabrix: cannot write to standard output: No space left on device\n"));
+    }
+}
+
+// On a terminal one line tells how far the run has come, wiped at the end.
+TEST_F(PackageCheckManyTest, CheckShowsHowManyAreDoneOnATerminal)
+{
+    const QString command = QStringLiteral("'%1' check '%2' '%2' >/dev/null").arg(QStringLiteral(ORLABRIX_CLI_PATH), single);
+    QByteArray output;
+    if (!runOnTerminal(command, output))
+        GTEST_SKIP() << "no script(1) to give the command a terminal";
+    EXPECT_TRUE(output.contains("orlabrix: checked 2 of 2 packages, 140,642 bytes, 0 with problems 100%"))
+        << output.constData();
+    EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
+}

@@ -1,0 +1,313 @@
+// PackageCheck through the library: the verdict on packages other writers made, and
+// on hand-made ones, beside what unzip -t and Python's testzip() say of them.
+#include "PackageTest.h"
+#include "support/RequiredProgram.h"
+
+#include <orlabrix/PackageCheck.h>
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace orlabrix;
+using namespace orlabrix::test;
+using Kind = PackageCheck::FindingKind;
+using Severity = PackageCheck::Severity;
+using Verdict = PackageCheck::Verdict;
+
+namespace {
+
+const PackageCheck::Finding* findingOf(const PackageCheck::Report& report, Kind kind)
+{
+    const auto found = std::find_if(report.findings.begin(), report.findings.end(),
+                                    [&](const PackageCheck::Finding& finding) { return finding.kind == kind; });
+    return found == report.findings.end() ? nullptr : &*found;
+}
+
+std::string findingsText(const PackageCheck::Report& report)
+{
+    std::string text;
+    for (const PackageCheck::Finding& finding : report.findings)
+        text += QString::fromStdWString(finding.entry + L": " + finding.message).toStdString() + "\n";
+    return text;
+}
+
+// What the other tools say: unzip -tq exits 0 only when it finds nothing wrong;
+// testzip() names the first bad entry, and a refused entry raises.
+bool unzipRejects(const QString& path)
+{
+    return runProgram(QStringLiteral("unzip"), {QStringLiteral("-tq"), path}) != 0;
+}
+
+bool pythonRejects(const QString& path)
+{
+    return runProgram(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile\nsys.exit(1 if zipfile.ZipFile(sys.argv[1]).testzip() else 0)"),
+                       path})
+           != 0;
+}
+
+} // namespace
+
+// Each fault gives a finding of its kind on the right entry, with the right weight;
+// the other tools' verdicts stand beside it, where they agree and where they do not.
+TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
+{
+    ORLABRIX_REQUIRE_PROGRAM("unzip");
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString family = QStringLiteral("CustomData/FamilyParameters.xml");
+    const QString editor = QStringLiteral("CustomData/component_editor_version.xml");
+    const struct
+    {
+        const char* fixture;
+        Kind kind;
+        Severity severity;
+        QString entry;
+        Verdict verdict;
+        bool unzipRejects;
+        bool pythonRejects;
+        QString says; // part of the message
+    } cases[] = {
+        // Both others reject them.
+        {"local-name-differs.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true, true,
+         QStringLiteral("local header")},
+        {"overlapping-bomb.zip", Kind::Overlap, Severity::Problem, QStringLiteral("Data/zeros-0001.bin"),
+         Verdict::Problems, true, true, QStringLiteral("'Data/zeros-0000.bin'")},
+        // unzip rejects the CRC; neither looks at the sizes of a local header, which a
+        // reader that goes by them would take.
+        {"local-crc-differs.zip", Kind::InconsistentHeaders, Severity::Problem, editor, Verdict::Problems, true, false,
+         QStringLiteral("local header")},
+        {"local-size-differs.zip", Kind::InconsistentHeaders, Severity::Problem, editor, Verdict::Problems, false,
+         false, QStringLiteral("local header")},
+        // Bytes that belong to no entry: sound, with a warning.
+        {"stub-in-front.zip", Kind::ExtraBytes, Severity::Warning, QString(), Verdict::Sound, false, false,
+         QStringLiteral("62 bytes before the first entry")},
+        {"gap-between-entries.zip", Kind::ExtraBytes, Severity::Warning, editor, Verdict::Sound, false, false,
+         QStringLiteral("100 bytes before it, after '") + family + QLatin1Char('\'')},
+        // Sound, though it expands far beyond deflate.
+        {"bzip2-zeros.zip", Kind::Expansion, Severity::Warning, QStringLiteral("Data/zeros.bin"), Verdict::Sound,
+         false, false, QStringLiteral("(20971520 bytes from ")},
+        // Methods this build does not read (unzip here reads Deflate64; Python reads
+        // LZMA): a problem, named, not damage.
+        {"lzma-document.zip", Kind::UnreadableMethod, Severity::Problem, family, Verdict::Problems, true, false,
+         QStringLiteral("compressed with LZMA (method 14), which this build cannot read")},
+        {"deflate64-entry.zip", Kind::UnreadableMethod, Severity::Problem, family, Verdict::Problems, false, true,
+         QStringLiteral("compressed with Deflate64 (method 9), which this build cannot read")},
+        {"aes-encrypted.zip", Kind::UnreadableMethod, Severity::Problem, family, Verdict::Problems, true, true,
+         QStringLiteral("encrypted with WinZip AES-256")},
+        {"unknown-method.zip", Kind::UnreadableMethod, Severity::Problem, family, Verdict::Problems, true, true,
+         QStringLiteral("compressed with method 77, which this build cannot read")},
+        // Both others pass it, but no extraction can make a file and a folder of one path.
+        {"file-and-folder.zip", Kind::PathConflict, Severity::Problem, QStringLiteral("Data/part/"), Verdict::Problems,
+         false, false, QStringLiteral("needs a folder where 'Data/part' needs a file")},
+        // Both others read the 7 bytes there are and find them true to their CRC; the
+        // size in both headers lies.
+        {"declared-huge.zip", Kind::Damaged, Severity::Problem, QStringLiteral("Data/huge.bin"), Verdict::Problems,
+         false, false, QStringLiteral("more than deflate gives from 8")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString path = dataFile(c.fixture);
+        const QByteArray before = readFile(path);
+        const PackageCheck::Report report = PackageCheck::Check(path.toStdWString());
+        EXPECT_EQ(report.verdict, c.verdict) << findingsText(report);
+        const PackageCheck::Finding* finding = findingOf(report, c.kind);
+        ASSERT_NE(finding, nullptr) << findingsText(report);
+        EXPECT_EQ(finding->severity, c.severity);
+        EXPECT_EQ(qt(finding->entry), c.entry);
+        EXPECT_TRUE(qt(finding->message).contains(c.says)) << qt(finding->message).toStdString();
+        // A method that cannot be read, or an alarming ratio, is not damage.
+        if (c.kind == Kind::UnreadableMethod || c.kind == Kind::Expansion || c.kind == Kind::ExtraBytes) {
+            EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
+        }
+        EXPECT_EQ(unzipRejects(path), c.unzipRejects);
+        EXPECT_EQ(pythonRejects(path), c.pythonRejects);
+        EXPECT_EQ(readFile(path), before);
+    }
+    expectNoTemporaryFolder();
+}
+
+// Entries that keep to their method's bound but together expand past what the check
+// reads are a problem, and cost no reading.
+TEST_F(PackageTest, CheckLeavesAZipBombWithinItsMethodUnread)
+{
+    int calls = 0;
+    const PackageCheck::Report report =
+        PackageCheck::Check(dataFile("bzip2-bomb.zip").toStdWString(), [&](std::uint64_t, std::uint64_t) {
+            ++calls;
+            return true;
+        });
+    EXPECT_EQ(report.verdict, Verdict::Problems);
+    const PackageCheck::Finding* bomb = findingOf(report, Kind::TooMuchData);
+    ASSERT_NE(bomb, nullptr) << findingsText(report);
+    EXPECT_EQ(qt(bomb->entry), QStringLiteral("Data/zeros.bin"));
+    EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
+    EXPECT_EQ(report.documents[0].state, PackageCheck::DocumentState::WellFormed);
+    EXPECT_LT(calls, 10); // the two documents, not 5 GiB in pieces of 64 KiB
+}
+
+// What other writers make, data descriptors and a self-extracting stub included,
+// gives no finding but the stub's.
+TEST_F(PackageTest, CheckFindsNothingInSoundPackagesOfOtherWriters)
+{
+    ORLABRIX_REQUIRE_PROGRAM("zip");
+    // Info-ZIP writing to a pipe follows each entry with a signed data descriptor.
+    const QString streamed = sandboxRoot() + QStringLiteral("/streamed.zip");
+    ASSERT_EQ(runProgram(QStringLiteral("sh"),
+                         {QStringLiteral("-c"), QStringLiteral("zip -q -r - . | cat > '%1'").arg(streamed)}, nullptr,
+                         nullptr, sampleFolder()),
+              0);
+    // zip -A moves the offsets past a stub put in front, as for a self-extracting archive.
+    const QString selfExtracting = sandboxRoot() + QStringLiteral("/self-extracting.zip");
+    writeFile(selfExtracting, "#!/bin/sh\necho unpacking\nexit 0\n" + readFile(infoZipPackage()));
+    ASSERT_EQ(runProgram(QStringLiteral("zip"), {QStringLiteral("-qA"), selfExtracting}), 0);
+
+    const struct
+    {
+        QString path;
+        std::size_t warnings;
+    } cases[] = {
+        {dataFile("python-deflated.zip"), 0}, {dataFile("python-stored.zip"), 0},
+        {dataFile("python-data-descriptor.zip"), 0}, {infoZipPackage(), 0},
+        {streamed, 0}, {selfExtracting, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const PackageCheck::Report report = PackageCheck::Check(c.path.toStdWString());
+        EXPECT_EQ(report.verdict, Verdict::Sound) << findingsText(report);
+        EXPECT_EQ(report.findings.size(), c.warnings) << findingsText(report);
+        if (c.warnings > 0) {
+            EXPECT_EQ(report.findings.front().kind, Kind::ExtraBytes);
+        }
+        ASSERT_EQ(report.documents.size(), 2u);
+        EXPECT_EQ(report.documents[0].state, PackageCheck::DocumentState::WellFormed);
+        EXPECT_FALSE(report.categoryGuid.empty());
+    }
+}
+
+// The report holds what the reading operations give, read from memory: no folder is
+// made, not even the application data folder.
+TEST_F(PackageTest, CheckGivesTheDocumentsFactsWithoutWritingAnything)
+{
+    const QString path = dataFile("python-deflated.zip");
+    const PackageCheck::Report report = PackageCheck::Check(path.toStdWString());
+    EXPECT_EQ(report.verdict, Verdict::Sound);
+    EXPECT_EQ(report.entries, 6u);
+    EXPECT_EQ(report.files, 4u);
+    EXPECT_EQ(report.folders, 2u);
+    EXPECT_EQ(report.bytes, 70321u);
+    EXPECT_EQ(report.categoryGuid, L"{5a1d3c2e-0000-4000-8000-00000000a001}");
+    EXPECT_EQ(report.projectAppName, L"Brix Studio");
+    EXPECT_EQ(report.projectAppVersion, L"3.2.1");
+    EXPECT_EQ(report.componentEditorVersion, L"1.4");
+    EXPECT_FALSE(QFileInfo::exists(appDataFolder()));
+    EXPECT_EQ(treeOf(homeFolder()), QStringList());
+}
+
+// The hook sees the bytes grow to the total, and stops the check where it says so.
+TEST_F(PackageTest, CheckTellsItsProgressAndStopsWhenAsked)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = largePackage({{familyParametersEntry, "<f><category GUID=\"g\"/></f>"},
+                                       {editorVersionEntry, "<v><ProjectAppName>a</ProjectAppName></v>"}});
+    std::uint64_t last = 0;
+    std::uint64_t total = 0;
+    bool monotonic = true;
+    int calls = 0;
+    const PackageCheck::Report whole = PackageCheck::Check(path.toStdWString(), [&](std::uint64_t done, std::uint64_t all) {
+        monotonic = monotonic && done >= last;
+        last = done;
+        total = all;
+        ++calls;
+        return true;
+    });
+    EXPECT_EQ(whole.verdict, Verdict::Sound);
+    EXPECT_TRUE(monotonic);
+    EXPECT_EQ(total, whole.bytes);
+    EXPECT_EQ(last, whole.bytes);
+    EXPECT_GT(calls, 40); // within entries, not only between them
+
+    int seen = 0;
+    const PackageCheck::Report stopped =
+        PackageCheck::Check(path.toStdWString(), [&](std::uint64_t, std::uint64_t) { return ++seen < 3; });
+    EXPECT_EQ(stopped.verdict, Verdict::Stopped);
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(stopped.documents.empty());
+}
+
+// A file where another entry needs a folder, in whichever order and at whatever depth;
+// names that only look alike are no conflict.
+TEST_F(PackageTest, CheckTellsAFileWhereAFolderMustBe)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString deep = QStringLiteral("a/") + QStringLiteral("b/").repeated(20000) + QStringLiteral("c.txt");
+    const struct
+    {
+        QStringList names; // in the package's order, each a file but those ending in "/"
+        QString entry;     // the one the conflict is told on; empty for none
+        QString says;
+    } cases[] = {
+        {{QStringLiteral("a/b"), QStringLiteral("a/b/")}, QStringLiteral("a/b/"),
+         QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{QStringLiteral("a/b/"), QStringLiteral("a/b")}, QStringLiteral("a/b"),
+         QStringLiteral("needs a file where 'a/b/' needs a folder")},
+        {{QStringLiteral("a/b"), QStringLiteral("a/b/c/d.txt")}, QStringLiteral("a/b/c/d.txt"),
+         QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{QStringLiteral("a/b/c/d.txt"), QStringLiteral("a/./b")}, QStringLiteral("a/./b"),
+         QStringLiteral("needs a file where 'a/b/c/d.txt' needs a folder")},
+        {{QStringLiteral("a/b"), QStringLiteral("a/b!"), QStringLiteral("a/b.txt"), QStringLiteral("a/b/c")},
+         QStringLiteral("a/b/c"), QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{QStringLiteral("a/b"), QStringLiteral("a/bc/d"), QStringLiteral("a/b.txt"), QStringLiteral("a/")}, QString(),
+         QString()},
+        {{QStringLiteral("a/b"), QStringLiteral("a/b")}, QString(), QString()},
+        // Deep names cost their length, not its square (this one took 23 GB before).
+        {{QStringLiteral("a/b"), deep}, deep, QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{deep, deep.left(deep.size() - 6)}, deep.left(deep.size() - 6), QStringLiteral("needs a file where")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.join(QLatin1Char(' ')).left(200).toStdString());
+        QVector<ZipEntry> entries{{familyParametersEntry, "<f><category GUID=\"g\"/></f>"},
+                                  {editorVersionEntry, "<v><ProjectAppName>a</ProjectAppName></v>"}};
+        for (const QString& name : c.names)
+            entries.append({name, name.endsWith(QLatin1Char('/')) ? QByteArray() : QByteArray("x")});
+        const PackageCheck::Report report = PackageCheck::Check(package(entries).toStdWString());
+        const PackageCheck::Finding* conflict = findingOf(report, Kind::PathConflict);
+        if (c.entry.isEmpty()) {
+            EXPECT_EQ(conflict, nullptr) << findingsText(report);
+            continue;
+        }
+        ASSERT_NE(conflict, nullptr) << findingsText(report);
+        EXPECT_EQ(qt(conflict->entry), c.entry);
+        EXPECT_TRUE(qt(conflict->message).contains(c.says)) << qt(conflict->message).left(300).toStdString();
+        EXPECT_EQ(report.verdict, Verdict::Problems);
+    }
+}
+
+// A path that is no package, and a file that is no archive, are problems of the
+// package as a whole.
+TEST_F(PackageTest, CheckTellsAPathThatIsNoPackage)
+{
+    const struct
+    {
+        QString path;
+        Kind kind;
+        QString message;
+    } cases[] = {
+        {QString(), Kind::Unreadable, QStringLiteral("is an empty path")},
+        {sandboxRoot() + QStringLiteral("/missing.zip"), Kind::Unreadable, QStringLiteral("does not exist")},
+        {sandboxRoot(), Kind::Unreadable, QStringLiteral("is a folder, not a package")},
+        {dataFile("not-a-zip.zip"), Kind::NotAnArchive, QStringLiteral("is not a zip archive")},
+        {dataFile("truncated.zip"), Kind::NotAnArchive, QStringLiteral("is a damaged zip archive")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const PackageCheck::Report report = PackageCheck::Check(c.path.toStdWString());
+        EXPECT_EQ(report.verdict, Verdict::Problems);
+        ASSERT_EQ(report.findings.size(), 1u);
+        EXPECT_EQ(report.findings[0].kind, c.kind);
+        EXPECT_EQ(qt(report.findings[0].message), c.message);
+        EXPECT_TRUE(report.documents.empty());
+    }
+}
