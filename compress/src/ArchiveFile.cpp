@@ -1,22 +1,28 @@
 #include "ArchiveFile.h"
 
+#include <new>
+
 namespace orlabrix::detail {
 
 namespace {
 
-// libzip reads in pieces of a few kilobytes; a larger buffer saves most of the
-// system calls when whole entries are read or copied.
+// libzip reads in pieces of a few kilobytes and seeks before each; a larger buffer
+// saves most of the system calls when whole entries are read or copied, and a seek
+// into what it holds costs none. The C library takes the size only with a buffer
+// given, so the buffer is ours.
 constexpr std::size_t readBuffer = 256 * 1024;
 
 } // namespace
 
 zip_t* openArchive(const QString& path, ArchiveFile& file)
 {
-    file = ArchiveFile{path, FileIdentity(), nullptr};
+    file = ArchiveFile{path, FileIdentity(), nullptr, nullptr};
+    std::shared_ptr<char> buffer(new (std::nothrow) char[readBuffer], std::default_delete<char[]>());
     FILE* handle = openForReading(path);
     if (!handle)
         return nullptr;
-    std::setvbuf(handle, nullptr, _IOFBF, readBuffer);
+    if (buffer)
+        std::setvbuf(handle, buffer.get(), _IOFBF, readBuffer);
     const std::optional<FileIdentity> identity = fileIdentity(handle);
     zip_error_t error;
     zip_error_init(&error);
@@ -35,12 +41,12 @@ zip_t* openArchive(const QString& path, ArchiveFile& file)
     }
     file.identity = *identity;
     file.handle = handle;
+    file.buffer = std::move(buffer);
     return zip;
 }
 
-zip_t* reopenArchive(const ArchiveFile& file)
+zip_t* reopenArchive(const ArchiveFile& file, ArchiveFile& again)
 {
-    ArchiveFile again;
     zip_t* zip = openArchive(file.path, again);
     if (zip && again.identity != file.identity) {
         zip_discard(zip);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <memory>
 
 namespace orlabrix::detail {
 
@@ -18,6 +19,7 @@ struct ArchiveFile
     QString path;
     FileIdentity identity; // when it was opened
     FILE* handle = nullptr; // owned by the archive read from it
+    std::shared_ptr<char> buffer; // handle's, to be kept until the archive is discarded
 };
 
 // Opens the archive at path for reading; nothing when the file cannot be opened or
@@ -25,8 +27,8 @@ struct ArchiveFile
 zip_t* openArchive(const QString& path, ArchiveFile& file);
 
 // Opens the archive that file was opened from once more, and only if the same file
-// in the same state still stands at its path.
-zip_t* reopenArchive(const ArchiveFile& file);
+// in the same state still stands at its path; again must outlive the archive.
+zip_t* reopenArchive(const ArchiveFile& file, ArchiveFile& again);
 
 // True when the file is still in the state it was opened in.
 bool isUnchanged(const ArchiveFile& file);

@@ -123,6 +123,27 @@ bool checkedTarget(zip_t* archive, zip_uint64_t index, const QString& folder, co
            && prepareTarget(archive, index, folder, relativePath, target);
 }
 
+// Creating, never opening, so that nothing standing there (a link, a file made
+// meanwhile) is written through or replaced.
+template<typename Fill>
+bool writeScratchFile(const QString& target, const zip_stat_t& stat, std::optional<FileIdentity>& written, Fill fill)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return false;
+    bool done = fill(out);
+    if (done && (stat.valid & ZIP_STAT_MTIME))
+        done = out.setFileTime(QDateTime::fromSecsSinceEpoch(stat.mtime), QFileDevice::FileModificationTime);
+    out.close();
+    if (done && out.error() == QFileDevice::NoError)
+        written = fileIdentity(out.fileName());
+    if (!written) {
+        out.remove();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
@@ -161,22 +182,31 @@ bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& fold
     if (target.isEmpty())
         return true;
 
-    // Creating, never opening, so that nothing standing there (a link, a file made
-    // meanwhile) is written through or replaced.
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+    return writeScratchFile(target, stat, written,
+                            [&](QFileDevice& out) { return copyEntryBytes(archive, index, sizeLimit, out); });
+}
+
+bool readScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                      ScratchEntry& entry, zip_uint64_t sizeLimit)
+{
+    entry.bytes.clear();
+    if (!checkedTarget(archive, index, folder, relativePath, sizeLimit, entry.stat, entry.target))
         return false;
-    bool done = copyEntryBytes(archive, index, sizeLimit, out);
-    if (done && (stat.valid & ZIP_STAT_MTIME))
-        done = out.setFileTime(QDateTime::fromSecsSinceEpoch(stat.mtime), QFileDevice::FileModificationTime);
-    out.close();
-    if (done && out.error() == QFileDevice::NoError)
-        written = fileIdentity(out.fileName());
-    if (!written) {
-        out.remove();
-        return false;
-    }
-    return true;
+    const auto keep = [&entry](const char* data, zip_uint64_t length) {
+        entry.bytes.append(data, static_cast<int>(length)); // pieces of at most 64 KiB
+        return true;
+    };
+    return entry.target.isEmpty() || readEntry(archive, index, sizeLimit, keep) == ReadOutcome::Complete;
+}
+
+bool writeScratchEntry(const ScratchEntry& entry, std::optional<FileIdentity>& written)
+{
+    written.reset();
+    if (entry.target.isEmpty())
+        return true;
+    return writeScratchFile(entry.target, entry.stat, written, [&entry](QFileDevice& out) {
+        return out.write(entry.bytes) == entry.bytes.size();
+    });
 }
 
 } // namespace orlabrix::detail

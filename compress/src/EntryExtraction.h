@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -40,6 +41,19 @@ bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, co
 // and stays empty for a folder.
 bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
                          std::optional<FileIdentity>& written, zip_uint64_t sizeLimit = noSizeLimit);
+
+// extractScratchEntry in two steps, for a thread that reads the archive and another
+// that writes the file: the entry checked, its folders made and its bytes read into
+// memory; then the file written from there.
+struct ScratchEntry
+{
+    zip_stat_t stat;
+    QString target; // empty for a folder entry
+    QByteArray bytes;
+};
+bool readScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
+                      ScratchEntry& entry, zip_uint64_t sizeLimit = noSizeLimit);
+bool writeScratchEntry(const ScratchEntry& entry, std::optional<FileIdentity>& written);
 
 } // namespace orlabrix::detail
 

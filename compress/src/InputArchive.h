@@ -8,8 +8,7 @@
 
 #include <zip.h>
 
-#include <map>
-#include <utility>
+#include <vector>
 
 namespace orlabrix {
 
@@ -23,8 +22,19 @@ struct ExtractedFile
 };
 
 // Every file that TakeAll wrote, by device and file number, so that a writer can
-// tell a file that is still exactly as extracted from everything else.
-using ExtractionRecord = std::map<std::pair<quint64, quint64>, ExtractedFile>;
+// tell a file that is still exactly as extracted from everything else. A sorted
+// array: a million files cost a third of what a tree of them would.
+class ExtractionRecord
+{
+public:
+    void clear() { m_files = {}; }
+    void assign(std::vector<ExtractedFile> files);
+    // The file recorded with that number, if any.
+    const ExtractedFile* find(quint64 device, quint64 file) const;
+
+private:
+    std::vector<ExtractedFile> m_files;
+};
 
 } // namespace detail
 

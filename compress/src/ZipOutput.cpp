@@ -8,6 +8,7 @@
 #include "InputArchive.h"
 #include "PrivateFile.h"
 #include "Progress.h"
+#include "StoredEntrySource.h"
 
 #include <zip.h>
 
@@ -21,7 +22,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
+#include <vector>
 
 namespace orlabrix {
 
@@ -141,10 +144,13 @@ struct ZipOutput::Archive
     bool spoilt = false;
 
     // The archive that unchanged entries come from, as linked, and its entries by
-    // name (the first of several of one name, as ZipInput finds them).
+    // name (the first of several of one name, as ZipInput finds them): the hash of
+    // each name beside its index, sorted by both, so that a million entries cost 16
+    // bytes each; a name is decoded again only to confirm a match.
     const ZipInput* sourceOwner = nullptr;
     ZipInput::Archive* source = nullptr;
-    QHash<QString, zip_uint64_t> sourceNames;
+    std::vector<std::pair<std::size_t, zip_uint64_t>> sourceNames;
+    std::deque<detail::StoredEntries> copies; // one for each archive linked, for the sources made
     QByteArray archiveComment; // as stored in the source
 
     Archive(std::unique_ptr<detail::ArchiveTarget> file, zip_t* opened, QString at)
@@ -194,20 +200,24 @@ bool ZipOutput::Archive::link(const ZipInput& owner, ZipInput::Archive& input)
     archiveComment = carried;
     sourceOwner = &owner;
     source = &input;
-    sourceNames.clear();
     const zip_uint64_t count = input.entryCount();
-    for (zip_uint64_t index = 0; index < count; ++index) {
-        const QString name = detail::entryName(input.zip, index);
-        if (!sourceNames.contains(name))
-            sourceNames.insert(name, index);
-    }
+    sourceNames.clear();
+    sourceNames.reserve(count);
+    for (zip_uint64_t index = 0; index < count; ++index)
+        sourceNames.emplace_back(qHash(detail::entryName(input.zip, index)), index);
+    std::sort(sourceNames.begin(), sourceNames.end());
     return true;
 }
 
 const zip_uint64_t* ZipOutput::Archive::sourceEntry(const QString& name) const
 {
-    const auto found = sourceNames.constFind(name);
-    return found == sourceNames.cend() ? nullptr : &found.value();
+    const std::size_t hash = qHash(name);
+    for (auto it = std::lower_bound(sourceNames.begin(), sourceNames.end(), std::make_pair(hash, zip_uint64_t{0}));
+         it != sourceNames.end() && it->first == hash; ++it) {
+        if (detail::entryName(source->zip, it->second) == name)
+            return &it->second;
+    }
+    return nullptr;
 }
 
 // A name that the source archive holds keeps the bytes it is stored with there
@@ -256,7 +266,9 @@ bool ZipOutput::Archive::addCopy(zip_uint64_t index, const QString& name)
     zip_stat_init(&stat);
     if (zip_stat_index(source->zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_METHOD))
         return fail();
-    zip_source_t* bytes = zip_source_zip(zip, source->zip, index, ZIP_FL_COMPRESSED, 0, -1);
+    if (copies.empty() || !copies.back().isFrom(source->zip))
+        copies.emplace_back(zip, source->zip);
+    zip_source_t* bytes = copies.back().source(index);
     if (!bytes)
         return fail();
     const StoredName stored = storedName(name);
@@ -282,9 +294,9 @@ bool ZipOutput::Archive::addFile(const QString& filePath, const QString& name)
         // not count.
         const std::optional<detail::FileIdentity> identity = detail::fileIdentity(filePath);
         if (identity) {
-            const auto found = source->extracted.find({identity->device, identity->file});
-            if (found != source->extracted.end() && found->second.identity == *identity)
-                return addCopy(found->second.index, name);
+            const detail::ExtractedFile* found = source->extracted.find(identity->device, identity->file);
+            if (found && found->identity == *identity)
+                return addCopy(found->index, name);
         }
     }
     // The source opens the file only when the archive is written, so thousands of

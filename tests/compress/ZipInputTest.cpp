@@ -344,6 +344,58 @@ TEST(ZipInputTest, BrokenEntriesLeaveNoFile)
     }
 }
 
+// An archive of thousands of small entries is read by one thread and written by
+// others: every file comes out whole with its time, and one damaged entry among
+// them fails the whole take.
+TEST(ZipInputTest, TakeAllOfManySmallEntries)
+{
+    static const char script[] =
+        "import struct, sys, zipfile\n"
+        "path, damaged = sys.argv[1], int(sys.argv[2])\n"
+        "with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for i in range(3000):\n"
+        "        info = zipfile.ZipInfo('f%02d/e%04d.txt' % (i % 30, i), (2020, 1 + i % 12, 1 + i % 28, 10, 20, 30))\n"
+        "        info.compress_type = zipfile.ZIP_DEFLATED if i % 2 else zipfile.ZIP_STORED\n"
+        "        z.writestr(info, ('entry %d ' % i).encode() * (1 + i % 50))\n"
+        "    z.writestr(zipfile.ZipInfo('large.bin', (2020, 1, 1, 0, 0, 0)), bytes(range(256)) * 36000,\n"
+        "               zipfile.ZIP_STORED)\n"
+        "if damaged:\n"
+        "    data = bytearray(open(path, 'rb').read())\n"
+        "    info = zipfile.ZipFile(path).infolist()[1501]\n"
+        "    at = info.header_offset + 30 + len(info.filename)\n"
+        "    data[at] ^= 0xff\n"
+        "    open(path, 'wb').write(data)\n";
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        const QString zipPath = makeFolder(damaged ? QStringLiteral("many-src-bad") : QStringLiteral("many-src")) + QStringLiteral("/p.zip");
+        QByteArray errors;
+        ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                             {QStringLiteral("-c"), QString::fromLatin1(script), zipPath,
+                              QString::number(damaged ? 1 : 0)},
+                             nullptr, &errors),
+                  0)
+            << errors.constData();
+        const QString folder = makeFolder(damaged ? QStringLiteral("many-bad") : QStringLiteral("many-good"));
+        ZipInput archive;
+        ASSERT_TRUE(archive.OpenZipFile(wide(zipPath)));
+        const bool taken = archive.TakeAll(wide(folder));
+        archive.CloseZipFile();
+        if (damaged) {
+            EXPECT_FALSE(taken);
+            continue;
+        }
+        ASSERT_TRUE(taken);
+        for (int i = 0; i < 3000; ++i) {
+            const QString file = folder + QStringLiteral("/f%1/e%2.txt").arg(i % 30, 2, 10, QLatin1Char('0'))
+                                              .arg(i, 4, 10, QLatin1Char('0'));
+            ASSERT_EQ(readFile(file), QStringLiteral("entry %1 ").arg(i).toLatin1().repeated(1 + i % 50)) << i;
+            const QDateTime modified = QFileInfo(file).lastModified();
+            ASSERT_EQ(modified, QDateTime(QDate(2020, 1 + i % 12, 1 + i % 28), QTime(10, 20, 30))) << i;
+        }
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/large.bin")).size(), 256 * 36000);
+    }
+}
+
 TEST(ZipInputTest, TheFirstOfTwoEntriesOfOneNameWins)
 {
     const QString name = QStringLiteral("CustomData/FamilyParameters.xml");

@@ -15,6 +15,7 @@
 #include <QProcessEnvironment>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 using namespace orlabrix;
@@ -107,6 +108,29 @@ QString fastDeflatedArchive(const QString& zipPath, const QVector<ZipEntry>& ent
     EXPECT_EQ(runProgram(QStringLiteral("python3"), arguments, nullptr, &errors), 0) << errors.constData();
     QDir(zipPath + QStringLiteral(".entries")).removeRecursively();
     return zipPath;
+}
+
+// Takes all of source into folder, lets between touch the files, and writes zipPath
+// from the files named, whatever is unchanged copied from source as stored; true
+// when the archive is complete.
+bool copyThrough(const QString& source, const QString& folder, const QString& zipPath,
+                 std::initializer_list<const char*> names, const std::function<void()>& between = {})
+{
+    ZipInput input;
+    if (!input.OpenZipFile(wide(source)) || !input.TakeAll(wide(folder)))
+        return false;
+    if (between)
+        between();
+    ZipOutput output;
+    if (!output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate) || !output.CopyUnchangedEntriesFrom(input))
+        return false;
+    for (const char* name : names) {
+        EXPECT_TRUE(output.PutFileEntry(wide(folder + QLatin1Char('/') + QLatin1String(name)),
+                                        wide(QLatin1String(name))));
+    }
+    output.CloseZipFile();
+    input.CloseZipFile();
+    return output.IsComplete();
 }
 
 } // namespace
@@ -457,23 +481,11 @@ TEST(ZipOutputTest, CopiesTheEntriesOfUntouchedFilesAsStored)
     ASSERT_EQ(before.size(), 4);
     const QString folder = sandboxPath(QStringLiteral("work"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    ZipInput input;
-    ASSERT_TRUE(input.OpenZipFile(wide(source)));
-    ASSERT_TRUE(input.TakeAll(wide(folder)));
-    writeFile(folder + QStringLiteral("/rewritten.txt"), words);
-    writeFile(folder + QStringLiteral("/changed.txt"), words + "more");
-
     const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
-    ZipOutput output;
-    ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
-    ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
-    for (const char* name : {"kept.txt", "rewritten.txt", "changed.txt", "kept.bin"}) {
-        EXPECT_TRUE(output.PutFileEntry(wide(folder + QLatin1Char('/') + QLatin1String(name)),
-                                        wide(QLatin1String(name))));
-    }
-    output.CloseZipFile();
-    input.CloseZipFile();
-    ASSERT_TRUE(output.IsComplete());
+    ASSERT_TRUE(copyThrough(source, folder, zipPath, {"kept.txt", "rewritten.txt", "changed.txt", "kept.bin"}, [&] {
+        writeFile(folder + QStringLiteral("/rewritten.txt"), words);
+        writeFile(folder + QStringLiteral("/changed.txt"), words + "more");
+    }));
 
     const QVector<ListedEntry> after = listZip(zipPath);
     ASSERT_EQ(after.size(), 4);
@@ -517,6 +529,52 @@ TEST(ZipOutputTest, ASourceClosedOrChangedBeforeClosingLeavesNoArchive)
         EXPECT_FALSE(output.IsComplete());
         EXPECT_FALSE(QFileInfo::exists(zipPath));
     }
+}
+
+// What a copied entry's headers say of its bytes (the text flag, the compression
+// flags, the CRC) is the source's, whether it is stored or deflated.
+TEST(ZipOutputTest, CopiedEntriesKeepTheirFlags)
+{
+    static const char make[] =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for name, method, flags, text in [('s.txt', 0, 0, 1), ('d.txt', 8, 4, 1), ('f.bin', 8, 2, 0),\n"
+        "                                      ('n.bin', 0, 0, 0)]:\n"
+        "        i = zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0))\n"
+        "        i.compress_type = method\n"
+        "        i.flag_bits |= flags\n"
+        "        i.internal_attr = text\n"
+        "        z.writestr(i, (name * 5000).encode())\n";
+    static const char show[] =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "for i in z.infolist():\n"
+        "    z.read(i)\n"
+        "    print(i.filename, i.compress_type, i.flag_bits & 6, i.internal_attr & 1, '%08x' % i.CRC)\n";
+    const QString source = sandboxPath(QStringLiteral("flags.zip"));
+    QByteArray errors;
+    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(make), source}, nullptr,
+                         &errors),
+              0)
+        << errors.constData();
+    const QString folder = sandboxPath(QStringLiteral("flags"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString zipPath = sandboxPath(QStringLiteral("flags-copy.zip"));
+    ASSERT_TRUE(copyThrough(source, folder, zipPath, {"s.txt", "d.txt", "f.bin", "n.bin"}));
+
+    QByteArray original;
+    QByteArray copied;
+    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(show), source},
+                         &original, &errors),
+              0)
+        << errors.constData();
+    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(show), zipPath},
+                         &copied, &errors),
+              0)
+        << errors.constData();
+    EXPECT_EQ(original.count('\n'), 4);
+    EXPECT_EQ(copied, original);
+    EXPECT_TRUE(unzipAccepts(zipPath));
 }
 
 TEST(ZipOutputTest, CopyingNeedsBothArchivesOpen)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -68,4 +69,49 @@ TEST(TemporaryFolderTest, MovingHandsTheDutyOn)
     holder = TemporaryFolder(second);
     EXPECT_FALSE(exists(first));
     EXPECT_TRUE(exists(second));
+}
+
+// A tree wide and deep enough for the removal to share it out between threads goes
+// whole, hidden and read-only files too; links in it, or in its place, go as links and
+// what they name stays.
+TEST(TemporaryFolderTest, RemovesAWholeTreeAndNoMoreThanIt)
+{
+    const QString outside = filledFolder(QStringLiteral("outside"));
+    const QString outsideFile = outside + QStringLiteral("/CustomData/FamilyParameters.xml");
+    struct Case
+    {
+        const char* name;
+        bool linkInPlace; // the folder's path itself a link to outside
+    };
+    for (const Case& c : {Case{"tree", false}, Case{"link-in-place", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = sandboxRoot() + QLatin1Char('/') + QLatin1String(c.name);
+        QString tree = path;
+        if (c.linkInPlace) {
+            tree = path + QStringLiteral("-target");
+            ASSERT_TRUE(QFile::link(outside, path));
+        }
+        QStringList files;
+        for (int folder = 0; folder < 12; ++folder) {
+            for (int file = 0; file < 300; ++file)
+                files << QStringLiteral("%1/Models/%2/part-%3.txt").arg(tree).arg(folder).arg(file);
+        }
+        files << tree + QStringLiteral("/.hidden") << tree + QStringLiteral("/a/b/c/d/e/deep.txt")
+              << tree + QStringLiteral("/Models/.staged");
+        for (const QString& file : files)
+            writeFile(file, "x");
+        const QString readOnly = tree + QStringLiteral("/Models/3/part-7.txt");
+        ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+        ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/empty/folder")));
+        ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("/Models/5/folder-link")));
+        ASSERT_TRUE(QFile::link(outsideFile, tree + QStringLiteral("/file-link")));
+
+        TemporaryFolder(path).remove();
+        EXPECT_FALSE(QFileInfo::exists(path) || QFileInfo(path).isSymLink());
+        EXPECT_TRUE(exists(outsideFile));
+        if (c.linkInPlace) {
+            EXPECT_TRUE(exists(readOnly));
+            QDir(tree).removeRecursively();
+        }
+    }
 }
