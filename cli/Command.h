@@ -75,6 +75,9 @@ struct Command
     // True where the invocation must run under a QGuiApplication (if a display is reachable).
     bool (*wantsScreens)(const Invocation& invocation) = nullptr;
     bool hidden = false;       // an internal mode of orlabrix itself, left out of the help
+    // True where the command makes temporary files: a signal then stops its operation
+    // through the cancellation flag, and the process ends once they are removed.
+    bool cleansUpOnSignal = false;
 };
 
 constexpr int manyArguments = 1 << 20;

@@ -137,6 +137,11 @@ QStringList generalNotes()
                        "names, and on failure (usage errors included) a field \"error\" with the reason, "
                        "which then goes nowhere else. The exit status is the same as without --json. "
                        "Texts are JSON strings; an unknown value is null."),
+        QStringLiteral("SIGINT, SIGTERM or SIGHUP stops a command that extracts from or writes a package "
+                       "(category, family-xml, app-info, update-family) soon: it removes the files it made, prints "
+                       "nothing, and ends by that signal (exit status 130, 143 or 129 in a shell). The package "
+                       "is as it was, unless the new one was already being moved into its place. Past a file "
+                       "size limit (ulimit -f) a write fails, and the command says so."),
         QStringLiteral("A failed write to standard output (a full disk, a closed descriptor) is a failure: "
                        "exit status 1 and one line on standard error. A reader that goes away (orlabrix ... | "
                        "head -c1) ends orlabrix by SIGPIPE, as it ends cat; where that signal is ignored, "

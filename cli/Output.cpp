@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include "Signals.h"
+
 #include <QJsonDocument>
 
 #include <cerrno>
@@ -30,6 +32,10 @@ bool writeOut(const QByteArray& bytes)
 
 int deliver(const Result& result, Format format, const QString& helpCommand)
 {
+    // A stopped command says nothing: the process ends by the signal, as it would
+    // have without the clean-up.
+    if (signalCame())
+        return result.exitCode;
     QByteArray out = result.text;
     if (format == Format::Json) {
         QJsonObject object = result.json;

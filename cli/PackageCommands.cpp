@@ -4,11 +4,14 @@
 #include "Output.h"
 #include "PackageDiagnosis.h"
 #include "ProgressLine.h"
+#include "SameFile.h"
 
 #include <orlabrix/KraZipUtils.h>
+#include <orlabrix/PackageCheck.h>
 #include <orlabrix/ZipOutput.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
 
@@ -130,29 +133,73 @@ private:
     ProgressLine m_line;
 };
 
+// Why the update does not run, as one line "could not update 'PKG': TEXT: SUBJECT;
+// the package is unchanged", with the reason's code in the JSON.
+struct Refusal
+{
+    QString code;
+    QString text;
+    QString subject; // already quoted where it is a name; may be empty
+};
+
+Result refused(const QString& package, QJsonObject json, const Refusal& refusal)
+{
+    json.insert(QStringLiteral("reason"), refusal.code);
+    return failed(QStringLiteral("could not update %1: %2%3; the package is unchanged")
+                      .arg(quoted(package), refusal.text,
+                           refusal.subject.isEmpty() ? QString() : QStringLiteral(": ") + refusal.subject),
+                  json);
+}
+
+// What the library would put in without a word and the package's readers would then
+// refuse: the package itself, and a document that is not well-formed XML as they read
+// it. A document that is missing, unreadable, not a regular file or over the size
+// they read is left to the update, which says why it refuses it.
+std::optional<Refusal> unsuitableDocument(const QString& package, const QString& document)
+{
+    if (isSameFile(package, document))
+        return Refusal{QStringLiteral("document_is_package"), QStringLiteral("the document is the package itself"),
+                       quoted(document)};
+    const QFileInfo info(document);
+    if (!info.isFile() || info.size() > static_cast<qint64>(PackageCheck::MaxDocumentBytes))
+        return std::nullopt;
+    if (!QFile(document).open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString error = QString::fromStdWString(PackageCheck::DocumentProblem(document.toStdWString()));
+    if (!error.isEmpty())
+        return Refusal{QStringLiteral("document_not_well_formed"), QStringLiteral("the document is not well-formed XML"),
+                       QStringLiteral("%1, %2").arg(quoted(document), error)};
+    return std::nullopt;
+}
+
 Result updateFamily(const Invocation& invocation)
 {
     const QString package = invocation.arguments.at(0);
     const QString document = invocation.arguments.at(1);
-    QJsonObject json{{QStringLiteral("package"), package}, {QStringLiteral("document"), document},
+    // "document" is the document's text in family-xml; here it is a path.
+    QJsonObject json{{QStringLiteral("package"), package}, {QStringLiteral("documentPath"), document},
                      {QStringLiteral("updated"), false}};
-    // The operation says only yes or no; these two causes are worth telling apart.
-    if (!QFileInfo(package).isFile())
-        return failed(QStringLiteral("no package file at %1").arg(quoted(package)), json);
-    if (!QFileInfo(document).isFile())
-        return failed(QStringLiteral("no document file at %1").arg(quoted(document)), json);
+    if (!invocation.has(QStringLiteral("--force"))) {
+        if (const std::optional<Refusal> refusal = unsuitableDocument(package, document))
+            return refused(package, json, *refusal);
+    }
     bool updated = false;
+    KraZipUtils::UpdateReport report;
     {
         std::optional<UpdateProgress> progress;
         if (standardErrorIsTerminal() && QFileInfo(package).size() >= largePackage)
             progress.emplace(package);
-        updated = KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString());
+        updated = KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString(), report);
     }
     if (!updated) {
-        const QString cause = unreadableArchive(package);
-        return failed(QStringLiteral("could not update %1%2; the package is unchanged")
-                          .arg(quoted(package), cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(cause)),
-                      json);
+        // The package named once more, however spelt, says nothing new.
+        QString subject = QString::fromStdWString(report.subject);
+        if (subject == package || isSameFile(subject, package))
+            subject.clear();
+        return refused(package, json,
+                       Refusal{QString::fromLatin1(KraZipUtils::UpdateFailureCode(report.failure)),
+                               QString::fromStdWString(KraZipUtils::UpdateFailureText(report.failure)),
+                               subject.isEmpty() ? QString() : quoted(subject)});
     }
     json.insert(QStringLiteral("updated"), true);
     return succeeded(QByteArray(), json);
@@ -165,7 +212,7 @@ CommandList packageCommands()
     const QString packageFailure =
         QStringLiteral("the package cannot be read, or the document or what is asked for is not in it; the "
                        "line on standard error names the cause");
-    return {
+    CommandList commands = {
         {{QStringLiteral("category")}, QStringLiteral("PKG"), QStringLiteral("print the category GUID of a component package"),
          1, 1, &readPackage<&category>,
          QStringLiteral("Prints the trimmed GUID attribute of the first \"category\" element of the package's "
@@ -196,10 +243,26 @@ CommandList packageCommands()
                         "entry as it was, and puts it in the place of PKG in one step: PKG holds the old "
                         "package or the new one, whole. Prints nothing; on a terminal, a large package shows "
                         "its progress on standard error.\n\n"
-                        "JSON: {\"package\": PKG, \"document\": XML, \"updated\": true or false}."),
-         QStringLiteral("PKG or XML is not a file, or the update failed; the package is then unchanged"),
-         QStringLiteral("update-family bracket.zip FamilyParameters.xml")},
+                        "XML must be a well-formed XML document as the reading commands read it, and not PKG "
+                        "itself (under any name: a link, another hard link); --force puts in any file. A "
+                        "failure is one line, \"could not update 'PKG': REASON: WHAT; the package is "
+                        "unchanged\".\n\n"
+                        "JSON: {\"package\": PKG, \"documentPath\": XML, \"updated\": true or false}, on "
+                        "failure with \"error\" and \"reason\", a code that stays as it is from release to "
+                        "release: package_missing, document_missing, permission_denied, not_a_regular_file, "
+                        "document_not_regular_file, document_too_large, document_not_well_formed, "
+                        "document_is_package, not_a_zip_archive, damaged_package, unsupported_entry, "
+                        "unsafe_entry_name, duplicate_entry, leading_bytes, document_place_taken, path_too_long, "
+                        "disk_full, read_only, file_size_limit, package_changed, cancelled or other."),
+         QStringLiteral("the update failed or XML is refused; the package is then unchanged"),
+         QStringLiteral("update-family bracket.zip FamilyParameters.xml"),
+         {{QStringLiteral("--force"),
+           QStringLiteral("put XML in even if it is not well-formed or is PKG itself")}}},
     };
+    // Their operations work in temporary folders, which a signal must not leave behind.
+    for (Command& command : commands)
+        command.cleansUpOnSignal = true;
+    return commands;
 }
 
 } // namespace orlabrix::cli

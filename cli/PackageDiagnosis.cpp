@@ -1,6 +1,8 @@
 #include "PackageDiagnosis.h"
 
+#include "FileSizeLimit.h"
 #include "Output.h"
+#include "PathAccess.h"
 
 #include <orlabrix/PackageCheck.h>
 #include <orlabrix/PathUtils.h>
@@ -56,6 +58,12 @@ QString unreadablePackage(const QString& path)
     if (!info.exists()) {
         if (info.isSymLink())
             return QStringLiteral("%1 is a link to nothing").arg(quoted(path));
+        // A folder on the way that may not be entered hides whatever stands there.
+        if (isAccessDenied(path)) {
+            QFile file(path);
+            (void)file.open(QIODevice::ReadOnly); // fails, and says so as for a closed file
+            return QStringLiteral("cannot read %1: %2").arg(quoted(path), file.errorString());
+        }
         return QStringLiteral("%1 does not exist").arg(quoted(path));
     }
     if (info.isDir())
@@ -110,10 +118,17 @@ QString oversizedDocument(const QString& path, const QString& entry)
         ZipInput::EntryInfo info;
         if (!archive.GetEntryInfo(index, info) || info.name != name)
             continue;
-        if (!info.sizeKnown || info.size <= PackageCheck::MaxDocumentBytes)
+        if (!info.sizeKnown)
             return QString();
-        return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (256 MiB) that a document may be")
-            .arg(quoted(path), entry, QString::number(info.size), QString::number(PackageCheck::MaxDocumentBytes));
+        if (info.size > PackageCheck::MaxDocumentBytes)
+            return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (256 MiB) that a document may be")
+                .arg(quoted(path), entry, QString::number(info.size), QString::number(PackageCheck::MaxDocumentBytes));
+        const qint64 limit = fileSizeLimit();
+        if (limit >= 0 && info.size > static_cast<std::uint64_t>(limit))
+            return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes that the file size limit (ulimit "
+                                  "-f) lets a file have")
+                .arg(quoted(path), entry, QString::number(info.size), QString::number(limit));
+        return QString();
     }
     return QString();
 }

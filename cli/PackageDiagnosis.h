@@ -26,7 +26,8 @@ QString unreadableArchive(const QString& path);
 QString unreadableEntry(const QString& path, const QString& entry);
 
 // After a reading operation failed on an entry that does extract: its size where the
-// archive declares more than a document may be, else empty.
+// archive declares more than a document may be, or more than the process's file size
+// limit lets it write, else empty.
 QString oversizedDocument(const QString& path, const QString& entry);
 
 } // namespace orlabrix::cli

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "Display.h"
+#include "Signals.h"
 #include "TimeZone.h"
 
 #include <orlabrix/version.h>
@@ -16,13 +17,17 @@ using namespace orlabrix::cli;
 namespace {
 
 // The command is chosen from the raw words, before any application object exists,
-// because it decides which kind to create.
-std::unique_ptr<QCoreApplication> createApplication(int& argc, char* argv[], const CommandList& commands)
+// because it decides which kind to create and how signals are taken.
+CommandLine rawCommandLine(int argc, char* argv[], const CommandList& commands)
 {
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line = parseCommandLine(commands, words);
+    return parseCommandLine(commands, words);
+}
+
+std::unique_ptr<QCoreApplication> createApplication(int& argc, char* argv[], const CommandLine& line)
+{
     if (line.command && line.command->wantsScreens && line.command->wantsScreens(line.invocation)
         && displayReachable()) {
         guardScreenQuery();
@@ -36,12 +41,19 @@ std::unique_ptr<QCoreApplication> createApplication(int& argc, char* argv[], con
 int main(int argc, char* argv[])
 {
     reserveStandardDescriptors();
+    ignoreFileSizeLimitSignal();
     useSystemTimeZoneOnce();
     QCoreApplication::setOrganizationName(QStringLiteral("OrlaBrix"));
     QCoreApplication::setApplicationName(QStringLiteral("orlabrix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLABRIX_VERSION_STRING));
     useBinaryStandardStreams();
     const CommandList commands = allCommands();
-    const std::unique_ptr<QCoreApplication> app = createApplication(argc, argv, commands);
-    return runCommandLine(commands, QCoreApplication::arguments().mid(1), undecodableArguments(argc, argv));
+    const CommandLine line = rawCommandLine(argc, argv, commands);
+    // Before the application object, whose threads must inherit the blocked signals.
+    if (line.command && line.command->cleansUpOnSignal)
+        stopOnSignals();
+    const std::unique_ptr<QCoreApplication> app = createApplication(argc, argv, line);
+    const int status = runCommandLine(commands, QCoreApplication::arguments().mid(1), undecodableArguments(argc, argv));
+    endAsSignalled();
+    return status;
 }

@@ -143,6 +143,8 @@ struct Shared
     std::atomic<zip_uint64_t> next{0};
     std::atomic<zip_uint64_t> done{0};
     std::atomic<bool> failed{false};
+    // The caller's, for the helpers to stop by as the caller's thread does.
+    const std::atomic<bool>* cancellation = cancellationFlag();
     Handover handover;
 
     void fail()
@@ -269,6 +271,7 @@ struct Helpers
     template<typename Share>
     void guarded(unsigned i, Share share)
     {
+        setCancellationFlag(shared.cancellation);
         try {
             share();
         } catch (...) {

@@ -1,5 +1,7 @@
 #include "EntryReading.h"
 
+#include "Progress.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -58,6 +60,8 @@ ReadOutcome readEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t sizeLimit
     std::array<char, chunkSize> buffer;
     zip_uint64_t total = 0;
     for (;;) {
+        if (isCancelled())
+            return ReadOutcome::Cancelled;
         const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (got < 0)
             return outcomeOf(zip_file_get_error(entry.get()));

@@ -17,6 +17,7 @@ enum class ReadOutcome {
     LongerThanDeclared, // gave more than its header declares or than the limit: stopped there
     ShorterThanDeclared,
     Refused,            // the sink refused a piece
+    Cancelled,          // the calling thread's cancellation flag was raised: stopped there
 };
 
 // Takes each piece of the entry's bytes in order, at most 64 KiB at a time; false
@@ -25,7 +26,7 @@ using EntrySink = std::function<bool(const char* data, zip_uint64_t length)>;
 
 // Reads the entry at index through to its end in memory of a fixed size, whatever
 // the entry holds, handing the bytes to sink. More than sizeLimit bytes are never
-// read.
+// read, and none once the calling thread's cancellation flag is raised.
 ReadOutcome readEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t sizeLimit, const EntrySink& sink);
 
 } // namespace orlabrix::detail

@@ -12,14 +12,26 @@ struct Observer
     void* context = nullptr;
 };
 
-// Per thread, so that the observer of one caller never hears of another's work.
+// Per thread, so that the observer of one caller never hears of another's work, and
+// one caller's flag never stops another's.
 thread_local Observer observer;
+thread_local const std::atomic<bool>* cancellation = nullptr;
 
 } // namespace
 
 void ZipOutput::SetProgressObserver(ProgressObserver report, void* context)
 {
     observer = Observer{report, report ? context : nullptr};
+}
+
+void ZipOutput::SetCancellationFlag(const std::atomic<bool>* flag)
+{
+    cancellation = flag;
+}
+
+bool ZipOutput::IsCancelled()
+{
+    return detail::isCancelled();
 }
 
 namespace detail {
@@ -33,6 +45,21 @@ void reportProgress(ProgressStep step, double done)
 bool isProgressObserved()
 {
     return observer.report != nullptr;
+}
+
+const std::atomic<bool>* cancellationFlag()
+{
+    return cancellation;
+}
+
+void setCancellationFlag(const std::atomic<bool>* flag)
+{
+    cancellation = flag;
+}
+
+bool isCancelled()
+{
+    return cancellation && cancellation->load(std::memory_order_relaxed);
 }
 
 } // namespace detail

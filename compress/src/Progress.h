@@ -1,6 +1,8 @@
 #ifndef ORLABRIX_COMPRESS_PROGRESS_H
 #define ORLABRIX_COMPRESS_PROGRESS_H
 
+#include <atomic>
+
 namespace orlabrix::detail {
 
 enum class ProgressStep { Extracting = 0, Writing = 1 };
@@ -9,6 +11,13 @@ enum class ProgressStep { Extracting = 0, Writing = 1 };
 // if any, how far a step has come, from 0 to 1.
 void reportProgress(ProgressStep step, double done);
 bool isProgressObserved();
+
+// The calling thread's cancellation flag (ZipOutput::SetCancellationFlag), null when
+// none is set; a helper thread takes its caller's with setCancellationFlag.
+const std::atomic<bool>* cancellationFlag();
+void setCancellationFlag(const std::atomic<bool>* flag);
+// Whether the calling thread's flag is raised.
+bool isCancelled();
 
 } // namespace orlabrix::detail
 

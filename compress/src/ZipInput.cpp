@@ -174,6 +174,7 @@ ZipInput::EnEntryCheck checkOf(detail::ReadOutcome outcome)
     case detail::ReadOutcome::ShorterThanDeclared:
         return ZipInput::EnEntryShorterThanDeclared;
     case detail::ReadOutcome::Refused:
+    case detail::ReadOutcome::Cancelled:
         return ZipInput::EnEntryStopped;
     case detail::ReadOutcome::Damaged:
         break;

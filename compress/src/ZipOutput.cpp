@@ -122,6 +122,11 @@ void reportWriting(zip_t*, double done, void*)
     detail::reportProgress(detail::ProgressStep::Writing, done);
 }
 
+int stopsWriting(zip_t*, void*)
+{
+    return detail::isCancelled() ? 1 : 0;
+}
+
 // An entry name as libzip takes it, with the flag that tells it how to mark it.
 struct StoredName
 {
@@ -425,7 +430,7 @@ void ZipOutput::CloseZipFile()
     const std::unique_ptr<Archive> archive = std::move(m_archive);
     // Copies read from the source archive while this one is written, so it must
     // still be the one that was linked.
-    if (archive->spoilt || !archive->linkHolds())
+    if (archive->spoilt || !archive->linkHolds() || detail::isCancelled())
         return; // discarded with the object: nothing is written
     bool written = false;
     if (zip_get_num_entries(archive->zip, 0) == 0) {
@@ -435,6 +440,8 @@ void ZipOutput::CloseZipFile()
     } else {
         if (detail::isProgressObserved())
             zip_register_progress_callback_with_state(archive->zip, 0.01, &reportWriting, nullptr, nullptr);
+        if (detail::cancellationFlag())
+            zip_register_cancel_callback_with_state(archive->zip, &stopsWriting, nullptr, nullptr);
         // The target flushes the file to the disk before libzip counts it as
         // written; on failure libzip has rolled the target back (the file is gone)
         // and left the archive open, and the destructor discards it.

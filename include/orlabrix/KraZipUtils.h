@@ -39,6 +39,14 @@ namespace orlabrix {
 /// 1,024 levels. Carriage returns are dropped as characters of the document's own
 /// encoding (told from its byte-order mark or the opening "<" of its declaration).
 ///
+/// The package operations can be stopped from another thread: the calling thread's
+/// cancellation flag of OrlaBrixCompress (ZipOutput::SetCancellationFlag) stops their
+/// extraction and writing soon after it is raised. A stopped reading operation gives
+/// its failure result; a stopped update gives false with UpdateFailure::Cancelled,
+/// also when the flag is raised after the new package is written but before it
+/// takes the old one's place. Either removes what it made first, and the package is
+/// as it was.
+///
 /// The library never sets TZ. In a process that leaves it unset, the GNU C library
 /// looks at the zone file again for each entry of the package (libzip converts every
 /// entry's time), so a large package is read faster once the client sets TZ, for
@@ -99,7 +107,7 @@ public:
         ReadOnly,               ///< a read-only folder, file or file system
         FileSizeLimit,          ///< the process's file size limit is too small for the new package
         PackageChanged,         ///< another writer changed or replaced the package meanwhile
-        Cancelled,              ///< the update was stopped on request
+        Cancelled,              ///< the calling thread's cancellation flag was raised (see the class)
         Other,                  ///< a failure of the system that none of the above names
     };
     /// What an update call said: the cause, and the path or entry name it concerns.

@@ -145,6 +145,19 @@ public:
     ///         file at the path, a folder, a file that cannot be opened) or
     ///         NotAnArchive; Stopped when progress gave false.
     static Report Check(const std::wstring& packagePath, const Progress& progress = Progress());
+
+    /// \brief Whether the file at documentPath is a document that the reading
+    /// operations read whole: well-formed XML within their bounds, as Check reads the
+    /// documents of a package. For a document about to go into a package, which
+    /// KraZipUtils::UpdateFamilyParameterXml copies whatever it holds.
+    /// \return Empty for a well-formed document; else where the reading stopped and
+    ///         why, as "line L, column C: what".
+    /// \ondisk Only reads the file, in pieces, in the bounded memory of the reading
+    ///         operations, to its end.
+    /// \onfailure "cannot be read: ..." where the file cannot be opened, and "stopped
+    ///         before the end" once the calling thread's cancellation flag of
+    ///         OrlaBrixCompress (ZipOutput::SetCancellationFlag) is raised.
+    static std::wstring DocumentProblem(const std::wstring& documentPath);
 };
 
 } // namespace orlabrix

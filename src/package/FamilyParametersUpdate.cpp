@@ -241,6 +241,8 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         if (hasLeadingBytes(replacement, input))
             return refuse(report, UpdateFailure::LeadingBytes, replacement.target());
         if (!input.TakeAll(work.path().toStdWString())) {
+            if (ZipOutput::IsCancelled())
+                return refuse(report, UpdateFailure::Cancelled);
             QString subject;
             const UpdateFailure failure = extractionFailure(input, replacement, work.path(), subject);
             input.CloseZipFile();
@@ -267,10 +269,15 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         const bool written = writeArchive(output, listing);
         input.CloseZipFile();
         if (!written) {
+            if (ZipOutput::IsCancelled())
+                return refuse(report, UpdateFailure::Cancelled);
             if (!replacement.unchanged())
                 return refuse(report, UpdateFailure::PackageChanged, replacement.target());
             return refuse(report, writeFailureIn(folder, replacement.size() + documentSize), folder);
         }
+        // Stopped now, the update still leaves the old package in place.
+        if (ZipOutput::IsCancelled())
+            return refuse(report, UpdateFailure::Cancelled);
         // The work folder is of no more use: it goes while the new package is
         // flushed and moved into place, which mostly waits for the disk.
         const BackgroundRemoval removal(work);

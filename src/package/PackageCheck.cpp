@@ -3,9 +3,11 @@
 #include "package/DocumentFacts.h"
 #include "package/DocumentScan.h"
 #include "package/EntryMethods.h"
+#include "package/FileReplacement.h"
 #include "package/SingleEntryExtraction.h"
 
 #include <orlabrix/ZipInput.h>
+#include <orlabrix/ZipOutput.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -101,15 +103,15 @@ QString cleanedPath(const QString& name)
     return QDir::cleanPath(name);
 }
 
-// Why the document in bytes is not well-formed XML, as the reading operations read
+// Why the document on device is not well-formed XML, as the reading operations read
 // it; empty when it is.
-QString xmlProblem(const QByteArray& bytes)
+QString xmlProblem(QIODevice& device)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    detail::DocumentScan scan(buffer);
+    detail::DocumentScan scan(device);
     while (!scan.atEnd()) {
+        // A long document must not hold off a stop asked for.
+        if (ZipOutput::IsCancelled())
+            return QStringLiteral("stopped before the end");
         if (scan.readNext() == QXmlStreamReader::EndDocument)
             return QString();
     }
@@ -122,14 +124,33 @@ QString xmlProblem(const QByteArray& bytes)
         .arg(where, number(detail::DocumentScan::maxTokenCharacters), number(detail::DocumentScan::maxDepth));
 }
 
+QString xmlProblem(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return xmlProblem(buffer);
+}
+
 // Why the file at path cannot be a package to read; empty when it may be one.
 QString unreadablePackage(const QString& path)
 {
     if (path.isEmpty())
         return QStringLiteral("is an empty path");
     const QFileInfo info(path);
-    if (!info.exists())
-        return info.isSymLink() ? QStringLiteral("is a link to nothing") : QStringLiteral("does not exist");
+    if (!info.exists()) {
+        if (info.isSymLink())
+            return QStringLiteral("is a link to nothing");
+        // A folder on the way that may not be entered hides whatever stands there.
+        if (detail::problemWithFile(path, KraZipUtils::UpdateFailure::PackageMissing,
+                                    KraZipUtils::UpdateFailure::NotARegularFile)
+            == KraZipUtils::UpdateFailure::PermissionDenied) {
+            QFile file(path);
+            (void)file.open(QIODevice::ReadOnly); // fails, and says so as for a closed file
+            return QStringLiteral("cannot be read: %1").arg(file.errorString());
+        }
+        return QStringLiteral("does not exist");
+    }
     if (info.isDir())
         return QStringLiteral("is a folder, not a package");
     if (!info.isFile())
@@ -608,6 +629,18 @@ PackageCheck::Report PackageCheck::Check(const std::wstring& packagePath, const 
 {
     Checker checker(QString::fromStdWString(packagePath), progress);
     return checker.run();
+}
+
+std::wstring PackageCheck::DocumentProblem(const std::wstring& documentPath)
+{
+    try {
+        QFile file(QString::fromStdWString(documentPath));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot be read: %1").arg(file.errorString()).toStdWString();
+        return xmlProblem(file).toStdWString();
+    } catch (const std::exception&) {
+        return L"cannot be read";
+    }
 }
 
 } // namespace orlabrix

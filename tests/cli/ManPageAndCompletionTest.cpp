@@ -123,6 +123,8 @@ TEST(BashCompletion, CompletesOptionsAndFiles)
     EXPECT_EQ(completions(QStringLiteral("orlabrix category --"), folder),
               sorted({QStringLiteral("--help"), QStringLiteral("--json")}));
     EXPECT_EQ(completions(QStringLiteral("orlabrix md5 --t"), folder), QStringList{QStringLiteral("--text")});
+    EXPECT_EQ(completions(QStringLiteral("orlabrix update-family pkg-two.zip --f"), folder),
+              QStringList{QStringLiteral("--force")});
     EXPECT_EQ(completions(QStringLiteral("orlabrix category pk"), folder),
               sorted({QStringLiteral("pkg one.zip"), QStringLiteral("pkg-two.zip")}));
     EXPECT_EQ(completions(QStringLiteral("orlabrix update-family pkg-two.zip pkg-"), folder),

@@ -17,7 +17,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <random>
 #include <vector>
 
 using namespace orlabrix;
@@ -36,15 +35,6 @@ QString sandboxPath(const QString& name = QString())
 QByteArray md5Hex(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
-}
-
-QByteArray noise(int size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator() & 0xff);
-    return bytes;
 }
 
 QByteArray text(int size)

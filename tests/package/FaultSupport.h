@@ -54,7 +54,8 @@ private:
 // ("NAME=value") that its environment has beside this process's.
 struct ChildLimits
 {
-    qint64 fileSize = -1;     // RLIMIT_FSIZE, with SIGXFSZ ignored
+    qint64 fileSize = -1;     // RLIMIT_FSIZE, with SIGXFSZ ignored unless fileSizeSignal
+    bool fileSizeSignal = false; // SIGXFSZ left at its default: the child must deal with it
     qint64 addressSpace = -1; // RLIMIT_AS
     QStringList environment;
 };
@@ -79,6 +80,10 @@ public:
     // Ends the child with SIGKILL unless it has ended already; true when the kill
     // ended it (it was still running).
     bool kill();
+    // Sends the child a signal unless it has been waited for; true when sent.
+    bool sendSignal(int signal);
+    // Once it has ended: the signal that ended the child, 0 when it exited.
+    int endingSignal() const;
 
 private:
     pid_t m_pid = -1;

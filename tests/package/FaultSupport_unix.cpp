@@ -153,8 +153,15 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
         const int input = ::open("/dev/null", O_RDONLY);
         if (input >= 0)
             ::dup2(input, STDIN_FILENO);
+        // Whatever the test runner ignores or blocks, the signals that end a
+        // process reach the child as they would from a shell.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (limits.fileSize >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, limits.fileSizeSignal ? SIG_DFL : SIG_IGN);
             if (!setLimit(RLIMIT_FSIZE, limits.fileSize))
                 ::_exit(126);
         }
@@ -199,6 +206,16 @@ bool ChildProcess::kill()
     ::kill(m_pid, SIGKILL);
     wait();
     return WIFSIGNALED(m_status) && WTERMSIG(m_status) == SIGKILL;
+}
+
+bool ChildProcess::sendSignal(int signal)
+{
+    return m_pid > 0 && ::kill(m_pid, signal) == 0;
+}
+
+int ChildProcess::endingSignal() const
+{
+    return m_pid <= 0 && WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0;
 }
 
 namespace {

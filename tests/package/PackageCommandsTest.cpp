@@ -1,5 +1,6 @@
 // The package commands of the orlabrix program, run as a separate process.
 #include "PackageTest.h"
+#include "support/CliSupport.h"
 #include "support/RequiredProgram.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -101,10 +102,10 @@ TEST_F(PackageTest, UpdateFamilyReplacesTheDocumentOrSaysWhyNot)
     };
     const Case cases[] = {
         {{update, good, document}, 0, ""},
-        {{update, missing, document}, 1, "no package file at"},
-        {{update, good, missing}, 1, "no document file at"},
-        {{update, good, sandboxRoot()}, 1, "no document file at"},
-        {{update, notZip, document}, 1, "the package is unchanged"},
+        {{update, missing, document}, 1, "no package file; the package is unchanged"},
+        {{update, good, missing}, 1, "no document file: '"},
+        {{update, good, sandboxRoot()}, 1, "the document is not a regular file: '"},
+        {{update, notZip, document}, 1, ": not a zip archive; the package is unchanged"},
         {{update, good}, 2, ""},
         {{update, good, document, document}, 2, ""},
     };
@@ -302,12 +303,15 @@ TEST_F(PackageTest, PackageCommandsAsJson)
                           {QStringLiteral("componentEditorVersion"), QJsonValue()}})},
         {{QStringLiteral("update-family"), other, document},
          0,
-         with(pkg(other), {{QStringLiteral("document"), document}, {QStringLiteral("updated"), true}})},
+         with(pkg(other), {{QStringLiteral("documentPath"), document}, {QStringLiteral("updated"), true}})},
         {{QStringLiteral("update-family"), missing, document},
          1,
-         with(pkg(missing), {{QStringLiteral("document"), document},
+         with(pkg(missing), {{QStringLiteral("documentPath"), document},
                              {QStringLiteral("updated"), false},
-                             {QStringLiteral("error"), QStringLiteral("no package file at '%1'").arg(missing)}})},
+                             {QStringLiteral("reason"), QStringLiteral("package_missing")},
+                             {QStringLiteral("error"), QStringLiteral("could not update '%1': no package file; the "
+                                                                      "package is unchanged")
+                                                           .arg(missing)}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qPrintable(c.arguments.join(QLatin1Char(' '))));
@@ -356,5 +360,163 @@ TEST_F(PackageTest, CategoryToAFullDeviceFails)
         EXPECT_EQ(process.exitCode(), 1) << qPrintable(arguments.join(QLatin1Char(' ')));
         EXPECT_EQ(process.readAllStandardError(),
                   QByteArray("orlabrix: cannot write to standard output: No space left on device\n"));
+    }
+}
+
+// A document that the readers of the package would refuse, or the package itself under
+// any name, is refused unless --force is given; the line says which and where.
+TEST_F(PackageTest, UpdateFamilyRefusesWhatCannotBeTheDocument)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString folder = sandboxRoot() + QStringLiteral("/packages");
+    const QString path = package({{familyParametersEntry, "<family><category GUID=\"{old}\"/></family>"}});
+    const QString documents = sandboxRoot() + QStringLiteral("/documents");
+    const auto document = [&](const char* name, const QByteArray& bytes) {
+        const QString at = documents + QLatin1Char('/') + QLatin1String(name);
+        writeFile(at, bytes);
+        return at;
+    };
+    const QString unclosed = document("unclosed.xml", "<family>\n  <category GUID=\"{x}\">\n</family>\n");
+    const QString twoRoots = document("two-roots.xml", "<a/><b/>");
+    const QString empty = document("empty.xml", "");
+    const QString binary = document("copy.zip", readFile(path));
+    const QString respelt = QFileInfo(path).path() + QStringLiteral("/./../") + QFileInfo(folder).fileName()
+                            + QStringLiteral("//") + QFileInfo(path).fileName();
+    const auto q = [](const QString& name) -> QString { return QLatin1Char('\'') + name + QLatin1Char('\''); };
+    const QString notXml = QStringLiteral("the document is not well-formed XML: ");
+    const QString itself = QStringLiteral("the document is the package itself: ");
+    struct Case
+    {
+        QString document;
+        const char* reason;
+        QString says; // between "could not update 'PKG': " and "; the package is unchanged"
+    };
+    QVector<Case> cases = {
+        {unclosed, "document_not_well_formed", notXml + q(unclosed) + QStringLiteral(", line 3, column 9: Opening and ending tag mismatch.")},
+        {twoRoots, "document_not_well_formed", notXml + q(twoRoots) + QStringLiteral(", line 1, column 8: Extra content at end of document.")},
+        {empty, "document_not_well_formed",
+         notXml + q(empty) + QStringLiteral(", line 1, column 0: the document ends early, or goes beyond what the "
+                                            "library reads (4194304 characters a token, 1024 levels of elements)")},
+        {binary, "document_not_well_formed", notXml + q(binary) + QStringLiteral(", line 1, column 1: Encountered incorrectly encoded content.")},
+        {path, "document_is_package", itself + q(path)},
+        {respelt, "document_is_package", itself + q(respelt)},
+    };
+#ifndef Q_OS_WIN
+    // A symbolic link and a second hard link (Windows' QFile::link makes a shortcut).
+    const QString linked = documents + QStringLiteral("/linked.zip");
+    ASSERT_TRUE(QFile::link(path, linked));
+    const QString hardLinked = documents + QStringLiteral("/hard-linked.zip");
+    ASSERT_EQ(runProgram(QStringLiteral("ln"), {path, hardLinked}), 0);
+    cases.append({linked, "document_is_package", itself + q(linked)});
+    cases.append({hardLinked, "document_is_package", itself + q(hardLinked)});
+#endif
+    const QByteArray before = readFile(path);
+    const QStringList namesBefore = entryNames(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.document));
+        const CliRun text = runCli({QStringLiteral("update-family"), path, c.document});
+        EXPECT_EQ(text.exitCode, 1);
+        EXPECT_EQ(text.errors.toStdString(),
+                  QStringLiteral("orlabrix: could not update %1: %2; the package is unchanged\n")
+                      .arg(q(path), c.says)
+                      .toStdString());
+        const CliRun json = runCli({QStringLiteral("--json"), QStringLiteral("update-family"), path, c.document});
+        EXPECT_EQ(json.exitCode, 1);
+        const QJsonObject result = QJsonDocument::fromJson(json.output).object();
+        EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QLatin1String(c.reason)) << json.output.constData();
+        EXPECT_EQ(result.value(QStringLiteral("updated")), QJsonValue(false));
+        EXPECT_TRUE(readFile(path) == before);
+        EXPECT_EQ(entryNames(folder), namesBefore);
+    }
+
+    // With --force the library's contract holds: any file is copied in as it is.
+    for (const QString& forced : {unclosed, path}) {
+        SCOPED_TRACE(qPrintable(forced));
+        QByteArray expected = readFile(forced);
+        expected.replace('\r', QByteArray());
+        const CliRun run = runCli({QStringLiteral("update-family"), QStringLiteral("--force"), path, forced});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+        EXPECT_TRUE(orlabrix::KraZipUtils::GetFamilyParametersXml(wide(path)) == expected.toStdString());
+    }
+
+    const CliRun help = runCli({QStringLiteral("update-family"), QStringLiteral("--help")});
+    EXPECT_TRUE(help.output.contains("--force")) << help.output.constData();
+    EXPECT_TRUE(runCli({QStringLiteral("--man")}).output.contains("\\-\\-force"));
+}
+
+// A failed update says why, in one line: the library's cause and what it concerns,
+// and with --json the cause's code beside the error.
+TEST_F(PackageTest, UpdateFamilySaysWhyItFailed)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString packages = sandboxRoot() + QStringLiteral("/packages");
+    const auto copyOf = [&](const char* fixture) {
+        const QString path = packages + QLatin1Char('/') + QLatin1String(fixture);
+        writeFile(path, readFile(dataFile(fixture)));
+        return path;
+    };
+    const QString document = sandboxRoot() + QStringLiteral("/documents/new.xml");
+    writeFile(document, "<family><category GUID=\"{new}\"/></family>\n");
+    const QString good = package({{familyParametersEntry, "<family/>"}});
+    const QString missing = packages + QStringLiteral("/missing.zip");
+    const QString noDocument = sandboxRoot() + QStringLiteral("/documents/missing.xml");
+    const QString documentFolder = sandboxRoot() + QStringLiteral("/documents");
+    const QString encrypted = copyOf("encrypted-flag.zip");
+    const QString notZip = copyOf("not-a-zip.zip");
+    const QString stub = copyOf("self-extracting-stub.zip");
+    const QString twice = copyOf("duplicate-names.zip");
+    const QString climbing = copyOf("parent-entry.zip");
+    const auto q = [](const QString& name) -> QString { return QLatin1Char('\'') + name + QLatin1Char('\''); };
+    const struct
+    {
+        QString package;
+        QString document;
+        const char* reason;
+        QString says; // between "could not update 'PKG': " and "; the package is unchanged"
+    } cases[] = {
+        {missing, document, "package_missing", QStringLiteral("no package file")},
+        {good, noDocument, "document_missing", QStringLiteral("no document file: ") + q(noDocument)},
+        {good, documentFolder, "document_not_regular_file",
+         QStringLiteral("the document is not a regular file: ") + q(documentFolder)},
+        {encrypted, document, "unsupported_entry",
+         QStringLiteral("an entry that cannot be carried over (encrypted, of an unknown method, or a link): "
+                        "'CustomData/FamilyParameters.xml'")},
+        {notZip, document, "not_a_zip_archive", QStringLiteral("not a zip archive")},
+        {stub, document, "leading_bytes", QStringLiteral("bytes before the first entry (a self-extracting stub?)")},
+        {twice, document, "duplicate_entry",
+         QStringLiteral("an entry stored twice: 'CustomData/FamilyParameters.xml'")},
+        {climbing, document, "unsafe_entry_name",
+         QStringLiteral("an entry name that leads out of the package's folder: '../escaped.txt'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.package + QLatin1Char(' ') + c.document));
+        const QByteArray before = QFileInfo(c.package).isFile() ? readFile(c.package) : QByteArray();
+        const QString line =
+            QStringLiteral("could not update %1: %2; the package is unchanged").arg(q(c.package), c.says);
+        const CliRun text = runCli({QStringLiteral("update-family"), c.package, c.document});
+        EXPECT_EQ(text.exitCode, 1);
+        EXPECT_EQ(text.output, QByteArray());
+        EXPECT_EQ(text.errors.toStdString(), QStringLiteral("orlabrix: %1\n").arg(line).toStdString());
+        const CliRun json = runCli({QStringLiteral("--json"), QStringLiteral("update-family"), c.package, c.document});
+        EXPECT_EQ(json.exitCode, 1);
+        EXPECT_EQ(json.errors, QByteArray());
+        EXPECT_EQ(QJsonDocument::fromJson(json.output).object(),
+                  (QJsonObject{{QStringLiteral("package"), c.package},
+                               {QStringLiteral("documentPath"), c.document},
+                               {QStringLiteral("updated"), false},
+                               {QStringLiteral("reason"), QLatin1String(c.reason)},
+                               {QStringLiteral("error"), line}}))
+            << json.output.constData();
+        if (!before.isEmpty()) {
+            EXPECT_TRUE(readFile(c.package) == before);
+        }
+        EXPECT_EQ(bracedUuidNames(packages), QStringList());
+    }
+
+    // The help names every code that the library can give.
+    const QByteArray help = runCli({QStringLiteral("help"), QStringLiteral("update-family")}).output;
+    for (int value = 1; value <= static_cast<int>(orlabrix::KraZipUtils::UpdateFailure::Other); ++value) {
+        const char* code = orlabrix::KraZipUtils::UpdateFailureCode(static_cast<orlabrix::KraZipUtils::UpdateFailure>(value));
+        EXPECT_TRUE(help.contains(code)) << code;
     }
 }

@@ -381,6 +381,12 @@ TEST_F(ReadFault, PackageReplacedWhileTheNewOneIsFlushedIsKept)
                                              flush, Change::Rename, otherBytes, -1);
             ASSERT_TRUE(run.paused) << "never came to flush " << flush;
             EXPECT_EQ(run.exitCode, 1) << run.output.left(400).constData();
+            if (program == QLatin1String(ORLABRIX_CLI_PATH)) {
+                EXPECT_EQ(run.output.toStdString(), QStringLiteral("orlabrix: could not update '%1': the package was "
+                                                                   "changed meanwhile; the package is unchanged\n")
+                                                        .arg(package)
+                                                        .toStdString());
+            }
             EXPECT_TRUE(readFile(package) == otherBytes) << "the other writer's package was replaced";
             EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
         }

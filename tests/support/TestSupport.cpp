@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <random>
+
 namespace orlabrix::test {
 
 QString homeFolder()
@@ -159,6 +161,15 @@ void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)
     QByteArray errors;
     ASSERT_EQ(runProgram(QStringLiteral("python3"), arguments, nullptr, &errors), 0) << errors.constData();
     QDir(staging).removeRecursively();
+}
+
+QByteArray noise(int size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator() & 0xff);
+    return bytes;
 }
 
 QStringList treeOf(const QString& folder)

@@ -57,6 +57,9 @@ struct ZipEntry
 // test on error.
 void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries);
 
+// size bytes that do not compress, the same for the same seed.
+QByteArray noise(int size, unsigned seed);
+
 // Every file and folder below folder as paths relative to it ("a/", "a/b.txt"),
 // sorted; links are listed with a trailing "@".
 QStringList treeOf(const QString& folder);

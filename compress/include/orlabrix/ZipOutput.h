@@ -3,6 +3,7 @@
 
 #include <orlabrix/orlabrixcompress_export.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -131,6 +132,27 @@ public:
     /// Reports come on the calling thread, with context, and only for the calls it
     /// makes itself; a null observer ends them.
     static void SetProgressObserver(ProgressObserver observer, void* context);
+
+    /// \brief Sets the flag that stops the long steps of the calling thread once it
+    /// is true; a null flag sets none.
+    ///
+    /// The flag is the caller's: it must outlive the calls made while it is set, and
+    /// may be raised from any thread, or from a signal handler where std::atomic<bool>
+    /// is lock-free, while they run. It stops only the calls of the thread that set
+    /// it (and the helper threads of its TakeAll), soon after it is raised: ZipInput's
+    /// TakeAll, TakeCurrentEntry, TakeCurrentEntryAsScratch, VerifyEntry and ReadEntry
+    /// look at it between pieces of at most 64 KiB of an entry, CloseZipFile between
+    /// pieces of what it writes. A stopped call fails as at any other error: a take
+    /// leaves no partial file (TakeAll leaves the files finished before, for the
+    /// caller to remove), VerifyEntry and ReadEntry give EnEntryStopped (ReadEntry with
+    /// no bytes), and CloseZipFile leaves no file at its path, with IsComplete false. While the flag stays raised, each such call
+    /// fails at once; the other operations are not stopped.
+    static void SetCancellationFlag(const std::atomic<bool>* flag);
+
+    /// \brief Whether the calling thread's cancellation flag is set and raised.
+    ///
+    /// A caller tells by it a step that failed because it was stopped.
+    static bool IsCancelled();
 
 private:
     struct Archive;

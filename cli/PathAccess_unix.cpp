@@ -1,0 +1,17 @@
+#include "PathAccess.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+namespace orlabrix::cli {
+
+bool isAccessDenied(const QString& path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) != 0 && errno == EACCES;
+}
+
+} // namespace orlabrix::cli

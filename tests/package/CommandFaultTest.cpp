@@ -1,0 +1,363 @@
+// The command stopped by SIGINT, SIGTERM or SIGHUP while it extracts and while it
+// writes, and run under a file size limit: what it made is gone, the package is as it
+// was, and the process ends as the signal would have ended it (a shell shows 128 plus
+// its number), or with status 1 where a write past the limit failed. And what it
+// says to another user, and of a folder that cannot be changed.
+#include "UpdateFault.h"
+#include "support/RequiredProgram.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <iostream>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orlabrix::test;
+
+namespace {
+
+const struct
+{
+    int number;
+    const char* name;
+} signalsThatStop[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+bool isPartialArchive(const QString& name)
+{
+    return name.startsWith(QLatin1String(".orlabrix-")) && name.endsWith(QLatin1String(".partial"));
+}
+
+// Waits, looking every tenth of a millisecond, until seen holds or the child ends;
+// whether seen came first.
+bool waitFor(ChildProcess& child, const std::function<bool()>& seen)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        if (seen())
+            return true;
+        if (child.hasEnded())
+            return false;
+        QThread::usleep(100);
+    }
+    return false;
+}
+
+} // namespace
+
+class UpdateSignal : public UpdateFault
+{
+protected:
+    void SetUp() override
+    {
+        UpdateFault::SetUp();
+        if (IsSkipped())
+            return;
+        // Large enough that extracting and writing each last a good part of a second.
+        m_scene = makeScene(300, 100.0);
+    }
+
+    Scene m_scene;
+};
+
+TEST_F(UpdateSignal, ASignalWhileUpdatingLeavesNothingAndEndsTheProcess)
+{
+    ASSERT_FALSE(HasFailure());
+    const Scene& at = m_scene;
+    const QStringList arguments{QStringLiteral("update-family"), at.package, at.document};
+    const struct
+    {
+        const char* phase;
+        std::function<bool(const QStringList&)> reached;
+    } phases[] = {
+        {"extracting",
+         [](const QStringList& names) {
+             return std::any_of(names.begin(), names.end(), &isBracedUuid)
+                    && std::none_of(names.begin(), names.end(), &isPartialArchive);
+         }},
+        {"writing", [](const QStringList& names) { return std::any_of(names.begin(), names.end(), &isPartialArchive); }},
+    };
+    for (const auto& signal : signalsThatStop) {
+        for (const auto& phase : phases) {
+            SCOPED_TRACE(std::string(signal.name) + " while " + phase.phase);
+            ASSERT_TRUE(restore(at));
+            const Picture before = pictureOf(at.package);
+            ChildProcess child;
+            ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, at.output));
+            ASSERT_TRUE(waitFor(child, [&] { return phase.reached(entryNames(at.folder)); }))
+                << "the update ended before it was seen " << phase.phase << ": " << readFile(at.output).constData();
+            ASSERT_TRUE(child.sendSignal(signal.number));
+            const int exitCode = child.wait();
+            EXPECT_EQ(child.endingSignal(), signal.number) << "exit code " << exitCode;
+            EXPECT_EQ(readFile(at.output), QByteArray());
+            expectUnchanged(at.package, before);
+        }
+    }
+    // Nothing of them stands in the way of the next update.
+    ASSERT_EQ(runUpdateCommand(at.package, at.document, nullptr), 0);
+    EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+}
+
+// A signal ignored when the command starts, as nohup leaves SIGHUP, stays ignored: the
+// update goes on to its end.
+TEST_F(UpdateSignal, AnIgnoredHangupStaysIgnored)
+{
+    ORLABRIX_REQUIRE_PROGRAM("bash");
+    ASSERT_FALSE(HasFailure());
+    const Scene& at = m_scene;
+    ASSERT_TRUE(restore(at));
+    ChildProcess child;
+    ASSERT_TRUE(child.start(QStringLiteral("/bin/bash"),
+                            {QStringLiteral("-c"), QStringLiteral("trap '' HUP; exec \"$0\" \"$@\""),
+                             QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family"), at.package, at.document},
+                            at.output));
+    ASSERT_TRUE(waitFor(child, [&] {
+        const QStringList names = entryNames(at.folder);
+        return std::any_of(names.begin(), names.end(), &isBracedUuid);
+    })) << readFile(at.output).constData();
+    ASSERT_TRUE(child.sendSignal(SIGHUP));
+    EXPECT_EQ(child.wait(), 0) << "ended by signal " << child.endingSignal() << ": " << readFile(at.output).constData();
+    EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+    EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+}
+
+// A signal while the command reads a long new document to see that it is well-formed
+// stops it there: the package is never even opened.
+TEST_F(UpdateSignal, ASignalWhileTheDocumentIsCheckedStopsBeforeThePackage)
+{
+    ASSERT_FALSE(HasFailure());
+    const Scene& at = m_scene;
+    ASSERT_TRUE(restore(at));
+    const QString document = sandboxRoot() + QStringLiteral("/documents/long.xml");
+    QByteArray bytes = "<family>\n";
+    const QByteArray line = "  <parameter name=\"Width\" unit=\"mm\" value=\"120\"/>\n";
+    bytes.reserve(200 * 1024 * 1024);
+    while (bytes.size() < 200 * 1024 * 1024)
+        bytes += line;
+    bytes += "</family>\n";
+    writeFile(document, bytes);
+    bytes.clear();
+
+    // Who opens what, as the kernel tells it.
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const int documentWatch = ::inotify_add_watch(watcher, QFile::encodeName(document).constData(), IN_OPEN);
+    const int packageWatch = ::inotify_add_watch(watcher, QFile::encodeName(at.package).constData(), IN_OPEN);
+    ASSERT_GE(documentWatch, 0);
+    ASSERT_GE(packageWatch, 0);
+    bool documentOpened = false;
+    bool packageOpened = false;
+    const auto readEvents = [&] {
+        alignas(struct inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(watcher, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            for (ssize_t offset = 0; offset < got;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+                documentOpened = documentOpened || event->wd == documentWatch;
+                packageOpened = packageOpened || event->wd == packageWatch;
+                offset += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+            }
+        }
+    };
+
+    ChildProcess child;
+    ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH),
+                            {QStringLiteral("update-family"), at.package, document}, at.output));
+    ASSERT_TRUE(waitFor(child, [&] {
+        readEvents();
+        return documentOpened;
+    })) << readFile(at.output).constData();
+    ASSERT_FALSE(packageOpened);
+    ASSERT_TRUE(child.sendSignal(SIGTERM));
+    child.wait();
+    readEvents();
+    ::close(watcher);
+    EXPECT_EQ(child.endingSignal(), SIGTERM);
+    EXPECT_FALSE(packageOpened) << "the update went on after the signal";
+    EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+}
+
+// Under ulimit -f the write past the limit fails, rather than SIGXFSZ ending the
+// process on the spot, and the update fails as at a full disk.
+TEST_F(UpdateSignal, AFileSizeLimitFailsTheUpdateCleanly)
+{
+    ASSERT_FALSE(HasFailure());
+    const Scene& at = m_scene;
+    ASSERT_TRUE(restore(at));
+    const qint64 packageSize = QFileInfo(at.package).size();
+    // Above any one extracted file at first, then below.
+    for (const qint64 limit : {packageSize / 2, qint64(64 * 1024)}) {
+        SCOPED_TRACE(limit);
+        const Picture before = pictureOf(at.package);
+        ChildProcess child;
+        ChildLimits limits;
+        limits.fileSize = limit;
+        limits.fileSizeSignal = true;
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH),
+                                {QStringLiteral("update-family"), at.package, at.document}, at.output, limits));
+        EXPECT_EQ(child.wait(), 1) << "ended by signal " << child.endingSignal();
+        const QByteArray said = readFile(at.output);
+        EXPECT_TRUE(said.startsWith("orlabrix: could not update ") && said.contains(": file size limit reached: ")
+                    && said.count('\n') == 1)
+            << said.constData();
+        expectUnchanged(at.package, before);
+    }
+}
+
+// The reading commands extract their document into a folder of their own in the
+// application data folder; a signal while they do so leaves none of it behind.
+class ReadSignal : public PackageTest
+{
+protected:
+    static QString programData() { return homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix"); }
+
+    // Both documents large enough for their extraction to take a while.
+    static QString largeDocumentsPackage()
+    {
+        const QByteArray padding(120 * 1024 * 1024, ' ');
+        return package({{familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/>" + padding + "</f>"},
+                        {editorVersionEntry, "<v><ProjectAppName>Brix</ProjectAppName>" + padding + "</v>"}});
+    }
+};
+
+TEST_F(ReadSignal, ASignalWhileReadingLeavesNoFolderAndEndsTheProcess)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = largeDocumentsPackage();
+    ASSERT_FALSE(HasFailure());
+    const QByteArray before = readFile(path);
+    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
+    for (const char* command : {"category", "family-xml", "app-info"}) {
+        for (const auto& signal : signalsThatStop) {
+            SCOPED_TRACE(std::string(command) + " " + signal.name);
+            ChildProcess child;
+            ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QLatin1String(command), path}, output));
+            ASSERT_TRUE(waitFor(child, [&] { return !bracedUuidNames(programData()).isEmpty(); }))
+                << "ended before its folder was seen: " << readFile(output).left(300).constData();
+            ASSERT_TRUE(child.sendSignal(signal.number));
+            const int exitCode = child.wait();
+            EXPECT_EQ(child.endingSignal(), signal.number) << "exit code " << exitCode;
+            EXPECT_EQ(readFile(output), QByteArray());
+            expectNoTemporaryFolder(programData());
+        }
+    }
+    EXPECT_TRUE(readFile(path) == before);
+}
+
+TEST_F(ReadSignal, AFileSizeLimitFailsTheReadCleanly)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = largeDocumentsPackage();
+    ASSERT_FALSE(HasFailure());
+    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
+    for (const char* command : {"category", "family-xml", "app-info"}) {
+        SCOPED_TRACE(command);
+        ChildProcess child;
+        ChildLimits limits;
+        limits.fileSize = 1024 * 1024;
+        limits.fileSizeSignal = true;
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QLatin1String(command), path}, output, limits));
+        EXPECT_EQ(child.wait(), 1) << "ended by signal " << child.endingSignal();
+        const QByteArray said = readFile(output);
+        EXPECT_TRUE(said.startsWith("orlabrix: ")
+                    && said.endsWith(" bytes, more than the 1048576 bytes that the file size limit (ulimit -f) lets a "
+                                     "file have\n")
+                    && said.count('\n') == 1)
+            << said.constData();
+        expectNoTemporaryFolder(programData());
+    }
+}
+
+// A package in a folder that the user may not enter is "permission denied", never
+// missing, to the update and to the reading commands; a folder that not even root may
+// change is "read-only".
+TEST_F(UpdateFault, TheCommandNamesPermissionAndReadOnlyFolders)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty() || ::geteuid() != 0)
+        GTEST_SKIP() << "needs root and setpriv (util-linux) to run the command as another user";
+    ASSERT_EQ(::chmod(QFile::encodeName(sandboxRoot()).constData(), 0711), 0);
+    const QString document = newDocument();
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(document).path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0644), 0);
+    const QString folder = sandboxRoot() + QStringLiteral("/closed");
+    const QString package = folder + QStringLiteral("/package.zip");
+    makePackage(package, 20, 0.2);
+    ASSERT_FALSE(HasFailure());
+    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
+    const auto q = [](const QString& name) -> QString { return QLatin1Char('\'') + name + QLatin1Char('\''); };
+    // The command's line and JSON, as the user given or as root.
+    const auto run = [&](bool asNobody, bool json, QByteArray& said) {
+        QStringList arguments;
+        if (asNobody)
+            arguments << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
+                      << QStringLiteral("--clear-groups") << QStringLiteral(ORLABRIX_CLI_PATH);
+        if (json)
+            arguments << QStringLiteral("--json");
+        arguments << QStringLiteral("update-family") << package << document;
+        ChildProcess child;
+        if (!child.start(asNobody ? setpriv : QStringLiteral(ORLABRIX_CLI_PATH), arguments, output))
+            return -1;
+        const int status = child.wait();
+        said = readFile(output);
+        return status;
+    };
+    const struct
+    {
+        const char* what;
+        bool asNobody;
+        const char* reason;
+        QString says;
+    } cases[] = {
+        {"a folder it may not enter", true, "permission_denied", QStringLiteral("permission denied")},
+        {"an immutable folder", false, "read_only", QStringLiteral("read-only: ") + q(folder)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.asNobody ? 0700 : 0755), 0);
+        const ScopedImmutable immutable(c.asNobody ? QString() : folder);
+        if (!c.asNobody && !immutable.set()) {
+            std::cout << "skipped " << c.what << ": " << qPrintable(immutable.errors()) << "\n";
+            continue;
+        }
+        const Picture before = pictureOf(package);
+        const QString line = QStringLiteral("could not update %1: %2; the package is unchanged").arg(q(package), c.says);
+        QByteArray said;
+        EXPECT_EQ(run(c.asNobody, false, said), 1);
+        EXPECT_EQ(said.toStdString(), QStringLiteral("orlabrix: %1\n").arg(line).toStdString());
+        EXPECT_EQ(run(c.asNobody, true, said), 1);
+        const QJsonObject result = QJsonDocument::fromJson(said).object();
+        EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QLatin1String(c.reason)) << said.constData();
+        EXPECT_EQ(result.value(QStringLiteral("error")).toString(), line);
+        expectUnchanged(package, before);
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    for (const char* command : {"category", "family-xml", "app-info", "check"}) {
+        SCOPED_TRACE(command);
+        ChildProcess child;
+        ASSERT_TRUE(child.start(setpriv,
+                                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                 QStringLiteral("--clear-groups"), QStringLiteral(ORLABRIX_CLI_PATH),
+                                 QLatin1String(command), package},
+                                output));
+        EXPECT_EQ(child.wait(), 1);
+        const QString says = QLatin1String(command) == QLatin1String("check")
+                                 ? QStringLiteral("orlabrix: %1 cannot be read: Permission denied\n")
+                                 : QStringLiteral("orlabrix: cannot read %1: Permission denied\n");
+        EXPECT_EQ(readFile(output).toStdString(), says.arg(q(package)).toStdString());
+    }
+}
