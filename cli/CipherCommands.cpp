@@ -4,11 +4,12 @@
 
 #include <orlabrix/CipherUtils.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace orlabrix::cli {
 
@@ -37,12 +38,16 @@ struct Digest
 Digest digestOf(const QString& name)
 {
     if (name == standardInput) {
-        QFile input;
-        if (!input.open(stdin, QIODevice::ReadOnly))
-            return {QString(), QStringLiteral("cannot read standard input")};
-        const QByteArray bytes = input.readAll();
-        if (input.error() != QFileDevice::NoError)
-            return {QString(), QStringLiteral("cannot read standard input: %1").arg(input.errorString())};
+        // The C stream itself: on Windows, QFile calls the end of a pipe an error.
+        QByteArray bytes;
+        char buffer[65536];
+        std::size_t count = 0;
+        while ((count = std::fread(buffer, 1, sizeof(buffer), stdin)) > 0)
+            bytes.append(buffer, static_cast<int>(count));
+        if (std::ferror(stdin)) {
+            const int error = errno;
+            return {QString(), QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(error)))};
+        }
         return {QString::fromStdWString(CipherUtils::GetBytesMd5(bytes)), QString()};
     }
     const QString md5 = QString::fromStdWString(CipherUtils::GetFileMd5(name.toStdWString()));

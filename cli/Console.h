@@ -5,9 +5,9 @@
 
 namespace orlabrix::cli {
 
-// Makes standard output carry bytes unchanged: documents are written as stored, and
-// no line end is translated on the way out.
-void useBinaryStandardOutput();
+// Makes standard input, output and error carry bytes unchanged: documents are read
+// and written as stored, and no line end is translated either way.
+void useBinaryStandardStreams();
 
 // True when standard error goes to a terminal, where a progress line can be redrawn.
 bool standardErrorIsTerminal();

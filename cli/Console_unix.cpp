@@ -11,7 +11,7 @@
 namespace orlabrix::cli {
 
 // Unix streams never translate line ends.
-void useBinaryStandardOutput() {}
+void useBinaryStandardStreams() {}
 
 bool standardErrorIsTerminal()
 {

@@ -1,15 +1,18 @@
 #include "Console.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <fcntl.h>
 #include <io.h>
 
 namespace orlabrix::cli {
 
-// In text mode the C runtime would turn every LF of a document into CR LF.
-void useBinaryStandardOutput()
+// In text mode the C runtime would turn every LF written into CR LF, every CR LF read
+// into LF, and end the input at the first Ctrl-Z.
+void useBinaryStandardStreams()
 {
-    _setmode(_fileno(stdout), _O_BINARY);
+    for (FILE* stream : {stdin, stdout, stderr})
+        _setmode(_fileno(stream), _O_BINARY);
 }
 
 bool standardErrorIsTerminal()

@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("OrlaBrix"));
     QCoreApplication::setApplicationName(QStringLiteral("orlabrix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORLABRIX_VERSION_STRING));
-    useBinaryStandardOutput();
+    useBinaryStandardStreams();
     const CommandList commands = allCommands();
     const CommandLine line = rawCommandLine(argc, argv, commands);
     // Before the application object, whose threads must inherit the blocked signals.

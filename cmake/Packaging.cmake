@@ -71,7 +71,7 @@ endif()
 # Written through a script, which fails the build where the program fails.
 set(ORLABRIX_DOC_DIR ${PROJECT_BINARY_DIR}/doc)
 file(WRITE ${ORLABRIX_DOC_DIR}/write-output.cmake [[
-execute_process(COMMAND "${PROGRAM}" "${OPTION}" OUTPUT_FILE "${OUTPUT}" RESULT_VARIABLE status)
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" "${OPTION}" OUTPUT_FILE "${OUTPUT}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   file(REMOVE "${OUTPUT}")
   message(FATAL_ERROR "${PROGRAM} ${OPTION} failed: ${status}")
@@ -81,20 +81,30 @@ function(orlabrix_program_output output option)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:orlabrix> -DOPTION=${option} -DOUTPUT=${output}
+            "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
             -P ${ORLABRIX_DOC_DIR}/write-output.cmake
     DEPENDS orlabrix ${ORLABRIX_DOC_DIR}/write-output.cmake
     COMMENT "Writing ${output} (orlabrix ${option})"
     VERBATIM)
 endfunction()
 
-set(completion ${ORLABRIX_DOC_DIR}/orlabrix.bash-completion)
-orlabrix_program_output(${completion} --bash-completion)
-add_custom_target(orlabrix_completion ALL DEPENDS ${completion})
-install(FILES ${completion} RENAME orlabrix
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT Runtime)
+# A cross build runs orlabrix through the emulator (wine for Windows); without one it
+# has neither file.
+set(orlabrix_runs_here ON)
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(orlabrix_runs_here OFF)
+  message(STATUS "No CMAKE_CROSSCOMPILING_EMULATOR to run orlabrix with: no man page and no bash completion")
+endif()
+if(orlabrix_runs_here)
+  set(completion ${ORLABRIX_DOC_DIR}/orlabrix.bash-completion)
+  orlabrix_program_output(${completion} --bash-completion)
+  add_custom_target(orlabrix_completion ALL DEPENDS ${completion})
+  install(FILES ${completion} RENAME orlabrix
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT Runtime)
+endif()
 
 option(ORLABRIX_BUILD_MAN_PAGE "Build and install the orlabrix man page (needs gzip)" ON)
-if(ORLABRIX_BUILD_MAN_PAGE)
+if(ORLABRIX_BUILD_MAN_PAGE AND orlabrix_runs_here)
   find_program(GZIP gzip)
   if(NOT GZIP)
     message(FATAL_ERROR "The orlabrix man page needs gzip; install it or configure with -DORLABRIX_BUILD_MAN_PAGE=OFF.")

@@ -48,6 +48,7 @@ TEST(CipherCommands, FailuresAndUsageErrors)
 // script gives one format whatever it matches.
 TEST(CipherCommands, Md5sumChecksWhatItPrints)
 {
+    ORLABRIX_SKIP_ON_WINDOWS("md5sum -c reads a pipe from the host's bash, which cannot start a Windows program under wine");
     ORLABRIX_REQUIRE_PROGRAM("bash");
     ORLABRIX_REQUIRE_PROGRAM("md5sum");
     for (const char* name : {"one.zip", "two.zip", "back\\slash.zip"})
@@ -76,8 +77,13 @@ TEST(CipherCommands, Md5sumChecksWhatItPrints)
 TEST(CipherCommands, SeveralFilesReadAsMd5sumWritesThem)
 {
     ORLABRIX_REQUIRE_PROGRAM("md5sum");
+#if defined(Q_OS_WIN)
+    // Windows has no names with "\\", which separates folders there, or a line end.
+    const QStringList names{QStringLiteral("a b"), QStringLiteral("gr\u00f6\u00dfe"), QStringLiteral("-dash")};
+#else
     const QStringList names{QStringLiteral("a b"), QStringLiteral("back\\slash"), QStringLiteral("new\nline"),
                             QStringLiteral("-dash"), QStringLiteral("gr\u00f6\u00dfe")};
+#endif
     QStringList paths;
     for (const QString& name : names) {
         writeFile(workFolder() + QLatin1Char('/') + name, name.toUtf8() + "\n");
@@ -119,4 +125,18 @@ TEST(CipherCommands, DashIsStandardInput)
     const CliRun run = runCliWithInput({QStringLiteral("md5"), QStringLiteral("-")}, big);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output, QCryptographicHash::hash(big, QCryptographicHash::Md5).toHex() + "  -\n");
+}
+
+// Bytes that a text-mode stream would change on Windows: CR LF read as LF, a lone LF
+// written as CR LF, and Ctrl-Z read as the end of the input.
+TEST(CipherCommands, StandardStreamsCarryBytesUnchanged)
+{
+    const QByteArray input = QByteArray("line\r\nnext\n\x1a after\r\n\0\x1a\r", 20);
+    const CliRun run = runCliWithInput({QStringLiteral("md5"), QStringLiteral("-")}, input);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(run.output, QCryptographicHash::hash(input, QCryptographicHash::Md5).toHex() + "  -\n");
+
+    const CliRun missing = runCli({QStringLiteral("md5"), QStringLiteral("missing")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errors, QByteArray("orlabrix: 'missing' does not exist\n"));
 }

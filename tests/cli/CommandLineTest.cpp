@@ -85,7 +85,7 @@ TEST(CommandLine, AppDataPrintsTheApplicationLocalDataFolder)
 {
     const CliRun run = runCli({QStringLiteral("path"), QStringLiteral("app-data")});
     EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
-    EXPECT_EQ(QString::fromUtf8(run.output), homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix\n"));
+    EXPECT_EQ(QString::fromUtf8(run.output), appLocalDataFolder(QStringLiteral("orlabrix")) + QLatin1Char('\n'));
 }
 
 TEST_P(UsageError, ExitsWithTwoAndOneLineOfExplanation)
@@ -286,6 +286,8 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
     }
 }
 
+// Windows hands a program its arguments as UTF-16, which carries every name.
+#if !defined(Q_OS_WIN)
 // Bytes that are not UTF-8 cannot reach the library unchanged; the name is refused as
 // such rather than reported missing. bash passes the bytes, which QProcess cannot.
 TEST(CommandLine, AnArgumentThatIsNotUtf8IsRefusedByName)
@@ -320,3 +322,4 @@ TEST(CommandLine, AnArgumentThatIsNotUtf8IsRefusedByName)
         }
     }
 }
+#endif

@@ -76,7 +76,7 @@ TEST(JsonOutput, ResultsOfTheCommandsWithoutAPackage)
     const QString file = workFolder() + QStringLiteral("/abc.txt");
     writeFile(file, "abc");
     const QString missing = workFolder() + QStringLiteral("/missing");
-    const QString appData = homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix");
+    const QString appData = appLocalDataFolder(QStringLiteral("orlabrix"));
     const QJsonObject abc{{QStringLiteral("file"), file}, {QStringLiteral("md5"), QStringLiteral("900150983cd24fb0d6963f7d28e17f72")}};
     const struct
     {
@@ -121,6 +121,19 @@ TEST(JsonOutput, ResultsOfTheCommandsWithoutAPackage)
 TEST(JsonOutput, MachineFacts)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#if defined(Q_OS_WIN)
+    // Windows' own platform always has a screen, which both commands give alike.
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const CliRun screens = runJson({QStringLiteral("machine"), QStringLiteral("resolution")}, environment);
+    EXPECT_EQ(screens.exitCode, 0);
+    const QJsonValue resolution = jsonOf(screens).value(QStringLiteral("resolution"));
+    EXPECT_TRUE(resolution.isString()) << screens.output.constData();
+    const CliRun machine = runJson({QStringLiteral("machine")}, environment);
+    EXPECT_EQ(machine.exitCode, 0);
+    EXPECT_EQ(jsonOf(machine), QJsonObject({{QStringLiteral("deviceId"), QJsonValue()},
+                                            {QStringLiteral("operatingSystem"), QSysInfo::prettyProductName()},
+                                            {QStringLiteral("resolution"), resolution}}));
+#else
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
     const CliRun machine = runJson({QStringLiteral("machine")}, environment);
@@ -135,6 +148,7 @@ TEST(JsonOutput, MachineFacts)
                                              QStringLiteral("no screen is known: no display is given; point DISPLAY at a "
                                                             "running X server, or set QT_QPA_PLATFORM=offscreen for "
                                                             "Qt's virtual screen")}}));
+#endif
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const CliRun offscreen = runJson({QStringLiteral("machine"), QStringLiteral("resolution")}, environment);
     EXPECT_EQ(offscreen.exitCode, 0);

@@ -33,6 +33,10 @@ QString shellWords(const QStringList& words)
 
 } // namespace
 
+// The closed and broken streams come from bash, which under wine is the host's.
+[[maybe_unused]] constexpr const char* hostShellCannotStartWindowsPrograms =
+    "the streams come from the host's bash, which cannot start a Windows program under wine";
+
 TEST(OutputFailure, AFullDeviceIsAFailure)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
@@ -52,6 +56,7 @@ TEST(OutputFailure, AFullDeviceIsAFailure)
 
 TEST(OutputFailure, AClosedOutputIsAFailure)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(hostShellCannotStartWindowsPrograms);
     ORLABRIX_REQUIRE_PROGRAM("bash");
     for (const QStringList& arguments : outputs) {
         SCOPED_TRACE(qPrintable(arguments.join(QLatin1Char(' '))));
@@ -65,6 +70,7 @@ TEST(OutputFailure, AClosedOutputIsAFailure)
 // is an input that cannot be read, not an empty one.
 TEST(OutputFailure, ClosedStandardDescriptorsAreNeverReused)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(hostShellCannotStartWindowsPrograms);
     ORLABRIX_REQUIRE_PROGRAM("bash");
     const CliRun quiet = runCliScript(QStringLiteral("\"$ORLABRIX\" category nothing.zip 2>&-; echo $?"));
     EXPECT_EQ(quiet.output, QByteArray("1\n"));
@@ -79,6 +85,7 @@ TEST(OutputFailure, ClosedStandardDescriptorsAreNeverReused)
 // orlabrix writes, since md5 - writes only after its input ends.
 TEST(OutputFailure, ABrokenPipe)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(hostShellCannotStartWindowsPrograms);
     ORLABRIX_REQUIRE_PROGRAM("bash");
     const QString pipeline = QStringLiteral(
         "exec 3>&1; { sleep 0.5; echo abc; } | { \"$ORLABRIX\" md5 - 2>&3; echo $? >&3; } | true");

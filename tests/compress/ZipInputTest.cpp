@@ -283,6 +283,7 @@ TEST(ZipInputTest, NothingLandsOutsideTheFolder)
 
 TEST(ZipInputTest, NeverWritesThroughALinkInTheFolder)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = makeFolder(QStringLiteral("outside"));
     writeFile(outside + QStringLiteral("/victim.xml"), "original");
 

@@ -1,5 +1,6 @@
 // ZipInput's entry facts and its verification, which reads without writing.
 #include "support/TestSupport.h"
+#include "support/RequiredProgram.h"
 
 #include <orlabrix/ZipInput.h>
 
@@ -206,6 +207,7 @@ TEST(ZipInputScratchTest, TakesLikeTakeCurrentEntryButNeverReplaces)
 
 TEST(ZipInputScratchTest, NeverWritesThroughALink)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = sandboxRoot() + QStringLiteral("/outside");
     writeFile(outside + QStringLiteral("/victim.xml"), "original");
     const QString folder = sandboxRoot() + QStringLiteral("/extract");
@@ -333,7 +335,9 @@ TEST(ZipInputVerifyTest, EntryInfoTellsTheMethodAndWhetherItCanBeRead)
     } cases[] = {
         {"python-deflated.zip", L"CustomData/FamilyParameters.xml", 8, 0, true},
         {"python-stored.zip", L"CustomData/FamilyParameters.xml", 0, 0, true},
+#if !defined(Q_OS_WIN) // the prebuilt Windows libzip has no bzip2
         {"bzip2-zeros.zip", L"Data/zeros.bin", 12, 0, true},
+#endif
         {"lzma-document.zip", L"CustomData/FamilyParameters.xml", 14, 0, false},
         {"unknown-method.zip", L"CustomData/FamilyParameters.xml", 77, 0, false},
         {"encrypted-flag.zip", L"CustomData/FamilyParameters.xml", 0, 1, false},

@@ -1,5 +1,6 @@
 // ZipOutput, its archives read back by Python's zipfile and Info-ZIP's unzip.
 #include "support/TestSupport.h"
+#include "support/RequiredProgram.h"
 #include "support/ZipListing.h"
 
 #include <orlabrix/ZipInput.h>
@@ -271,6 +272,7 @@ TEST(ZipOutputTest, ANewArchiveIsOpenToItsOwnerAlone)
 // writes nothing.
 TEST(ZipOutputTest, AFailedPutLeavesNoArchive)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString file = sandboxPath(QStringLiteral("file.txt"));
     writeFile(file, "content");
     const QString folder = sandboxPath(QStringLiteral("folder"));
@@ -389,8 +391,11 @@ TEST(ZipOutputTest, OpenRefusesAPathThatIsTaken)
     writeFile(file, "not to be lost");
     const QString folder = sandboxPath(QStringLiteral("folder"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    // A dangling link only where QFile::link makes one: on Windows it makes a shortcut.
+#if !defined(Q_OS_WIN)
     const QString dangling = sandboxPath(QStringLiteral("dangling"));
     ASSERT_TRUE(QFile::link(sandboxPath(QStringLiteral("nowhere")), dangling));
+#endif
     struct Case
     {
         QString path;
@@ -398,7 +403,9 @@ TEST(ZipOutputTest, OpenRefusesAPathThatIsTaken)
     };
     const Case cases[] = {{file, ZipOutput::EnZipCreate},
                           {folder, ZipOutput::EnZipCreate},
+#if !defined(Q_OS_WIN)
                           {dangling, ZipOutput::EnZipCreate},
+#endif
                           {QString(), ZipOutput::EnZipCreate},
                           {sandboxPath(QStringLiteral("free.zip")), 1}};
     for (const Case& c : cases) {
@@ -449,6 +456,8 @@ TEST(ZipOutputTest, ReopeningStartsAfresh)
 // More entries than the plain zip format can count: the ZIP64 end records.
 TEST(ZipOutputTest, MoreThan65535Entries)
 {
+    if (underWine())
+        GTEST_SKIP() << "wine takes over 600 s to create the 70,000 files (8 s natively)";
     const QString folder = sandboxPath(QStringLiteral("many"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const int count = 70000;

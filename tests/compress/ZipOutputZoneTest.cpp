@@ -2,6 +2,7 @@
 // TZ=Europe/Berlin (ctest sets it) so that local time has a gap in spring. The
 // archives are read back by Python's zipfile, which gives the stored fields as they
 // are.
+#include "support/RequiredProgram.h"
 #include "support/TestSupport.h"
 #include "support/ZipListing.h"
 
@@ -24,6 +25,10 @@ using namespace orlabrix;
 using namespace orlabrix::test;
 
 namespace {
+
+// The zone comes from TZ, which a Windows program does not read for its local time:
+// under wine that is the wine server's zone, set when it started.
+[[maybe_unused]] constexpr const char* zoneIsNotTz = "needs local time from TZ=Europe/Berlin, which a Windows program under wine does not take";
 
 QString fixture(const char* name)
 {
@@ -118,6 +123,7 @@ void putTopLevel(ZipOutput& output, const QString& folder)
 // does not exist in it.
 TEST(ZipOutputZoneTest, RunsInATimeZoneWithAGapInSpring)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(zoneIsNotTz);
     ASSERT_EQ(qgetenv("TZ"), QByteArray("Europe/Berlin"));
     const QDateTime before(QDate(2024, 3, 31), QTime(1, 59, 59), Qt::LocalTime);
     EXPECT_EQ(before.addSecs(1).time(), QTime(3, 0));
@@ -125,6 +131,7 @@ TEST(ZipOutputZoneTest, RunsInATimeZoneWithAGapInSpring)
 
 TEST(ZipOutputZoneTest, ALinkedArchiveCarriesItsCommentFolderAttributesAndTimes)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(zoneIsNotTz);
     const Archive source = readArchive(fixture("carried-details.zip"));
     ASSERT_FALSE(source.comment.isEmpty());
     const QString work = sandboxPath(QStringLiteral("work"));
@@ -149,6 +156,7 @@ TEST(ZipOutputZoneTest, ALinkedArchiveCarriesItsCommentFolderAttributesAndTimes)
 // The same through the package update, its document replaced and all else carried.
 TEST(ZipOutputZoneTest, ThePackageUpdateCarriesTheSame)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(zoneIsNotTz);
     const QString package = sandboxPath(QStringLiteral("package.zip"));
     ASSERT_TRUE(QFile::copy(fixture("carried-details.zip"), package));
     const QByteArray document = "<?xml version=\"1.0\"?><family><category GUID=\"new\"/></family>\n";
@@ -171,6 +179,7 @@ TEST(ZipOutputZoneTest, ThePackageUpdateCarriesTheSame)
 // NUL byte cannot be carried, and is not dropped either.
 TEST(ZipOutputZoneTest, ACommentThatCannotBeCarriedRefusesTheLink)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(zoneIsNotTz);
     for (const char* name : {"legacy-comment.zip", "nul-comment.zip"}) {
         SCOPED_TRACE(name);
         ZipInput input;
@@ -198,6 +207,7 @@ TEST(ZipOutputZoneTest, ACommentThatCannotBeCarriedRefusesTheLink)
 // An archive that gets no entry still carries the comment.
 TEST(ZipOutputZoneTest, AnArchiveWithoutEntriesKeepsTheComment)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(zoneIsNotTz);
     ZipInput input;
     ASSERT_TRUE(input.OpenZipFile(wide(fixture("carried-details.zip"))));
     const QString zipPath = sandboxPath(QStringLiteral("out.zip"));

@@ -10,6 +10,9 @@
 using namespace orlabrix;
 using namespace orlabrix::test;
 
+// Without a registry the store is a set of INI files in the system configuration
+// folders; DeviceIdRegistryTest_win.cpp holds the same cases for the registry.
+#if !defined(Q_OS_WIN)
 namespace {
 
 // Where the two key paths of the device id live below a system configuration folder.
@@ -122,6 +125,8 @@ TEST(DeviceId, TheUsersOwnConfigurationIsNotTheStore)
     writeStore(userConfig, nativeFile, "guid={user}\n");
     EXPECT_EQ(HardwareUtils::GetDeviceId(), L"");
 }
+
+#endif // !Q_OS_WIN
 
 TEST(OperationSystem, IsTheSystemsProductName)
 {

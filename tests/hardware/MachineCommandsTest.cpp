@@ -1,9 +1,11 @@
+#include "hardware/DeviceIdStore.h"
 #include "support/CliSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -66,6 +68,9 @@ const char* const noWindowingSystem =
 
 } // namespace
 
+// DISPLAY and WAYLAND_DISPLAY lead to the screens on Unix; Windows' own platform
+// needs neither and always has a screen.
+#if !defined(Q_OS_WIN)
 TEST(MachineCommand, WithoutADisplayTheResolutionIsUnknown)
 {
     const CliRun run = runCli({QStringLiteral("machine")}, withoutDisplay());
@@ -88,6 +93,22 @@ TEST(MachineCommand, AnUnreachableDisplayLeavesTheResolutionUnknown)
     EXPECT_EQ(screens.errors, QByteArray(noDisplayGiven));
 }
 
+#else
+TEST(MachineCommand, WindowsOwnPlatformReportsItsScreens)
+{
+    const CliRun screens = runCli(resolutionCommand, withoutDisplay());
+    EXPECT_EQ(screens.exitCode, 0) << screens.errors.constData();
+    const QString resolution = QString::fromUtf8(screens.output).trimmed();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]*x[1-9][0-9]*(,[1-9][0-9]*x[1-9][0-9]*)*$"))
+                    .match(resolution)
+                    .hasMatch())
+        << screens.output.constData();
+    const CliRun run = runCli({QStringLiteral("machine")}, withoutDisplay());
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(run.output, expectedOutput("unknown", resolution.toUtf8().constData()));
+}
+#endif
+
 TEST(MachineCommand, ResolutionAloneUnderAChosenPlatform)
 {
     QProcessEnvironment environment = withoutDisplay();
@@ -101,7 +122,8 @@ TEST(MachineCommand, ResolutionAloneUnderAChosenPlatform)
 // minimal one of 240x320.
 TEST(MachineCommand, ReportsTheStoredIdAndTheChosenPlatformsScreens)
 {
-    writeFile(systemConfigFolder() + QStringLiteral("/Mirava/Lumo/2.0.conf"), "guid={machine-id}\n");
+    DeviceIdStore store;
+    store.put(DeviceIdStore::Native, QStringLiteral("guid"), QStringLiteral("{machine-id}"));
     const struct
     {
         const char* platform;
@@ -138,8 +160,10 @@ TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
         const char* variable;
         const char* value;
     } cases[] = {
+#if !defined(Q_OS_WIN)
         {"DISPLAY", ":97"},                  // no X server there
         {"WAYLAND_DISPLAY", "wayland-97"},   // no compositor, and Qt has no Wayland plugin
+#endif
         {"QT_QPA_PLATFORM", "bogus"},        // no such plugin
         {"QT_QPA_PLATFORM", "xcb"},          // X chosen, with no DISPLAY
     };
@@ -166,6 +190,7 @@ TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
     }
 }
 
+#if !defined(Q_OS_WIN)
 // An X server that takes the connection and never answers: a listening socket that
 // nobody accepts from, at 127.0.0.1:6000+n, which is where DISPLAY=127.0.0.1:n leads.
 TEST(MachineCommand, ADisplayThatNeverAnswersIsGivenUpOnSoon)
@@ -224,3 +249,4 @@ TEST(MachineCommand, ReportsTheScreensOfAnXServer)
         server.waitForFinished();
     }
 }
+#endif // !Q_OS_WIN

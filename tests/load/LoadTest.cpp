@@ -5,6 +5,7 @@
 // that was not open before, and the peak memory no higher than a small margin above
 // the peak after the first round. ORLABRIX_LOAD_ROUNDS sets the rounds (100 rounds,
 // 1,000 calls a thread, by default).
+#include "load/ProcessFacts.h"
 #include "package/PackageTest.h"
 #include "support/RequiredProgram.h"
 
@@ -13,11 +14,7 @@
 #include <orlabrix/UrlEncoder.h>
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-
-#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -44,33 +41,6 @@ int rounds()
 {
     const int set = qEnvironmentVariableIntValue("ORLABRIX_LOAD_ROUNDS");
     return set > 0 ? set : 100;
-}
-
-int openDescriptors()
-{
-    return static_cast<int>(
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
-}
-
-// VmHWM of /proc/self/status, in KiB.
-long peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-// The cores this process may run on (taskset and CI limits included).
-int usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : -1;
 }
 
 // Holds every thread after its first round until the main thread has measured.
@@ -118,6 +88,8 @@ class LoadTest : public PackageTest
 TEST_F(LoadTest, SixtyFourThreadsGetEveryAnswerRightAndLeaveNothingBehind)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
+    if (underWine() && qEnvironmentVariableIntValue("ORLABRIX_LOAD_ROUNDS") <= 0)
+        GTEST_SKIP() << "the 100 rounds take wine over 6 minutes; ORLABRIX_LOAD_ROUNDS=N runs N rounds";
     const int roundCount = rounds();
     const QString shared = sandboxRoot() + QStringLiteral("/shared/package.zip");
     writeFile(shared, readFile(dataFile("python-deflated.zip")));

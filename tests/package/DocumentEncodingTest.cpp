@@ -105,6 +105,8 @@ TEST_F(PackageTest, NationalEncodingsAreReadAsTheyDeclare)
 // can carry: it comes out as U+FFFD, the rest of the text as it was.
 TEST_F(PackageTest, ALoneSurrogateComesOutAsAReplacementCharacter)
 {
+    if (!QTextCodec::codecForName("UTF-7"))
+        GTEST_SKIP() << "this Qt has no UTF-7 codec (the prebuilt Windows Qt is built without ICU)";
     const QString path = dataFile("fuzz-family-utf7-lone-surrogate.zip");
     const auto expectSound = [](const std::wstring& text, const std::wstring& start, const std::wstring& end) {
         EXPECT_EQ(text.substr(0, start.size()), start);

@@ -49,7 +49,9 @@ TEST_F(PackageTest, DocumentsBeyondTheSizeLimitAreRefused)
         EXPECT_EQ(KraZipUtils::GetCategoryGuid(path), std::wstring());
         EXPECT_TRUE(KraZipUtils::GetFamilyParametersXml(path).empty());
         expectNoTemporaryFolder();
+#if !defined(Q_OS_WIN)
         // With files limited to 1 MiB, writing past the bound would end the process.
+        // (Windows has no such limit, and the host's bash cannot start a Windows program.)
         QByteArray output;
         QByteArray errors;
         EXPECT_EQ(runProgram(QStringLiteral("bash"),
@@ -59,6 +61,7 @@ TEST_F(PackageTest, DocumentsBeyondTheSizeLimitAreRefused)
                   1)
             << errors.constData();
         EXPECT_EQ(output, QByteArray());
+#endif
         expectNoTemporaryFolder();
     }
 }

@@ -134,7 +134,12 @@ TEST_F(PackageTest, ADocumentIsCheckedAsTheReadersReadIt)
         {at("deep.xml", QByteArray(1025 * 3, 'x').replace("xxx", "<a>")),
          L"line 1, column 3075: the document ends early, or goes beyond what the library reads (4194304 "
          L"characters a token, 1024 levels of elements)"},
+#if defined(Q_OS_WIN)
+        // The reason is the system's word.
+        {wide(folder + QStringLiteral("/missing.xml")), L"cannot be read: File not found."},
+#else
         {wide(folder + QStringLiteral("/missing.xml")), L"cannot be read: No such file or directory"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qt(c.path).toStdString());

@@ -87,8 +87,10 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         {"gap-between-entries.zip", Kind::ExtraBytes, Severity::Warning, editor, Verdict::Sound, false, false,
          QStringLiteral("100 bytes before it, after '") + family + QLatin1Char('\'')},
         // Sound, though it expands far beyond deflate.
+#if !defined(Q_OS_WIN) // the prebuilt Windows libzip has no bzip2
         {"bzip2-zeros.zip", Kind::Expansion, Severity::Warning, QStringLiteral("Data/zeros.bin"), Verdict::Sound,
          false, false, QStringLiteral("(20971520 bytes from ")},
+#endif
         // Methods this build does not read (unzip here reads Deflate64; Python reads
         // LZMA): a problem, named, not damage.
         {"lzma-document.zip", Kind::UnreadableMethod, Severity::Problem, family, Verdict::Problems, true, false,
@@ -133,6 +135,7 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
 // reads are a problem, and cost no reading.
 TEST_F(PackageTest, CheckLeavesAZipBombWithinItsMethodUnread)
 {
+    ORLABRIX_SKIP_ON_WINDOWS("the bomb is bzip2, which the prebuilt Windows libzip cannot read");
     int calls = 0;
     const PackageCheck::Report report =
         PackageCheck::Check(dataFile("bzip2-bomb.zip").toStdWString(), [&](std::uint64_t, std::uint64_t) {
@@ -152,6 +155,7 @@ TEST_F(PackageTest, CheckLeavesAZipBombWithinItsMethodUnread)
 // gives no finding but the stub's.
 TEST_F(PackageTest, CheckFindsNothingInSoundPackagesOfOtherWriters)
 {
+    ORLABRIX_SKIP_ON_WINDOWS("the host's sh would get this test's Windows paths inside its script, which wine does not translate");
     ORLABRIX_REQUIRE_PROGRAM("zip");
     // Info-ZIP writing to a pipe follows each entry with a signed data descriptor.
     const QString streamed = sandboxRoot() + QStringLiteral("/streamed.zip");

@@ -25,7 +25,7 @@ QString quotedPath(const QString& path)
 // The program's own application local data folder, where the documents are extracted.
 QString programData()
 {
-    return homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix");
+    return appLocalDataFolder(QStringLiteral("orlabrix"));
 }
 
 } // namespace
@@ -143,6 +143,7 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
          {QStringLiteral("extra-bytes: 'CustomData/component_editor_version.xml': 100 bytes before it, after "
                          "'CustomData/FamilyParameters.xml', belong to no entry")},
          QStringLiteral(": 2 entries checked, no problem, 1 warning")},
+#if !defined(Q_OS_WIN) // the prebuilt Windows libzip has no bzip2
         {dataFile("bzip2-zeros.zip"), 0,
          {QStringLiteral("expands: 'Data/zeros.bin': expands 427990 times (20971520 bytes from 49), more than "
                          "deflate can: a reader needs that much room")},
@@ -152,6 +153,7 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
                          "past 4294967296 bytes, more than 1100 times the package's size, as a zip bomb does"),
           familyWellFormed, editorWellFormed},
          QStringLiteral(": 1 problem")},
+#endif
         {dataFile("lzma-document.zip"), 1,
          {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with LZMA (method 14), which this "
                          "build cannot read"),
@@ -357,7 +359,7 @@ TEST_F(PackageTest, CheckShowsProgressOnATerminal)
     const QString command = QStringLiteral("'%1' check '%2' >/dev/null").arg(QStringLiteral(ORLABRIX_CLI_PATH), path);
     QByteArray output;
     if (!runOnTerminal(command, output))
-        GTEST_SKIP() << "no script(1) to give the command a terminal";
+        GTEST_SKIP() << "no script(1) to give the command a terminal (under wine, the host's cannot start a Windows program)";
     EXPECT_TRUE(output.contains(QByteArray("\rorlabrix: checking " + path.toUtf8()))) << output.constData();
     EXPECT_TRUE(output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
@@ -394,6 +396,7 @@ TEST_F(PackageTest, CheckOfDeepNamesStaysInBoundedMemory)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
 #endif
     ORLABRIX_REQUIRE_PROGRAM("prlimit");
+    ORLABRIX_SKIP_ON_WINDOWS("prlimit is the host's under wine and cannot start a Windows program");
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString path = sandboxRoot() + QStringLiteral("/deep.zip");
     ASSERT_EQ(runProgram(QStringLiteral("python3"),

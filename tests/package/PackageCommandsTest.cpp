@@ -48,7 +48,7 @@ TEST_F(PackageTest, PackageCommandsPrintWhatTheOperationsGive)
         {{QStringLiteral("family-xml"), good, good}, 2, ""},
     };
     // The program's own application local data folder.
-    const QString programData = homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix");
+    const QString programData = appLocalDataFolder(QStringLiteral("orlabrix"));
     for (const Case& c : cases) {
         const QString label = c.arguments.join(QLatin1Char(' '));
         SCOPED_TRACE(qPrintable(label));
@@ -146,7 +146,9 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
     const QString oversized = packageWith(familyParametersEntry, QByteArray(256 * 1024 * 1024 + 1, ' '));
     const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
     const QString dangling = sandboxRoot() + QStringLiteral("/dangling.zip");
+#if !defined(Q_OS_WIN) // QFile::link makes a shell shortcut on Windows, and wine makes no symbolic links
     ASSERT_TRUE(QFile::link(missing, dangling));
+#endif
     const QString folder = sandboxRoot();
     const QString notZip = dataFile("not-a-zip.zip");
     const QString truncated = dataFile("truncated.zip");
@@ -163,7 +165,9 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
         {"category", missing, q(missing) + QStringLiteral(" does not exist")},
         {"family-xml", missing, q(missing) + QStringLiteral(" does not exist")},
         {"app-info", missing, q(missing) + QStringLiteral(" does not exist")},
+#if !defined(Q_OS_WIN)
         {"category", dangling, q(dangling) + QStringLiteral(" is a link to nothing")},
+#endif
         {"category", folder, q(folder) + QStringLiteral(" is a folder, not a package")},
         {"category", QString(), QStringLiteral("the package path is empty")},
         {"category", notZip, q(notZip) + QStringLiteral(" is not a zip archive")},
@@ -200,7 +204,7 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
         EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QLatin1String(c.command), c.package}, &output, &errors),
                   1);
         EXPECT_EQ(output, QByteArray());
-        EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: %1\n").arg(c.says));
+        EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: %1\n").arg(c.says)) << errors.constData();
     }
 }
 
@@ -213,7 +217,13 @@ TEST_F(PackageTest, AnUnwritableDataFolderIsNamed)
     const QString blocker = sandboxRoot() + QStringLiteral("/blocked");
     writeFile(blocker, "a file, not a folder");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#if defined(Q_OS_WIN)
+    environment.insert(QStringLiteral("ORLABRIX_TEST_PROFILE"), QDir::toNativeSeparators(blocker));
+    const QString dataFolder = blocker + QStringLiteral("/AppData/Local/OrlaBrix/orlabrix");
+#else
     environment.insert(QStringLiteral("XDG_DATA_HOME"), blocker + QStringLiteral("/share"));
+    const QString dataFolder = blocker + QStringLiteral("/share/OrlaBrix/orlabrix");
+#endif
     for (const char* command : {"category", "family-xml"}) {
         QByteArray output;
         QByteArray errors;
@@ -223,9 +233,9 @@ TEST_F(PackageTest, AnUnwritableDataFolderIsNamed)
             << command;
         EXPECT_EQ(output, QByteArray());
         EXPECT_EQ(QString::fromUtf8(errors),
-                  QStringLiteral("orlabrix: the application data folder '%1/share/OrlaBrix/orlabrix', where the "
+                  QStringLiteral("orlabrix: the application data folder '%1', where the "
                                  "document is extracted, cannot be written\n")
-                      .arg(blocker));
+                      .arg(QDir::toNativeSeparators(dataFolder)));
     }
 }
 
@@ -327,7 +337,7 @@ TEST_F(PackageTest, UpdateFamilyShowsProgressOnATerminal)
                                 .arg(QStringLiteral(ORLABRIX_CLI_PATH), path, document);
     QByteArray output;
     if (!runOnTerminal(command, output))
-        GTEST_SKIP() << "no script(1) to give the command a terminal";
+        GTEST_SKIP() << "no script(1) to give the command a terminal (under wine, the host's cannot start a Windows program)";
     EXPECT_TRUE(output.contains("\rorlabrix: unpacking")) << output.constData();
     EXPECT_TRUE(output.contains("writing") && output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();

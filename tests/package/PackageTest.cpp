@@ -76,6 +76,12 @@ QString PackageTest::largePackage(const QVector<ZipEntry>& entries)
 
 bool PackageTest::runOnTerminal(const QString& command, QByteArray& output)
 {
+#if defined(Q_OS_WIN)
+    // The host's script(1) gives a terminal to Unix programs only, not to one under wine.
+    Q_UNUSED(command)
+    Q_UNUSED(output)
+    return false;
+#endif
     if (runProgram(QStringLiteral("script"), {QStringLiteral("--version")}) != 0)
         return false;
     EXPECT_EQ(runProgram(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")},

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <initializer_list>
 #include <stdexcept>
 #include <utility>
 
@@ -83,7 +84,14 @@ TEST(TemporaryFolderTest, RemovesAWholeTreeAndNoMoreThanIt)
         const char* name;
         bool linkInPlace; // the folder's path itself a link to outside
     };
-    for (const Case& c : {Case{"tree", false}, Case{"link-in-place", true}}) {
+#if defined(Q_OS_WIN)
+    // QFile::link makes a shell shortcut on Windows, and wine makes no symbolic links:
+    // no link stands in the folder's place there.
+    const std::initializer_list<Case> cases{Case{"tree", false}};
+#else
+    const std::initializer_list<Case> cases{Case{"tree", false}, Case{"link-in-place", true}};
+#endif
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = sandboxRoot() + QLatin1Char('/') + QLatin1String(c.name);
         QString tree = path;

@@ -1,6 +1,7 @@
 // KraZipUtils::UpdateFamilyParameterXml, its results read back by Python's zipfile
 // and Info-ZIP's unzip.
 #include "PackageTest.h"
+#include "support/RequiredProgram.h"
 #include "support/ZipListing.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -91,6 +92,14 @@ Listed document()
 
 } // namespace
 
+// An upper-case name sorts before every lower-case one. Windows' names ignore case,
+// where a.txt and A.txt would be one file.
+#if defined(Q_OS_WIN)
+const char upperName[] = "C.txt";
+#else
+const char upperName[] = "A.txt";
+#endif
+
 // Files first, then folders, each in ordinal order of their names; hidden entries,
 // folder entries, empty folders, times and contents carried over.
 TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
@@ -102,7 +111,7 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
         {familyParametersEntry, "<family><category GUID=\"{old}\"/></family>"},
         {editorVersionEntry, "<Version/>"},
         {QStringLiteral("a.txt"), "a"},
-        {QStringLiteral("A.txt"), "A"},
+        {QLatin1String(upperName), "A"},
         {QStringLiteral(".hidden"), "hidden"},
         {QStringLiteral("Deep/.inner/.secret"), "deep"},
         {QStringLiteral("Empty/"), QByteArray()},
@@ -119,7 +128,7 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
 
     expectListing(path, {
                             carried(".hidden", "hidden"),
-                            carried("A.txt", "A"),
+                            carried(upperName, "A"),
                             carried("a.txt", "a"),
                             carried("b.txt", "b"),
                             carried("\xf0\x9f\x98\x80.txt", "smile"),
@@ -137,6 +146,22 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
     EXPECT_EQ(entryNames(folderOf(path)), around);
     EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(path)), newDocument.toStdString());
 }
+
+#if defined(Q_OS_WIN)
+// Two entries that Windows takes for one file cannot both be carried over: the update
+// is refused, and the package stays as it was.
+TEST_F(PackageTest, UpdateRefusesNamesThatDifferOnlyInCase)
+{
+    const QString path = package({{familyParametersEntry, "<family/>"},
+                                  {QStringLiteral("a.txt"), "lower"},
+                                  {QStringLiteral("A.txt"), "upper"}});
+    const QByteArray before = readFile(path);
+    const QStringList around = entryNames(folderOf(path));
+    EXPECT_FALSE(update(path, documentFile()));
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(entryNames(folderOf(path)), around);
+}
+#endif
 
 TEST_F(PackageTest, UpdateGivesAPackageWithoutCustomDataTheFolder)
 {
@@ -197,6 +222,7 @@ TEST_F(PackageTest, UpdateTakesAPackageByItsBareName)
 // A link stays a link; the file it names is replaced and keeps its permission bits.
 TEST_F(PackageTest, UpdateThroughALinkReplacesTheFileItNames)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString real = sandboxRoot() + QStringLiteral("/real/package.zip");
     writeFile(real);
     ASSERT_TRUE(QFile::remove(real));

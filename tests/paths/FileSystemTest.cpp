@@ -1,6 +1,7 @@
 #include <orlabrix/PathUtils.h>
 
 #include "support/RemovalBlock.h"
+#include "support/RequiredProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,7 @@ TEST(FileSystem, HiddenEntriesAreNeitherListedNorRemoved)
 // Links inside the tree go as links; nothing they point at is touched.
 TEST(FileSystem, LinksInsideTheTreeAreRemovedNotFollowed)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = makeTree(path("outside"));
     const QStringList outsideBefore = snapshot(outside);
     for (bool (*operation)(const std::wstring&) : {&PathUtils::ClearFolder, &PathUtils::DeleteFolder}) {
@@ -273,6 +275,7 @@ TEST(FileSystem, LinksInsideTheTreeAreRemovedNotFollowed)
 
 TEST(FileSystem, DeletingALinkToAFolderRemovesOnlyTheLink)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = makeTree(path("outside"));
     const QStringList before = snapshot(outside);
     ASSERT_TRUE(QFile::link(outside, path("link")));
@@ -285,6 +288,7 @@ TEST(FileSystem, DeletingALinkToAFolderRemovesOnlyTheLink)
 // and nothing behind it, ClearFolder clears the folder behind it as for the bare link.
 TEST(FileSystem, ALinkIsTheLinkHoweverItsPathIsSpelled)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = makeTree(path("outside"));
     writeFile(outside + QStringLiteral("/.hidden"), "h");
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/a.txt"), outside + QStringLiteral("/sub/to-file")));
@@ -311,6 +315,7 @@ TEST(FileSystem, ALinkIsTheLinkHoweverItsPathIsSpelled)
 // what the link names, which DeleteFolder must not empty.
 TEST(FileSystem, DeleteFolderRefusesAPathEndingInParent)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString outside = makeTree(path("far/outside"));
     ASSERT_TRUE(QFile::link(outside, path("link")));
     makeTree(path("tree"));
@@ -404,6 +409,7 @@ TEST(FileSystem, NamesThatAreNotUtf8AreRemovedToo)
 // pipe is listed, and goes as a link.
 TEST(FileSystem, SystemEntriesStay)
 {
+    ORLABRIX_SKIP_ON_WINDOWS(ORLABRIX_NO_LINKS_UNDER_WINE);
     const QString root = makeTree(path("tree"));
     ASSERT_EQ(runProgram(QStringLiteral("mkfifo"), {root + QStringLiteral("/pipe")}), 0);
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/missing"), root + QStringLiteral("/dangling")));
@@ -478,6 +484,8 @@ TEST(FileSystem, AFolderThatCannotBeOpenedFailsTheWalk)
     for (int i = 0; i < 80; ++i)
         bottom += QStringLiteral("/d");
     writeFile(bottom + QStringLiteral("/f.txt"), "f");
+    // Under wine prlimit would be the host's, and a Windows process id names no host process.
+    ORLABRIX_SKIP_ON_WINDOWS("prlimit is the host's under wine, where this process's id names no host process");
     const QString pid = QString::number(QCoreApplication::applicationPid());
     if (runProgram(QStringLiteral("prlimit"), {QStringLiteral("--pid"), pid, QStringLiteral("--nofile=40:")}) != 0)
         GTEST_SKIP() << "prlimit cannot lower this process's descriptor limit";

@@ -19,9 +19,10 @@ using namespace orlabrix::test;
 
 namespace {
 
+// The user's configuration folder on Linux, the local application data folder on Windows.
 QString configHome()
 {
-    return homeFolder() + QStringLiteral("/.config");
+    return genericConfigFolder();
 }
 
 struct CacheFolderCase
@@ -53,7 +54,7 @@ TEST(FolderLocations, BaseGettersGiveQtsLocationsAndCreateNothing)
     const QString generic = qt(PathUtilsTestAccess::appDataLocalFolder());
     const QString app = qt(PathUtils::GetAppDataLocalAppFolderPath());
     EXPECT_EQ(generic, configHome());
-    EXPECT_EQ(app, homeFolder() + QStringLiteral("/.local/share/OrlaBrix/orlabrix-tests"));
+    EXPECT_EQ(app, appLocalDataFolder(QStringLiteral("orlabrix-tests")));
     EXPECT_EQ(app, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     EXPECT_NE(app, generic);
     EXPECT_FALSE(QFileInfo::exists(app));
@@ -65,8 +66,12 @@ TEST(FolderLocations, BaseGettersKeepTheirFirstAnswer)
     const std::wstring generic = PathUtilsTestAccess::appDataLocalFolder();
     const std::wstring app = PathUtils::GetAppDataLocalAppFolderPath();
     // Qt would answer differently now; the cached answers must not move.
+#if defined(Q_OS_WIN)
+    qputenv("ORLABRIX_TEST_PROFILE", QFile::encodeName(QDir::toNativeSeparators(sandboxRoot() + QStringLiteral("/other"))));
+#else
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandboxRoot() + QStringLiteral("/other-config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(sandboxRoot() + QStringLiteral("/other-data")));
+#endif
     ASSERT_NE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), qt(generic));
     EXPECT_EQ(PathUtilsTestAccess::appDataLocalFolder(), generic);
     EXPECT_EQ(PathUtils::GetAppDataLocalAppFolderPath(), app);
@@ -125,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(FolderLocations, CacheFolder, ::testing::ValuesIn(cache
                              return std::string(testCase.param.name);
                          });
 
+// The XDG rules are Linux's; Windows keeps the user's folders in its registry.
+#if !defined(Q_OS_WIN)
 namespace {
 
 // HOME, XDG_CONFIG_HOME and XDG_DATA_HOME as a user may leave them. nullptr means
@@ -225,6 +232,17 @@ TEST(FolderLocations, QtsTestModeStaysBelowHome)
     qunsetenv("HOME");
     EXPECT_EQ(PathUtils::GetAppDataLocalAppFolderPath(), std::wstring());
 }
+
+#else
+// Qt's test mode keeps the folders below the local application data folder's qttest.
+TEST(FolderLocations, QtsTestModeStaysBelowTheLocalApplicationData)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    EXPECT_EQ(qt(PathUtilsTestAccess::appDataLocalFolder()), genericConfigFolder() + QStringLiteral("/qttest"));
+    EXPECT_EQ(qt(PathUtils::GetAppDataLocalAppFolderPath()),
+              genericConfigFolder() + QStringLiteral("/qttest/OrlaBrix/orlabrix-tests"));
+}
+#endif
 
 TEST(FolderLocations, CacheFoldersShareTheGenericBase)
 {

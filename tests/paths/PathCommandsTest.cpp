@@ -93,6 +93,8 @@ TEST(PathCommands, FailuresAndUsageErrors)
     }
 }
 
+// HOME and the XDG variables are Linux's; Windows keeps the user's folders in its registry.
+#if !defined(Q_OS_WIN)
 // Without a home or XDG folders the application data folder is unknown, and the
 // command says so instead of printing a folder at the root of the file system.
 TEST(PathCommands, AnUnknownHomeGivesNoFolder)
@@ -105,3 +107,4 @@ TEST(PathCommands, AnUnknownHomeGivesNoFolder)
     EXPECT_TRUE(run.output.isEmpty()) << run.output.constData();
     EXPECT_EQ(run.errors, QByteArray("orlabrix: the application data folder cannot be determined\n"));
 }
+#endif

@@ -7,6 +7,12 @@ namespace orlabrix::test {
 RemovalBlock::RemovalBlock(const QString& path)
     : m_path(path)
 {
+#if defined(Q_OS_WIN)
+    // Under wine the host's chattr and mount are at hand, but did not stop wine's
+    // removal of the path.
+    m_why = QStringLiteral("under wine, neither chattr +i nor a mount of the host keeps a Windows program from removing a path");
+    return;
+#endif
     QByteArray error;
     if (runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, nullptr, &error) == 0) {
         m_kind = Immutable;

@@ -1,7 +1,10 @@
 // The main of every test program. It replaces the user's world before Qt or the
 // library can look at it: HOME, every XDG folder and the working directory point into
 // a fresh temporary folder, removed when the process ends, so no test reaches the
-// real user's folders and every cached path starts empty.
+// real user's folders and every cached path starts empty. On Windows the user's shell
+// folders come from the registry, not from the environment; the wine prefix of
+// scripts/test --windows makes them follow ORLABRIX_TEST_PROFILE, which points into the
+// same temporary folder, and the main refuses to run the tests where that fails.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -55,6 +59,24 @@ int main(int argc, char** argv)
     setVariable("XDG_DATA_DIRS", g_sandboxRoot + QStringLiteral("/usr-share"));
     setVariable("TMPDIR", g_sandboxRoot);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(Q_OS_WIN)
+    const QString profile = orlabrix::test::profileFolder();
+    QDir().mkpath(profile);
+    for (const char* name : {"ORLABRIX_TEST_PROFILE", "USERPROFILE"})
+        setVariable(name, QDir::toNativeSeparators(profile));
+    setVariable("APPDATA", QDir::toNativeSeparators(profile + QStringLiteral("/AppData/Roaming")));
+    setVariable("LOCALAPPDATA", QDir::toNativeSeparators(profile + QStringLiteral("/AppData/Local")));
+    for (const char* name : {"TMP", "TEMP"})
+        setVariable(name, QDir::toNativeSeparators(g_sandboxRoot));
+    const QString localData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (localData != profile + QStringLiteral("/AppData/Local")) {
+        fprintf(stderr,
+                "the user's folders are not this process's own (the local application data folder is '%s'):"
+                " run the tests in the wine prefix of scripts/test --windows\n",
+                qPrintable(localData));
+        return 1;
+    }
+#endif
     QDir::setCurrent(g_sandboxRoot + QStringLiteral("/work"));
 
     ::testing::InitGoogleTest(&argc, argv);

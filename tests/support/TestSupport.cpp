@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/HostProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,6 +28,29 @@ QString workFolder()
 QString systemConfigFolder()
 {
     return sandboxRoot() + QStringLiteral("/etc-xdg");
+}
+
+QString profileFolder()
+{
+    return sandboxRoot() + QStringLiteral("/profile");
+}
+
+QString genericConfigFolder()
+{
+#if defined(Q_OS_WIN)
+    return profileFolder() + QStringLiteral("/AppData/Local");
+#else
+    return homeFolder() + QStringLiteral("/.config");
+#endif
+}
+
+QString appLocalDataFolder(const QString& application)
+{
+#if defined(Q_OS_WIN)
+    return profileFolder() + QStringLiteral("/AppData/Local/OrlaBrix/") + application;
+#else
+    return homeFolder() + QStringLiteral("/.local/share/OrlaBrix/") + application;
+#endif
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -91,6 +116,9 @@ int runProcess(QProcess& process, const QString& program, const QStringList& arg
 int runProgram(const QString& program, const QStringList& arguments, QByteArray* standardOutput,
                QByteArray* standardError, const QString& workingDirectory)
 {
+    int exitCode = -1;
+    if (runOnHost(program, arguments, workingDirectory, &exitCode, standardOutput, standardError))
+        return exitCode;
     QProcess process;
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
@@ -108,22 +136,27 @@ int runProgramWithEnvironment(const QProcessEnvironment& environment, const QStr
 
 void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)
 {
-    // Each entry's bytes go through a file of their own, named by position.
+    // Each entry's bytes and name go through files of their own, named by position.
     static const char script[] =
         "import sys, zipfile\n"
         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
         "    for i in range(2, len(sys.argv), 2):\n"
-        "        info = zipfile.ZipInfo(sys.argv[i + 1], date_time=(2024, 1, 1, 0, 0, 0))\n"
+        "        name = open(sys.argv[i + 1], 'rb').read().decode('utf-8', 'surrogateescape')\n"
+        "        info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))\n"
         "        info.compress_type = zipfile.ZIP_DEFLATED\n"
         "        info.external_attr = (0o40755 << 16) | 0x10 if info.is_dir() else 0o100644 << 16\n"
         "        with open(sys.argv[i], 'rb') as f:\n"
         "            z.writestr(info, f.read())\n";
-    const QString staging = zipPath + QStringLiteral(".entries");
+    // In the sandbox's root, not beside the archive, whose path may be at the limit.
+    static int zips = 0;
+    const QString staging = sandboxRoot() + QStringLiteral("/zip-entries-%1").arg(++zips);
     QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), zipPath};
     for (int i = 0; i < entries.size(); ++i) {
         const QString file = staging + QStringLiteral("/%1").arg(i);
         writeFile(file, entries.at(i).bytes);
-        arguments << file << entries.at(i).name;
+        // The name too, as a file: a Windows command line ends at 32,767 characters.
+        writeFile(file + QStringLiteral(".name"), entries.at(i).name.toUtf8());
+        arguments << file << file + QStringLiteral(".name");
     }
     QByteArray errors;
     ASSERT_EQ(runProgram(QStringLiteral("python3"), arguments, nullptr, &errors), 0) << errors.constData();

@@ -18,6 +18,13 @@ QString sandboxRoot();
 QString homeFolder();          // sandboxRoot() + "/home"
 QString workFolder();          // the working directory at the start of the test
 QString systemConfigFolder();  // the only entry of XDG_CONFIG_DIRS
+QString profileFolder();       // on Windows the user's profile: sandboxRoot() + "/profile"
+
+// Where Qt puts the user's generic configuration and an application's local data in
+// this sandbox, by the platform's rules: below HOME on Linux, below the profile's
+// AppData/Local on Windows.
+QString genericConfigFolder();
+QString appLocalDataFolder(const QString& application);
 
 // Writes bytes to path, creating missing folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes = QByteArray());
