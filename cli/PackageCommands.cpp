@@ -252,7 +252,7 @@ CommandList packageCommands()
                         "release: package_missing, document_missing, permission_denied, not_a_regular_file, "
                         "document_not_regular_file, document_too_large, document_not_well_formed, "
                         "document_is_package, not_a_zip_archive, damaged_package, unsupported_entry, "
-                        "unsafe_entry_name, duplicate_entry, leading_bytes, document_place_taken, path_too_long, "
+                        "unsafe_entry_name, duplicate_entry, leading_bytes, uncarriable_comment, document_place_taken, path_too_long, "
                         "disk_full, read_only, file_size_limit, package_changed, cancelled or other."),
          QStringLiteral("the update failed or XML is refused; the package is then unchanged"),
          QStringLiteral("update-family bracket.zip FamilyParameters.xml"),

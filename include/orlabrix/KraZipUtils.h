@@ -101,6 +101,7 @@ public:
         UnsafeEntryName,        ///< an entry whose name leads out of the package's folder
         DuplicateEntry,         ///< two entries of one path
         LeadingBytes,           ///< bytes before the first entry (a self-extracting stub)
+        UncarriableComment,     ///< an archive comment that libzip cannot write again (not text: a code page, a NUL)
         DocumentPlaceTaken,     ///< the package holds a file where the document's folder must go
         PathTooLong,            ///< a path beyond what the system takes
         DiskFull,               ///< no room or no inodes left

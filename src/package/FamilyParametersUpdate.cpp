@@ -262,9 +262,12 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         if (!output.OpenZipFile(replacement.temporaryPath().toStdWString(), ZipOutput::EnZipCreate))
             return refuse(report, UpdateFailure::Other, replacement.temporaryPath());
         if (!output.CopyUnchangedEntriesFrom(input)) {
+            // With every entry one that can be carried, the link fails only over the
+            // archive comment, which libzip writes again only when it takes it as text.
             const PackageProblem uncarried = uncarriedEntry(input);
-            return refuse(report, uncarried.failure == UpdateFailure::None ? UpdateFailure::Other : uncarried.failure,
-                          uncarried.entry);
+            if (uncarried.failure == UpdateFailure::None)
+                return refuse(report, UpdateFailure::UncarriableComment, replacement.target());
+            return refuse(report, uncarried.failure, uncarried.entry);
         }
         const bool written = writeArchive(output, listing);
         input.CloseZipFile();

@@ -33,6 +33,8 @@ constexpr Naming namings[] = {
     {KraZipUtils::UpdateFailure::DuplicateEntry, "duplicate_entry", L"an entry stored twice"},
     {KraZipUtils::UpdateFailure::LeadingBytes, "leading_bytes",
      L"bytes before the first entry (a self-extracting stub?)"},
+    {KraZipUtils::UpdateFailure::UncarriableComment, "uncarriable_comment",
+     L"an archive comment that cannot be written again (it is not text)"},
     {KraZipUtils::UpdateFailure::DocumentPlaceTaken, "document_place_taken",
      L"a file stands where the document's folder goes"},
     {KraZipUtils::UpdateFailure::PathTooLong, "path_too_long", L"path too long"},

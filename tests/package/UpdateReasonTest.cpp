@@ -96,6 +96,8 @@ TEST_F(UpdateReason, SaysWhyItFailed)
         {"a name spelt otherwise than its path", copyOf("fuzz-update-respelled-name.zip"), xml,
          Failure::UnsupportedEntry, QStringLiteral("CustomTata/.//FamilyParameters.xml")},
         {"self-extracting stub", copyOf("self-extracting-stub.zip"), xml, Failure::LeadingBytes, QString()},
+        {"a comment in a code page", copyOf("legacy-comment.zip"), xml, Failure::UncarriableComment, QString()},
+        {"a comment holding a NUL", copyOf("nul-comment.zip"), xml, Failure::UncarriableComment, QString()},
         {"CustomData is a file", clash, xml, Failure::DocumentPlaceTaken, QStringLiteral("CustomData")},
         {"the document is a folder entry", documentFolder, xml, Failure::DocumentPlaceTaken, familyParametersEntry},
     };
@@ -167,6 +169,7 @@ TEST_F(UpdateReason, FailuresHaveStableCodesAndTexts)
         {Failure::UnsafeEntryName, "unsafe_entry_name"},
         {Failure::DuplicateEntry, "duplicate_entry"},
         {Failure::LeadingBytes, "leading_bytes"},
+        {Failure::UncarriableComment, "uncarriable_comment"},
         {Failure::DocumentPlaceTaken, "document_place_taken"},
         {Failure::PathTooLong, "path_too_long"},
         {Failure::DiskFull, "disk_full"},
