@@ -85,7 +85,7 @@ public:
 
 private:
     // More threads than this mostly wait for each other in the file system.
-    static constexpr unsigned maxHelpers = 3;
+    static constexpr unsigned maxHelpers = 7;
     static constexpr std::size_t batch = 2048;
     // How far back a thread looks for a batch of a folder that nobody works in.
     static constexpr std::size_t lookBack = 64;
