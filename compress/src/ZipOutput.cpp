@@ -150,7 +150,21 @@ struct ZipOutput::Archive
     const ZipInput* sourceOwner = nullptr;
     ZipInput::Archive* source = nullptr;
     std::vector<std::pair<std::size_t, zip_uint64_t>> sourceNames;
-    std::deque<detail::StoredEntries> copies; // one for each archive linked, for the sources made
+    // The sources of the copies, one for each archive linked in turn that copies were
+    // made from: each is read when this archive is written, so each must still hold.
+    struct Copies
+    {
+        const ZipInput* owner;
+        ZipInput::Archive* archive;
+        detail::StoredEntries entries;
+
+        Copies(const ZipInput* from, ZipInput::Archive* input, zip_t* into)
+            : owner(from), archive(input), entries(into, input->zip)
+        {
+        }
+        bool holds() const { return owner->m_archive.get() == archive && detail::isUnchanged(archive->file); }
+    };
+    std::deque<Copies> copies;
     QByteArray archiveComment; // as stored in the source
 
     Archive(std::unique_ptr<detail::ArchiveTarget> file, zip_t* opened, QString at)
@@ -168,7 +182,9 @@ struct ZipOutput::Archive
     bool link(const ZipInput& owner, ZipInput::Archive& input);
     bool linkHolds() const
     {
-        return !sourceOwner || (sourceOwner->m_archive.get() == source && detail::isUnchanged(source->file));
+        const bool linked =
+            !sourceOwner || (sourceOwner->m_archive.get() == source && detail::isUnchanged(source->file));
+        return linked && std::all_of(copies.begin(), copies.end(), [](const Copies& from) { return from.holds(); });
     }
     const zip_uint64_t* sourceEntry(const QString& name) const;
     StoredName storedName(const QString& name) const;
@@ -266,9 +282,9 @@ bool ZipOutput::Archive::addCopy(zip_uint64_t index, const QString& name)
     zip_stat_init(&stat);
     if (zip_stat_index(source->zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_METHOD))
         return fail();
-    if (copies.empty() || !copies.back().isFrom(source->zip))
-        copies.emplace_back(zip, source->zip);
-    zip_source_t* bytes = copies.back().source(index);
+    if (copies.empty() || copies.back().owner != sourceOwner || copies.back().archive != source)
+        copies.emplace_back(sourceOwner, source, zip);
+    zip_source_t* bytes = copies.back().entries.source(index);
     if (!bytes)
         return fail();
     const StoredName stored = storedName(name);
