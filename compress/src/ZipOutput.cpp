@@ -194,6 +194,7 @@ struct ZipOutput::Archive
     bool addFolder(const QString& folderPath, const QString& name);
     bool addCopy(zip_uint64_t index, const QString& name);
     bool takeOver(zip_uint64_t from, zip_int64_t to);
+    bool setTime(zip_int64_t index, const QFileInfo& info);
 
     bool fail()
     {
@@ -321,11 +322,12 @@ bool ZipOutput::Archive::addFile(const QString& filePath, const QString& name)
     if (!bytes)
         return fail();
     const StoredName stored = storedName(name);
-    if (zip_file_add(zip, stored.bytes.constData(), bytes, stored.flags) < 0) {
+    const zip_int64_t added = zip_file_add(zip, stored.bytes.constData(), bytes, stored.flags);
+    if (added < 0) {
         zip_source_free(bytes);
         return fail();
     }
-    return true;
+    return setTime(added, info) || fail();
 }
 
 bool ZipOutput::Archive::addFolder(const QString& folderPath, const QString& name)
@@ -339,10 +341,15 @@ bool ZipOutput::Archive::addFolder(const QString& folderPath, const QString& nam
         return fail();
     if (const zip_uint64_t* from = sourceEntry(name))
         return takeOver(*from, index) || fail();
-    const qint64 modified = info.lastModified().toSecsSinceEpoch();
-    if (zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), static_cast<time_t>(modified), 0) != 0)
-        return fail();
-    return true;
+    return setTime(index, info) || fail();
+}
+
+// libzip would take a file's time as it stands, and write one outside the format's
+// range as a wrong date.
+bool ZipOutput::Archive::setTime(zip_int64_t index, const QFileInfo& info)
+{
+    const auto modified = static_cast<time_t>(info.lastModified().toSecsSinceEpoch());
+    return zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), writableTime(modified), 0) == 0;
 }
 
 ZipOutput::ZipOutput() = default;
