@@ -509,22 +509,25 @@ TEST(ZipOutputTest, CopiesTheEntriesOfUntouchedFilesAsStored)
     EXPECT_TRUE(unzipAccepts(zipPath));
 }
 
-// Copies are read while the archive is written: a source closed or changed by then
-// would give other bytes than the ones extracted, so nothing is written. That holds
-// for a source linked before the last one as much as for the last.
+// Copies are read while the archive is written: a source closed, opened again or
+// changed by then would give other bytes than the ones extracted, so nothing is
+// written. That holds for a source linked before the last one as much as for the last.
 TEST(ZipOutputTest, ASourceClosedOrChangedBeforeClosingLeavesNoArchive)
 {
+    enum Change { Closed, Reopened, Appended };
     struct Case
     {
         const char* name;
-        bool change; // the source's file is appended to, rather than the source closed
+        Change change; // to the source, after the puts
         bool relinked; // another source is linked after the copies from the first
     };
     const Case cases[] = {
-        {"closed", false, false},
-        {"changed", true, false},
-        {"closed-before-another", false, true},
-        {"changed-before-another", true, true},
+        {"closed", Closed, false},
+        {"reopened", Reopened, false},
+        {"changed", Appended, false},
+        {"closed-before-another", Closed, true},
+        {"reopened-before-another", Reopened, true},
+        {"changed-before-another", Appended, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -550,12 +553,15 @@ TEST(ZipOutputTest, ASourceClosedOrChangedBeforeClosingLeavesNoArchive)
             ASSERT_TRUE(output.CopyUnchangedEntriesFrom(otherInput));
             EXPECT_TRUE(output.PutFileEntry(wide(folder + QStringLiteral("/other.txt")), L"other.txt"));
         }
-        if (c.change) {
+        if (c.change == Appended) {
             QFile file(source);
             ASSERT_TRUE(file.open(QIODevice::Append));
             file.write("appended");
         } else {
             input.CloseZipFile();
+            if (c.change == Reopened) {
+                ASSERT_TRUE(input.OpenZipFile(wide(source)));
+            }
         }
         output.CloseZipFile();
         EXPECT_FALSE(output.IsComplete());
