@@ -214,11 +214,13 @@ void read(zip_t* zip, Shared& shared, bool reports)
 void write(Shared& shared)
 {
     HandedOn item;
-    while (shared.handover.take(item)) {
+    for (;;) {
         if (isCancelled()) {
             shared.fail();
             return;
         }
+        if (!shared.handover.take(item))
+            return;
         std::optional<FileIdentity> identity;
         if (!writeScratchEntry(item.entry, identity)) {
             shared.fail();
