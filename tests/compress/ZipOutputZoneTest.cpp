@@ -219,6 +219,7 @@ TEST(ZipOutputZoneTest, TimesOfPutFilesAndFoldersOutsideTheFormatAreClamped)
     const Case cases[] = {
         {"old.txt", QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC), "1980-01-01 00:00:00"},
         {"old/", QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC), "1980-01-01 00:00:00"},
+        {"older.txt", QDateTime(QDate(1960, 6, 1), QTime(0, 0), Qt::UTC), "1980-01-01 00:00:00"},
         {"future.txt", QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC), "2107-12-31 23:59:58"},
         {"future/", QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC), "2107-12-31 23:59:58"},
         // 1979 in UTC, 1980 here.
