@@ -152,10 +152,13 @@ bool replaceFileDurably(const QString& temporary, const QString& target, LockedF
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::Other), temporary);
+    // Whichever failed first says why: the flush, else the close.
     const bool flushed = FlushFileBuffers(file) != 0;
-    const DWORD flushError = GetLastError();
-    if (!CloseHandle(file) || !flushed)
-        return refuse(report, failureOfWindowsError(flushError, UpdateFailure::Other), temporary);
+    const DWORD flushError = flushed ? ERROR_SUCCESS : GetLastError();
+    const bool closed = CloseHandle(file) != 0;
+    if (!flushed || !closed)
+        return refuse(report, failureOfWindowsError(flushed ? GetLastError() : flushError, UpdateFailure::Other),
+                      temporary);
     // The last look; a change in the moment between it and the move is not seen.
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);
