@@ -244,14 +244,18 @@ bool replaceFileDurably(const QString& temporary, const QString& target, LockedF
         flushFolderOf(target);
         return true;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), moveFailureSubject(errno, target));
+    const int exchangeError = errno;
+    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP)
+        return refuse(report, failureOfError(exchangeError, UpdateFailure::Other),
+                      moveFailureSubject(exchangeError, target));
 
     // This file system cannot exchange: the last look, then one replacing move.
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);
-    if (::rename(from.constData(), to.constData()) != 0)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), moveFailureSubject(errno, target));
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        return refuse(report, failureOfError(error, UpdateFailure::Other), moveFailureSubject(error, target));
+    }
     flushFolderOf(target);
     return true;
 }
