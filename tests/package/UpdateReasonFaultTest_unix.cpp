@@ -14,8 +14,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,6 +392,30 @@ TEST_F(UpdateFault, FileSizeLimitIsNamed)
         EXPECT_EQ(run.report, said("file_size_limit", at.folder));
         expectUnchanged(at.package, before);
     }
+}
+
+// Linux takes a file size limit beyond the largest file offset (2^63 and up, short of
+// none) as a negative one, which no write stays within: it is named as the limit.
+TEST_F(UpdateFault, AFileSizeLimitBeyondEveryOffsetIsNamed)
+{
+    const Scene at = makeScene(20, 0.2);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(restore(at));
+    struct rlimit limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY)
+        GTEST_SKIP() << "the hard file size limit is set";
+    const Picture before = pictureOf(at.package);
+    // In this process: a child's output file could not be written either. The write
+    // fails with EFBIG rather than SIGXFSZ ending the process.
+    const struct rlimit beyond = {rlim_t(1) << 63, limit.rlim_max};
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &beyond), 0);
+    const std::string report = reportOf(at.package, at.document);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, signalBefore);
+    EXPECT_EQ(report, said("file_size_limit", at.folder));
+    expectUnchanged(at.package, before);
 }
 
 // A package whose path is 4,085 characters long: the work folder's path beside it
