@@ -640,6 +640,35 @@ TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
     ::umask(umaskBefore);
 }
 
+// A umask that takes the owner's own bits (0277 and up) still leaves the work folder
+// open to its owner, and to no one else. As root, whom no mode stops, the update
+// goes through and the folder's mode is what shows.
+TEST_F(UpdateFault, AUmaskThatTakesTheOwnersBitsLeavesTheWorkFolderTheOwners)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, whom the modes that such a umask gives its other files do not stop";
+    const auto [at, last] = flushScene();
+    ASSERT_GT(last, 1) << "the new package's flush was not found";
+    const mode_t umaskBefore = ::umask(0);
+    for (const mode_t mask : {mode_t(0277), mode_t(0477), mode_t(0777)}) {
+        SCOPED_TRACE(QStringLiteral("umask %1").arg(mask, 4, 8, QLatin1Char('0')).toStdString());
+        ASSERT_TRUE(restore(at));
+        ::umask(mask);
+        PausedChild child(reportCommand(at.package, at.document), at.package, "pause-flush", 1);
+        ::umask(0);
+        ASSERT_TRUE(child.stopped()) << child.output().constData();
+        const QStringList work = bracedUuidNames(at.folder);
+        ASSERT_EQ(work.size(), 1) << qPrintable(entryNames(at.folder).join(QLatin1Char(' ')));
+        EXPECT_EQ(permissionsOf(at.folder + QLatin1Char('/') + work.first()).toStdString(), "700");
+        child.resume();
+        EXPECT_EQ(child.wait(), 0) << child.output().constData();
+        EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+        EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+    }
+    ::umask(umaskBefore);
+}
+
 // A second update of one package waits while the first is under way (stopped at its
 // last flush), then runs on what the first left.
 TEST_F(UpdateFault, UpdatesOfOnePackageRunOneAfterTheOther)
