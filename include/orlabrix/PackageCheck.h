@@ -146,6 +146,16 @@ public:
     ///         NotAnArchive; Stopped when progress gave false.
     static Report Check(const std::wstring& packagePath, const Progress& progress = Progress());
 
+    /// \brief Why the file at packagePath is no package that can be opened at all,
+    /// in the words of Check's one Unreadable or NotAnArchive finding.
+    /// \return Empty when the file opens as a zip archive; else what follows the
+    ///         package's path: "does not exist", "is not a zip archive", "is a damaged
+    ///         zip archive", "holds a zip archive whose offsets are N bytes short: ...".
+    /// \ondisk Only reads the file's first bytes and its end, and opens it as Check
+    ///         does.
+    /// \onfailure As the return.
+    static std::wstring ArchiveProblem(const std::wstring& packagePath);
+
     /// \brief Whether the file at documentPath is a document that the reading
     /// operations read whole: well-formed XML within their bounds, as Check reads the
     /// documents of a package. For a document about to go into a package, which

@@ -4,6 +4,7 @@
 #include "package/DocumentScan.h"
 #include "package/EntryMethods.h"
 #include "package/FileReplacement.h"
+#include "package/PackageDiagnosis.h"
 #include "package/SingleEntryExtraction.h"
 
 #include <orlabrix/ZipInput.h>
@@ -20,7 +21,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <numeric>
+#include <optional>
 
 namespace orlabrix {
 
@@ -96,22 +99,18 @@ QString legacyNameDetail(const ZipInput::EntryInfo& info)
     return detail + QStringLiteral("; the bytes are in a legacy code page");
 }
 
-// The path an entry lands at, however its name spells it ("a//b", "a/./b"), without
-// the "/" of a folder.
-QString cleanedPath(const QString& name)
-{
-    return QDir::cleanPath(name);
-}
+// Asked now and then while a document is scanned; true to stop.
+using StopAsked = std::function<bool()>;
 
 // Why the document on device is not well-formed XML, as the reading operations read
-// it; empty when it is.
-QString xmlProblem(QIODevice& device)
+// it; empty when it is. Nothing when stopped before the end.
+std::optional<QString> xmlProblem(QIODevice& device, const StopAsked& stopAsked)
 {
     detail::DocumentScan scan(device);
-    while (!scan.atEnd()) {
+    for (unsigned long tokens = 0; !scan.atEnd(); ++tokens) {
         // A long document must not hold off a stop asked for.
-        if (ZipOutput::IsCancelled())
-            return QStringLiteral("stopped before the end");
+        if (tokens % 1024 == 0 && stopAsked())
+            return std::nullopt;
         if (scan.readNext() == QXmlStreamReader::EndDocument)
             return QString();
     }
@@ -124,13 +123,6 @@ QString xmlProblem(QIODevice& device)
         .arg(where, number(detail::DocumentScan::maxTokenCharacters), number(detail::DocumentScan::maxDepth));
 }
 
-QString xmlProblem(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return xmlProblem(buffer);
-}
 
 // Why the file at path cannot be a package to read; empty when it may be one.
 QString unreadablePackage(const QString& path)
@@ -161,10 +153,39 @@ QString unreadablePackage(const QString& path)
     return QString();
 }
 
-bool startsLikeZip(const QString& path)
+detail::ByteReader readerOf(QFile& file)
+{
+    return [&file](qint64 offset, int bytes) {
+        return offset >= 0 && file.seek(offset) ? file.read(bytes) : QByteArray();
+    };
+}
+
+// What the file at path is, which ZipInput::OpenZipFile refused.
+QString refusedArchiveText(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read: %1").arg(file.errorString());
+    const detail::RefusedArchive refused = detail::refusedArchive(readerOf(file), file.size());
+    switch (refused.shape) {
+    case detail::RefusedArchive::Damaged:
+        return QStringLiteral("is a damaged zip archive");
+    case detail::RefusedArchive::Shifted:
+        return QStringLiteral("holds a zip archive whose offsets are %1 bytes short: data was put in front of it "
+                              "without moving them past it, and readers that go by them find no entry")
+            .arg(number(static_cast<std::uint64_t>(refused.shift)));
+    case detail::RefusedArchive::NotAZip:
+        break;
+    }
+    return QStringLiteral("is not a zip archive");
+}
+
+// Why the file at path is no package that can be opened at all; empty when it is one.
+QString archiveProblem(const QString& path, ZipInput& archive)
+{
+    if (const QString whyNot = unreadablePackage(path); !whyNot.isEmpty())
+        return whyNot;
+    return archive.OpenZipFile(path.toStdWString()) ? QString() : refusedArchiveText(path);
 }
 
 // A type of this file's own, so that the vector of them is not exported with the
@@ -178,7 +199,8 @@ struct DocumentRead
     PackageCheck::Document document;
     bool found = false;   // the package has an entry of its name
     bool readable = true; // its entry reads, as the reading operations would take it
-    std::string bytes;
+    bool scanned = false; // read whole and scanned: document.state is set
+    std::string bytes;    // only until it is scanned
 
     // The bytes as Qt reads them, without a copy.
     QByteArray view() const { return QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())); }
@@ -206,10 +228,13 @@ private:
         m_report.findings.push_back({kind, severity, entry.toStdWString(), message.toStdWString()});
     }
     void readInfos();
-    void checkLayout(bool laid, const ZipInput::ArchiveLayout& layout);
+    bool checkLayout(bool laid, const ZipInput::ArchiveLayout& layout);
+    void checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy);
     void checkNames();
     bool readEntries();
     bool readEntry(std::uint64_t index);
+    bool scanDocument(DocumentRead& read, std::uint64_t done);
+    bool stopAsked(std::uint64_t done);
     void checkDocuments();
     DocumentRead* documentOf(std::uint64_t index);
 
@@ -237,16 +262,20 @@ PackageCheck::Report Checker::run()
         return m_report;
     }
     if (!m_archive.OpenZipFile(m_path.toStdWString())) {
-        add(Kind::NotAnArchive, Severity::Problem, QString(),
-            startsLikeZip(m_path) ? QStringLiteral("is a damaged zip archive") : QStringLiteral("is not a zip archive"));
+        add(Kind::NotAnArchive, Severity::Problem, QString(), refusedArchiveText(m_path));
         return m_report;
     }
     // Before the table of entries is made: the layout opens the archive once more,
-    // and the two directories in memory at once are the check's peak.
+    // and the two directories in memory at once are the check's peak. The total is
+    // not known yet.
     ZipInput::ArchiveLayout layout;
+    layout.keepGoing = [this] { return !m_progress || m_progress(0, 0); };
     const bool laid = m_archive.GetArchiveLayout(layout);
     readInfos();
-    checkLayout(laid, layout);
+    if (!checkLayout(laid, layout)) {
+        m_report.verdict = PackageCheck::Verdict::Stopped;
+        return m_report;
+    }
     ZipInput::ArchiveLayout().entries.swap(layout.entries);
     checkNames();
     if (!readEntries()) {
@@ -287,22 +316,33 @@ void Checker::readInfos()
     }
 }
 
-// Overlapping entries, a local header that tells another story than the central
-// directory (only the first is told), and bytes that belong to no entry.
-void Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
+// Overlapping entries, local headers that tell another story than the central
+// directory, and bytes that belong to no entry. False when the check was stopped.
+bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
 {
+    using Layout = ZipInput::ArchiveLayout;
     if (!laid) {
-        add(Kind::Unreadable, Severity::Problem, QString(),
-            QStringLiteral("changed while it was checked, or cannot be read again"));
-        return;
-    }
-    if (!layout.headersAgree) {
-        const bool known = layout.disagreeingEntry >= 0;
-        add(Kind::InconsistentHeaders, Severity::Problem,
-            known ? m_names[static_cast<std::size_t>(layout.disagreeingEntry)] : QString(),
-            QStringLiteral("%1 local header gives another name, method, CRC or size than the central directory: "
-                           "readers that go by the local headers see another entry")
-                .arg(known ? QStringLiteral("its") : QStringLiteral("a")));
+        QString why;
+        switch (layout.failure) {
+        case Layout::EnStopped:
+            return false;
+        case Layout::EnChanged:
+            why = QStringLiteral("changed while it was checked");
+            break;
+        case Layout::EnCannotOpen:
+            why = QStringLiteral("cannot be opened again to read where its entries lie");
+            break;
+        case Layout::EnOutOfMemory:
+            why = QStringLiteral("cannot be checked: there is not memory enough to read its central directory again");
+            break;
+        case Layout::EnLaidOut:
+        case Layout::EnNotOpen:
+        case Layout::EnCannotRead:
+            why = QStringLiteral("cannot be read again to find where its entries lie (a read error)");
+            break;
+        }
+        add(Kind::Unreadable, Severity::Problem, QString(), why);
+        return true;
     }
     std::vector<std::size_t> order;
     bool allPlaced = true;
@@ -340,6 +380,35 @@ void Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
         reached = place.end;
         reachedBy = static_cast<std::int64_t>(index);
     }
+    if (allPlaced)
+        checkCentralDirectoryGap(reached, reachedBy);
+    // An entry that overlaps another is told once, as such: the local header it
+    // points at is the other's.
+    for (const std::uint64_t index : layout.disagreeingEntries) {
+        if (index < m_names.size() && m_overlaps[index] < 0)
+            add(Kind::InconsistentHeaders, Severity::Problem, m_names[index],
+                QStringLiteral("its local header gives another name, method, CRC or size than the central directory: "
+                               "readers that go by the local headers see another entry"));
+    }
+    return true;
+}
+
+// Bytes between the last entry and the central directory, where the end record's
+// offsets hold.
+void Checker::checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy)
+{
+    if (reachedBy < 0)
+        return;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const detail::EndRecord end = detail::endRecordOf(readerOf(file), file.size());
+    if (end.at < 0 || end.directoryOffset == 0xffffffffu
+        || end.directoryOffset + end.directorySize != static_cast<quint64>(end.at) || end.directoryOffset <= reached)
+        return;
+    add(Kind::ExtraBytes, Severity::Warning, m_names[static_cast<std::size_t>(reachedBy)],
+        QStringLiteral("%1 bytes after it, before the central directory, belong to no entry")
+            .arg(number(end.directoryOffset - reached)));
 }
 
 // Paths ordered so that whatever lies below a path follows it at once: "/" before
@@ -397,13 +466,17 @@ std::vector<std::int64_t> pathConflicts(const std::vector<QString>& paths, const
 
 void Checker::checkNames()
 {
-    std::vector<QString> paths(m_report.entries); // cleaned, of the entries that would be extracted
+    // Where the entries that would be extracted land, without a folder's "/".
+    std::vector<QString> paths(m_report.entries);
     std::vector<bool> folders(m_report.entries, false);
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         const ZipInput::EntryInfo& info = m_infos[index];
         m_unsafe[index] = !unsafety(info, m_names[index]).isEmpty();
-        if (!m_unsafe[index])
-            paths[index] = cleanedPath(m_names[index]);
+        if (!m_unsafe[index]) {
+            paths[index] = detail::landingPath(m_names[index]);
+            if (paths[index].endsWith(QLatin1Char('/')))
+                paths[index].chop(1);
+        }
         folders[index] = info.isFolder;
     }
     const std::vector<std::int64_t> conflicts = pathConflicts(paths, folders);
@@ -533,8 +606,12 @@ bool Checker::readEntry(std::uint64_t index)
 
     ZipInput::EnEntryCheck check = ZipInput::EnEntrySound;
     if (document && document->readable && info.size <= PackageCheck::MaxDocumentBytes) {
+        // Room for what it declares, so that growing does not take twice that.
+        document->bytes.reserve(static_cast<std::size_t>(info.size));
         check = m_archive.ReadEntry(index, PackageCheck::MaxDocumentBytes, document->bytes);
-        if (m_progress && !m_progress(m_done + info.size, m_report.bytes))
+        if (check == ZipInput::EnEntryStopped || (m_progress && !m_progress(m_done + info.size, m_report.bytes)))
+            return false;
+        if (check == ZipInput::EnEntrySound && !scanDocument(*document, m_done + info.size))
             return false;
     } else {
         const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(m_done + read, m_report.bytes); };
@@ -563,6 +640,40 @@ bool Checker::readEntry(std::uint64_t index)
     return true;
 }
 
+bool Checker::stopAsked(std::uint64_t done)
+{
+    return ZipOutput::IsCancelled() || (m_progress && !m_progress(done, m_report.bytes));
+}
+
+// The document as XML, and what the reading operations would take from it, as soon
+// as its entry is read, so that its bytes are held no longer. False when stopped.
+bool Checker::scanDocument(DocumentRead& read, std::uint64_t done)
+{
+    QByteArray bytes = read.view();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const std::optional<QString> problem = xmlProblem(buffer, [&] { return stopAsked(done); });
+    if (!problem)
+        return false;
+    PackageCheck::Document& document = read.document;
+    document.state = problem->isEmpty() ? DocumentState::WellFormed : DocumentState::NotWellFormed;
+    document.detail = problem->toStdWString();
+    buffer.seek(0);
+    try {
+        if (&read == &m_documents[0])
+            detail::scanCategoryGuid(buffer, m_report.categoryGuid);
+        else
+            detail::scanAppInfo(buffer, {&m_report.projectAppName, &m_report.projectAppVersion,
+                                         &m_report.componentEditorVersion});
+    } catch (const std::exception&) {
+        // What was found stays, as for the reading operations.
+    }
+    buffer.close();
+    std::string().swap(read.bytes);
+    read.scanned = true;
+    return !stopAsked(done);
+}
+
 void Checker::checkDocuments()
 {
     for (DocumentRead& read : m_documents) {
@@ -571,56 +682,29 @@ void Checker::checkDocuments()
         if (!read.found) {
             document.state = DocumentState::Missing;
             add(Kind::MissingDocument, Severity::Problem, name, QStringLiteral("missing"));
-        } else if (!read.readable) {
+        } else if (!read.readable || !read.scanned) {
             document.state = DocumentState::Unreadable;
             if (document.detail.empty())
                 document.detail = L"its entry does not read or extract (see above)";
             add(Kind::UnreadableDocument, Severity::Problem, name,
                 QStringLiteral("unreadable: ") + QString::fromStdWString(document.detail));
-        } else {
-            const QString problem = xmlProblem(read.view());
-            document.state = problem.isEmpty() ? DocumentState::WellFormed : DocumentState::NotWellFormed;
-            document.detail = problem.toStdWString();
-            if (!problem.isEmpty())
-                add(Kind::MalformedDocument, Severity::Problem, name, QStringLiteral("not well-formed: ") + problem);
+        } else if (document.state == DocumentState::NotWellFormed) {
+            add(Kind::MalformedDocument, Severity::Problem, name,
+                QStringLiteral("not well-formed: ") + QString::fromStdWString(document.detail));
         }
         m_report.documents.push_back(document);
     }
 
-    // What the reading operations would give; nothing where a well-formed document
-    // names none of it is a problem of its own.
-    DocumentRead& family = m_documents[0];
-    if (family.found && family.readable) {
-        QByteArray bytes = family.view();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        try {
-            detail::scanCategoryGuid(buffer, m_report.categoryGuid);
-        } catch (const std::exception&) {
-            // The GUID keeps what it held, as for GetCategoryGuid.
-        }
-        if (m_report.categoryGuid.empty() && family.document.state == DocumentState::WellFormed)
-            add(Kind::NoCategory, Severity::Problem, QString::fromStdWString(family.document.name),
-                QStringLiteral("no category element with a GUID"));
-    }
-    DocumentRead& editor = m_documents[1];
-    if (editor.found && editor.readable) {
-        QByteArray bytes = editor.view();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        try {
-            detail::scanAppInfo(buffer, {&m_report.projectAppName, &m_report.projectAppVersion,
-                                         &m_report.componentEditorVersion});
-        } catch (const std::exception&) {
-            // The outputs keep what the scan had found.
-        }
-        if (m_report.projectAppName.empty() && m_report.projectAppVersion.empty()
-            && m_report.componentEditorVersion.empty() && editor.document.state == DocumentState::WellFormed)
-            add(Kind::NoAppInfo, Severity::Problem, QString::fromStdWString(editor.document.name),
-                QStringLiteral("names no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"));
-    }
-    for (DocumentRead& read : m_documents)
-        std::string().swap(read.bytes);
+    // Nothing where a well-formed document names none of it is a problem of its own.
+    const PackageCheck::Document& family = m_documents[0].document;
+    if (m_documents[0].scanned && m_report.categoryGuid.empty() && family.state == DocumentState::WellFormed)
+        add(Kind::NoCategory, Severity::Problem, QString::fromStdWString(family.name),
+            QStringLiteral("no category element with a GUID"));
+    const PackageCheck::Document& editor = m_documents[1].document;
+    if (m_documents[1].scanned && m_report.projectAppName.empty() && m_report.projectAppVersion.empty()
+        && m_report.componentEditorVersion.empty() && editor.state == DocumentState::WellFormed)
+        add(Kind::NoAppInfo, Severity::Problem, QString::fromStdWString(editor.name),
+            QStringLiteral("names no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"));
 }
 
 } // namespace
@@ -631,13 +715,26 @@ PackageCheck::Report PackageCheck::Check(const std::wstring& packagePath, const 
     return checker.run();
 }
 
+std::wstring PackageCheck::ArchiveProblem(const std::wstring& packagePath)
+{
+    try {
+        const QString path = QString::fromStdWString(packagePath);
+        ZipInput archive;
+        return archiveProblem(path, archive).toStdWString();
+    } catch (const std::exception&) {
+        return L"cannot be read";
+    }
+}
+
 std::wstring PackageCheck::DocumentProblem(const std::wstring& documentPath)
 {
     try {
         QFile file(QString::fromStdWString(documentPath));
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("cannot be read: %1").arg(file.errorString()).toStdWString();
-        return xmlProblem(file).toStdWString();
+        return xmlProblem(file, [] { return ZipOutput::IsCancelled(); })
+            .value_or(QStringLiteral("stopped before the end"))
+            .toStdWString();
     } catch (const std::exception&) {
         return L"cannot be read";
     }
