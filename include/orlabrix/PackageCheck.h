@@ -150,7 +150,8 @@ public:
     /// in the words of Check's one Unreadable or NotAnArchive finding.
     /// \return Empty when the file opens as a zip archive; else what follows the
     ///         package's path: "does not exist", "is not a zip archive", "is a damaged
-    ///         zip archive", "holds a zip archive whose offsets are N bytes short: ...".
+    ///         zip archive", "has N bytes before its zip archive that the archive's
+    ///         offsets leave out ...".
     /// \ondisk Only reads the file's first bytes and its end, and opens it as Check
     ///         does.
     /// \onfailure As the return.

@@ -171,8 +171,8 @@ QString refusedArchiveText(const QString& path)
     case detail::RefusedArchive::Damaged:
         return QStringLiteral("is a damaged zip archive");
     case detail::RefusedArchive::Shifted:
-        return QStringLiteral("holds a zip archive whose offsets are %1 bytes short: data was put in front of it "
-                              "without moving them past it, and readers that go by them find no entry")
+        return QStringLiteral("has %1 bytes before its zip archive that the archive's offsets leave out (data put "
+                              "in front without moving them), so it cannot be opened as it is")
             .arg(number(static_cast<std::uint64_t>(refused.shift)));
     case detail::RefusedArchive::NotAZip:
         break;
