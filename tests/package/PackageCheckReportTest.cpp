@@ -8,10 +8,12 @@
 #include <orlabrix/ZipOutput.h>
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -418,5 +420,60 @@ TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
         EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
         EXPECT_EQ(findingOf(report, Kind::MalformedDocument), nullptr) << findingsText(report);
         EXPECT_EQ(findingOf(report, Kind::Unreadable), nullptr) << findingsText(report);
+    }
+}
+
+// The file taken away or replaced while its layout is read again: each said as it is.
+TEST_F(PackageTest, CheckSaysWhyTheLayoutCouldNotBeReadAgain)
+{
+    ORLABRIX_SKIP_ON_WINDOWS("Windows does not let an open file be removed or replaced");
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    // Many entries, so that the hook is asked while libzip compares the local
+    // headers, and a last one that disagrees, so that the layout then opens the file
+    // a second time.
+    const QString path = sandboxRoot() + QStringLiteral("/many.zip");
+    ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile\n"
+                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                         "    for i in range(300):\n"
+                                         "        z.writestr('a%03d.txt' % i, 'x')\n"
+                                         "    last = z.infolist()[-1].header_offset + 30\n"
+                                         "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                         "data[last:last + 4] = b'b299'\n"
+                                         "open(sys.argv[1], 'wb').write(data)\n"),
+                          path}),
+              0);
+    const QByteArray bytes = readFile(path);
+    const QString other = sandboxRoot() + QStringLiteral("/other.zip");
+    const struct
+    {
+        const char* what;
+        std::function<void()> meanwhile;
+        QString says;
+    } cases[] = {
+        {"removed", [&] { QFile::remove(path); }, QStringLiteral("cannot be opened again to read where its entries lie")},
+        {"replaced",
+         [&] {
+             writeFile(other, bytes);
+             QFile::remove(path);
+             QFile::rename(other, path);
+         },
+         QStringLiteral("changed while it was checked")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, bytes);
+        bool done = false;
+        const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), [&](std::uint64_t, std::uint64_t) {
+            if (!done)
+                c.meanwhile();
+            done = true;
+            return true;
+        });
+        EXPECT_EQ(report.verdict, Verdict::Problems);
+        const PackageCheck::Finding* unreadable = findingOf(report, Kind::Unreadable);
+        ASSERT_NE(unreadable, nullptr) << findingsText(report);
+        EXPECT_EQ(qt(unreadable->message), c.says);
     }
 }
