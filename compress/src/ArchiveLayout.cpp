@@ -1,5 +1,6 @@
 #include "ArchiveLayout.h"
 
+#include "InputArchive.h"
 #include "Progress.h"
 
 #include <zip.h>
@@ -389,3 +390,35 @@ bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
 }
 
 } // namespace orlabrix::detail
+
+namespace orlabrix {
+
+// Here rather than beside GetArchiveLayout, as the layout's way of keeping one
+// central directory in memory.
+bool ZipInput::GetArchiveLayoutReopening(ArchiveLayout& layout)
+{
+    if (!m_archive) {
+        layout.failure = ArchiveLayout::EnNotOpen;
+        return false;
+    }
+    detail::ArchiveFile file = m_archive->file;
+    file.handle = nullptr; // goes with the archive
+    file.buffer.reset();
+    m_archive.reset();
+    const bool laid = detail::readArchiveLayout(file, layout);
+    detail::ArchiveFile again;
+    zip_t* zip = detail::reopenArchive(file, again);
+    if (!zip) {
+        if (laid) {
+            layout.entries = {};
+            layout.disagreeingEntries = {};
+            layout.failure = ArchiveLayout::EnChanged;
+        }
+        return false;
+    }
+    m_archive = std::make_unique<Archive>(zip);
+    m_archive->file = again;
+    return laid;
+}
+
+} // namespace orlabrix

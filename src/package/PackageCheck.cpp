@@ -33,6 +33,23 @@ using Kind = PackageCheck::FindingKind;
 using Severity = PackageCheck::Severity;
 using DocumentState = PackageCheck::DocumentState;
 
+// What the check keeps of an entry's EntryInfo: a million of them cost a third of
+// what as many EntryInfo do. The name is kept apart, the stored bytes of a legacy name
+// too.
+struct EntryFacts
+{
+    std::uint64_t size = 0;
+    std::uint64_t compressedSize = 0;
+    std::int32_t method = 0;
+    std::int32_t encryption = 0;
+    bool legacyName = false;
+    bool isFolder = false;
+    bool isLink = false;
+    bool contained = false;
+    bool sizeKnown = false;
+    bool methodReadable = false;
+};
+
 QString number(std::uint64_t value)
 {
     return QLocale::c().toString(static_cast<qulonglong>(value));
@@ -43,7 +60,7 @@ QString quoted(const QString& name)
     return QLatin1Char('\'') + name + QLatin1Char('\'');
 }
 
-QString damage(ZipInput::EnEntryCheck check, const ZipInput::EntryInfo& info)
+QString damage(ZipInput::EnEntryCheck check, const EntryFacts& info)
 {
     switch (check) {
     case ZipInput::EnEntrySound:
@@ -57,7 +74,7 @@ QString damage(ZipInput::EnEntryCheck check, const ZipInput::EntryInfo& info)
     case ZipInput::EnEntryShorterThanDeclared:
         return QStringLiteral("gives fewer than the %1 bytes its header declares").arg(number(info.size));
     case ZipInput::EnEntryUnsupported:
-        return detail::unreadableMethod(info);
+        return detail::unreadableMethod(info.method, info.encryption);
     case ZipInput::EnEntryTooLarge:
     case ZipInput::EnEntryDamaged:
     case ZipInput::EnEntryMissing:
@@ -67,7 +84,7 @@ QString damage(ZipInput::EnEntryCheck check, const ZipInput::EntryInfo& info)
 }
 
 // Why an entry would not be extracted; empty when it would be.
-QString unsafety(const ZipInput::EntryInfo& info, const QString& name)
+QString unsafety(const EntryFacts& info, const QString& name)
 {
     if (info.isLink)
         return QStringLiteral("stored as a symbolic link, which could point anywhere");
@@ -83,9 +100,9 @@ QString unsafety(const ZipInput::EntryInfo& info, const QString& name)
     return QStringLiteral("climbs out of the folder it is extracted into through \"..\"");
 }
 
-QString legacyNameDetail(const ZipInput::EntryInfo& info)
+QString legacyNameDetail(const std::string& storedName)
 {
-    const QByteArray stored = QByteArray::fromStdString(info.storedName);
+    const QByteArray stored = QByteArray::fromStdString(storedName);
     QString bytes;
     for (const char byte : stored) {
         const auto value = static_cast<unsigned char>(byte);
@@ -188,12 +205,6 @@ QString archiveProblem(const QString& path, ZipInput& archive)
     return archive.OpenZipFile(path.toStdWString()) ? QString() : refusedArchiveText(path);
 }
 
-// A type of this file's own, so that the vector of them is not exported with the
-// zip component's visible EntryInfo.
-struct EntryFacts : ZipInput::EntryInfo
-{
-};
-
 struct DocumentRead
 {
     PackageCheck::Document document;
@@ -244,6 +255,7 @@ private:
     PackageCheck::Report m_report;
     std::vector<EntryFacts> m_infos;
     std::vector<QString> m_names;
+    QHash<std::uint64_t, std::string> m_legacyNames; // entry -> its name's stored bytes
     // Per entry: the one whose data its own overlap, or -1.
     std::vector<std::int64_t> m_overlaps;
     QHash<std::int64_t, std::uint64_t> m_overlapping; // entry -> how many overlap it
@@ -265,17 +277,18 @@ PackageCheck::Report Checker::run()
         add(Kind::NotAnArchive, Severity::Problem, QString(), refusedArchiveText(m_path));
         return m_report;
     }
-    // Before the table of entries is made: the layout opens the archive once more,
-    // and the two directories in memory at once are the check's peak. The total is
-    // not known yet.
+    // Before the table of entries is made, with the archive closed meanwhile, so that
+    // libzip holds one central directory at a time. The total is not known yet.
     ZipInput::ArchiveLayout layout;
     layout.keepGoing = [this] { return !m_progress || m_progress(0, 0); };
-    const bool laid = m_archive.GetArchiveLayout(layout);
-    readInfos();
-    if (!checkLayout(laid, layout)) {
-        m_report.verdict = PackageCheck::Verdict::Stopped;
+    const bool laid = m_archive.GetArchiveLayoutReopening(layout);
+    if (!laid) {
+        if (!checkLayout(laid, layout))
+            m_report.verdict = PackageCheck::Verdict::Stopped;
         return m_report;
     }
+    readInfos();
+    checkLayout(laid, layout);
     ZipInput::ArchiveLayout().entries.swap(layout.entries);
     checkNames();
     if (!readEntries()) {
@@ -297,22 +310,24 @@ void Checker::readInfos()
     m_names.resize(m_report.entries);
     m_overlaps.assign(m_report.entries, -1);
     m_unsafe.assign(m_report.entries, false);
+    ZipInput::EntryInfo info;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
-        ZipInput::EntryInfo& info = m_infos[index];
         if (!m_archive.GetEntryInfo(index, info))
             info = ZipInput::EntryInfo();
         m_names[index] = QString::fromStdWString(info.name);
+        m_names[index].squeeze(); // the conversion takes room for twice the name
         (info.isFolder ? m_report.folders : m_report.files) += 1;
         m_report.bytes += info.size;
         for (int which = 0; which < 2; ++which) {
             if (m_documentIndex[which] < 0 && info.name == m_documents[which].document.name)
                 m_documentIndex[which] = static_cast<std::int64_t>(index);
         }
-        // The name is kept once, as m_names holds it; the stored bytes only where
-        // a finding shows them.
-        std::wstring().swap(info.name);
-        if (!info.legacyName)
-            std::string().swap(info.storedName);
+        // The stored bytes only where a finding shows them.
+        if (info.legacyName)
+            m_legacyNames.insert(index, info.storedName);
+        m_infos[index] = {info.size,      info.compressedSize, info.method,    info.encryption,
+                          info.legacyName, info.isFolder,       info.isLink,    info.contained,
+                          info.sizeKnown,  info.methodReadable};
     }
 }
 
@@ -470,10 +485,10 @@ void Checker::checkNames()
     std::vector<QString> paths(m_report.entries);
     std::vector<bool> folders(m_report.entries, false);
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
-        const ZipInput::EntryInfo& info = m_infos[index];
+        const EntryFacts& info = m_infos[index];
         m_unsafe[index] = !unsafety(info, m_names[index]).isEmpty();
         if (!m_unsafe[index]) {
-            paths[index] = detail::landingPath(m_names[index]);
+            paths[index] = detail::landingPath(m_names[index]); // shares the name where they agree
             if (paths[index].endsWith(QLatin1Char('/')))
                 paths[index].chop(1);
         }
@@ -483,15 +498,15 @@ void Checker::checkNames()
 
     QHash<QString, QString> landed; // landing path, with a folder's "/" -> the entry that took it first
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
-        const ZipInput::EntryInfo& info = m_infos[index];
+        const EntryFacts& info = m_infos[index];
         const QString& name = m_names[index];
         if (info.legacyName)
-            add(Kind::LegacyName, Severity::Warning, name, legacyNameDetail(info));
+            add(Kind::LegacyName, Severity::Warning, name, legacyNameDetail(m_legacyNames.value(index)));
         if (m_unsafe[index]) {
             add(Kind::Unsafe, Severity::Problem, name, unsafety(info, name));
             continue;
         }
-        const QString landing = paths[index] + (info.isFolder ? QStringLiteral("/") : QString());
+        const QString landing = info.isFolder ? QString(paths[index] + QLatin1Char('/')) : paths[index];
         if (const auto first = landed.constFind(landing); first != landed.constEnd()) {
             add(Kind::Duplicate, Severity::Warning, name,
                 QStringLiteral("lands where %1 does; the library reads the first, other tools may take the last")
@@ -528,7 +543,7 @@ bool Checker::readEntries()
     const std::uint64_t budget = std::max(mostExpansion * fileSize, leastBudget);
     std::uint64_t used = 0;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
-        const ZipInput::EntryInfo& info = m_infos[index];
+        const EntryFacts& info = m_infos[index];
         // Only what is read counts: not an overlapping entry, nor one whose method or
         // size keeps it from being read.
         const bool read = m_overlaps[index] < 0 && info.methodReadable
@@ -564,7 +579,7 @@ bool Checker::readEntries()
 // False when the progress hook stopped the reading.
 bool Checker::readEntry(std::uint64_t index)
 {
-    const ZipInput::EntryInfo& info = m_infos[index];
+    const EntryFacts& info = m_infos[index];
     const QString& name = m_names[index];
     DocumentRead* document = documentOf(index);
     if (document) {
@@ -593,7 +608,7 @@ bool Checker::readEntry(std::uint64_t index)
         return unreadable();
     }
     if (!info.methodReadable) {
-        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info));
+        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info.method, info.encryption));
         return unreadable();
     }
     const std::uint64_t most = detail::mostOutput(info.method, info.compressedSize);
@@ -626,7 +641,7 @@ bool Checker::readEntry(std::uint64_t index)
         }
     }
     if (check == ZipInput::EnEntryUnsupported) {
-        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info));
+        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info.method, info.encryption));
         return unreadable();
     }
     if (check != ZipInput::EnEntrySound) {

@@ -245,6 +245,16 @@ public:
     ///         read again, memory, or a stop.
     bool GetArchiveLayout(ArchiveLayout& layout);
 
+    /// \brief As GetArchiveLayout, holding the central directory once: the archive is
+    /// closed while the layout is read, then opened again, provided the same file in
+    /// the same state still stands at its path. Nothing is current afterwards.
+    /// \return true with layout filled in and the archive open again.
+    /// \ondisk As GetArchiveLayout.
+    /// \onfailure false, as GetArchiveLayout; the archive is closed where it cannot
+    ///         be opened again as it was (layout.failure EnChanged, or what the
+    ///         layout's own reading met).
+    bool GetArchiveLayoutReopening(ArchiveLayout& layout);
+
 private:
     friend class ZipOutput; // copies unchanged entries out of an archive that TakeAll extracted
 
