@@ -341,6 +341,12 @@ Result checkMany(const QStringList& given, int jobs, bool json)
         for (std::size_t index = next++; index < total && !stop; index = next++) {
             const auto keepGoing = [&](std::uint64_t, std::uint64_t) { return !stop.load(); };
             Shown shown = show(packages[index], PackageCheck::Check(packages[index].toStdWString(), keepGoing));
+            // Only what is printed waits for the packages before it.
+            QByteArray().swap(shown.text);
+            if (json)
+                QByteArray().swap(shown.brief);
+            else
+                shown.json = QJsonObject();
             const std::lock_guard<std::mutex> guard(lock);
             done[index] = std::move(shown);
             ready.notify_all();

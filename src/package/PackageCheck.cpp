@@ -248,6 +248,7 @@ private:
     bool stopAsked(std::uint64_t done);
     void checkDocuments();
     DocumentRead* documentOf(std::uint64_t index);
+    QString nameOf(std::uint64_t index);
 
     QString m_path;
     PackageCheck::Progress m_progress;
@@ -256,8 +257,8 @@ private:
     std::vector<EntryFacts> m_infos;
     std::vector<QString> m_names;
     QHash<std::uint64_t, std::string> m_legacyNames; // entry -> its name's stored bytes
-    // Per entry: the one whose data its own overlap, or -1.
-    std::vector<std::int64_t> m_overlaps;
+    // Of an entry whose data overlap another's: that one.
+    QHash<std::uint64_t, std::int64_t> m_overlaps; // rare, so not a table of every entry
     QHash<std::int64_t, std::uint64_t> m_overlapping; // entry -> how many overlap it
     QSet<std::int64_t> m_overlapTold;
     std::vector<bool> m_unsafe;
@@ -287,9 +288,11 @@ PackageCheck::Report Checker::run()
             m_report.verdict = PackageCheck::Verdict::Stopped;
         return m_report;
     }
-    readInfos();
+    // The layout's table goes before the table of entries is made.
+    m_report.entries = m_archive.GetEntryCount();
     checkLayout(laid, layout);
-    ZipInput::ArchiveLayout().entries.swap(layout.entries);
+    layout = ZipInput::ArchiveLayout();
+    readInfos();
     checkNames();
     if (!readEntries()) {
         m_report.verdict = PackageCheck::Verdict::Stopped;
@@ -308,7 +311,6 @@ void Checker::readInfos()
     m_report.entries = m_archive.GetEntryCount();
     m_infos.resize(m_report.entries);
     m_names.resize(m_report.entries);
-    m_overlaps.assign(m_report.entries, -1);
     m_unsafe.assign(m_report.entries, false);
     ZipInput::EntryInfo info;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
@@ -360,8 +362,9 @@ bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
         return true;
     }
     std::vector<std::size_t> order;
+    order.reserve(layout.entries.size());
     bool allPlaced = true;
-    for (std::size_t index = 0; index < layout.entries.size() && index < m_infos.size(); ++index) {
+    for (std::size_t index = 0; index < layout.entries.size() && index < m_report.entries; ++index) {
         if (layout.entries[index].known)
             order.push_back(index);
         else
@@ -375,7 +378,7 @@ bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
     for (const std::size_t index : order) {
         const ZipInput::EntryPlacement& place = layout.entries[index];
         if (reachedBy >= 0 && place.headerOffset < reached) {
-            m_overlaps[index] = reachedBy;
+            m_overlaps.insert(index, reachedBy);
             ++m_overlapping[reachedBy];
             continue;
         }
@@ -388,9 +391,9 @@ bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
                                    "data put in front)")
                         .arg(number(gap)));
             else
-                add(Kind::ExtraBytes, Severity::Warning, m_names[index],
+                add(Kind::ExtraBytes, Severity::Warning, nameOf(index),
                     QStringLiteral("%1 bytes before it, after %2, belong to no entry")
-                        .arg(number(gap), quoted(m_names[static_cast<std::size_t>(reachedBy)])));
+                        .arg(number(gap), quoted(nameOf(static_cast<std::uint64_t>(reachedBy)))));
         }
         reached = place.end;
         reachedBy = static_cast<std::int64_t>(index);
@@ -400,8 +403,8 @@ bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
     // An entry that overlaps another is told once, as such: the local header it
     // points at is the other's.
     for (const std::uint64_t index : layout.disagreeingEntries) {
-        if (index < m_names.size() && m_overlaps[index] < 0)
-            add(Kind::InconsistentHeaders, Severity::Problem, m_names[index],
+        if (index < m_report.entries && !m_overlaps.contains(index))
+            add(Kind::InconsistentHeaders, Severity::Problem, nameOf(index),
                 QStringLiteral("its local header gives another name, method, CRC or size than the central directory: "
                                "readers that go by the local headers see another entry"));
     }
@@ -421,7 +424,7 @@ void Checker::checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reach
     if (end.at < 0 || end.directoryOffset == 0xffffffffu
         || end.directoryOffset + end.directorySize != static_cast<quint64>(end.at) || end.directoryOffset <= reached)
         return;
-    add(Kind::ExtraBytes, Severity::Warning, m_names[static_cast<std::size_t>(reachedBy)],
+    add(Kind::ExtraBytes, Severity::Warning, nameOf(static_cast<std::uint64_t>(reachedBy)),
         QStringLiteral("%1 bytes after it, before the central directory, belong to no entry")
             .arg(number(end.directoryOffset - reached)));
 }
@@ -439,12 +442,21 @@ bool belowFirst(const QString& a, const QString& b)
     return a.size() < b.size();
 }
 
-// A file where a folder must be, or the other way round, which extraction and the
-// update cannot make both: by entry, the entry it is at odds with. Found in one sort,
-// so that deep names cost no more than their length.
-std::vector<std::int64_t> pathConflicts(const std::vector<QString>& paths, const std::vector<bool>& folders)
+// By entry, -1 or the entry it is at odds with: where it lands first (a duplicate),
+// or a file where it needs a folder, or the other way round, which extraction and the
+// update cannot make both.
+struct Landings
+{
+    std::vector<std::int64_t> duplicateOf;
+    std::vector<std::int64_t> conflicts;
+};
+
+// Found in one sort, so that deep names cost no more than their length, and with no
+// table of the paths beside it.
+Landings landingsOf(const std::vector<QString>& paths, const std::vector<bool>& folders)
 {
     std::vector<std::size_t> order;
+    order.reserve(paths.size());
     for (std::size_t index = 0; index < paths.size(); ++index) {
         if (!paths[index].isNull())
             order.push_back(index);
@@ -455,9 +467,16 @@ std::vector<std::int64_t> pathConflicts(const std::vector<QString>& paths, const
             return !folders[a] && folders[b];
         return belowFirst(paths[a], paths[b]);
     });
-    std::vector<std::int64_t> conflicts(paths.size(), -1);
+    Landings landings{std::vector<std::int64_t>(paths.size(), -1), std::vector<std::int64_t>(paths.size(), -1)};
+    std::vector<std::int64_t>& conflicts = landings.conflicts;
+    std::size_t first = 0; // of the entries that land where this one does, the first
     for (std::size_t at = 0; at < order.size(); ++at) {
         const std::size_t file = order[at];
+        // The sort keeps the entries of one landing in their order.
+        if (at > 0 && folders[order[at - 1]] == folders[file] && paths[order[at - 1]] == paths[file])
+            landings.duplicateOf[file] = static_cast<std::int64_t>(first);
+        else
+            first = file;
         if (folders[file])
             continue;
         // Past other files of the same path (duplicates, told apart) to what follows.
@@ -476,7 +495,7 @@ std::vector<std::int64_t> pathConflicts(const std::vector<QString>& paths, const
                 conflicts[later] = static_cast<std::int64_t>(std::min(file, order[next]));
         }
     }
-    return conflicts;
+    return landings;
 }
 
 void Checker::checkNames()
@@ -494,9 +513,7 @@ void Checker::checkNames()
         }
         folders[index] = info.isFolder;
     }
-    const std::vector<std::int64_t> conflicts = pathConflicts(paths, folders);
-
-    QHash<QString, QString> landed; // landing path, with a folder's "/" -> the entry that took it first
+    const Landings landings = landingsOf(paths, folders);
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         const EntryFacts& info = m_infos[index];
         const QString& name = m_names[index];
@@ -506,16 +523,12 @@ void Checker::checkNames()
             add(Kind::Unsafe, Severity::Problem, name, unsafety(info, name));
             continue;
         }
-        const QString landing = info.isFolder ? QString(paths[index] + QLatin1Char('/')) : paths[index];
-        if (const auto first = landed.constFind(landing); first != landed.constEnd()) {
+        if (const std::int64_t first = landings.duplicateOf[index]; first >= 0)
             add(Kind::Duplicate, Severity::Warning, name,
                 QStringLiteral("lands where %1 does; the library reads the first, other tools may take the last")
-                    .arg(quoted(*first)));
-        } else {
-            landed.insert(landing, name);
-        }
-        if (conflicts[index] >= 0) {
-            const auto earlier = static_cast<std::size_t>(conflicts[index]);
+                    .arg(quoted(m_names[static_cast<std::size_t>(first)])));
+        if (const std::int64_t conflict = landings.conflicts[index]; conflict >= 0) {
+            const auto earlier = static_cast<std::size_t>(conflict);
             // This entry is the folder, or lies below the file; else it is the file.
             const bool needsFolder = info.isFolder || paths[index].size() > paths[earlier].size();
             add(Kind::PathConflict, Severity::Problem, name,
@@ -524,6 +537,15 @@ void Checker::checkNames()
                          needsFolder ? QStringLiteral("file") : QStringLiteral("folder")));
         }
     }
+}
+
+// An entry's name, also before the table of names is made.
+QString Checker::nameOf(std::uint64_t index)
+{
+    if (index < m_names.size())
+        return m_names[index];
+    ZipInput::EntryInfo info;
+    return m_archive.GetEntryInfo(index, info) ? QString::fromStdWString(info.name) : QString();
 }
 
 DocumentRead* Checker::documentOf(std::uint64_t index)
@@ -546,7 +568,7 @@ bool Checker::readEntries()
         const EntryFacts& info = m_infos[index];
         // Only what is read counts: not an overlapping entry, nor one whose method or
         // size keeps it from being read.
-        const bool read = m_overlaps[index] < 0 && info.methodReadable
+        const bool read = !m_overlaps.contains(index) && info.methodReadable
                           && info.size <= detail::mostOutput(info.method, info.compressedSize);
         if (read && info.size > budget - used) {
             const std::uint64_t rest = m_report.entries - index - 1;
@@ -591,7 +613,7 @@ bool Checker::readEntry(std::uint64_t index)
             document->readable = false;
         return true;
     };
-    if (const std::int64_t overlapped = m_overlaps[index]; overlapped >= 0) {
+    if (const std::int64_t overlapped = m_overlaps.value(index, -1); overlapped >= 0) {
         // One finding for all the entries that overlap one entry, however many a
         // zip bomb holds.
         const std::uint64_t others = m_overlapping[overlapped] - 1;
