@@ -208,11 +208,19 @@ void read(zip_t* zip, Shared& shared, bool reports)
     }
 }
 
-// Writes what the readers hand on until they are done, or a worker failed.
+// Writes what the readers hand on until they are done, a worker failed, or the
+// flag stops the extraction: readers that are done no longer look at it, and the
+// queue may still hold many entries.
 void write(Shared& shared)
 {
     HandedOn item;
-    while (shared.handover.take(item)) {
+    for (;;) {
+        if (isCancelled()) {
+            shared.fail();
+            return;
+        }
+        if (!shared.handover.take(item))
+            return;
         std::optional<FileIdentity> identity;
         if (!writeScratchEntry(item.entry, identity)) {
             shared.fail();

@@ -26,7 +26,6 @@ public:
     // libzip's source of the entry; nothing, with the error kept, when it is refused.
     zip_source_t* make(zip_uint64_t index);
     zip_error_t& error() { return m_error; }
-    bool isFrom(const zip_t* from) const { return from == m_from; }
 
 private:
     zip_t* m_into;

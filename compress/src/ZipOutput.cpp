@@ -150,7 +150,21 @@ struct ZipOutput::Archive
     const ZipInput* sourceOwner = nullptr;
     ZipInput::Archive* source = nullptr;
     std::vector<std::pair<std::size_t, zip_uint64_t>> sourceNames;
-    std::deque<detail::StoredEntries> copies; // one for each archive linked, for the sources made
+    // The sources of the copies, one for each archive linked in turn that copies were
+    // made from: each is read when this archive is written, so each must still hold.
+    struct Copies
+    {
+        const ZipInput* owner;
+        ZipInput::Archive* archive;
+        detail::StoredEntries entries;
+
+        Copies(const ZipInput* from, ZipInput::Archive* input, zip_t* into)
+            : owner(from), archive(input), entries(into, input->zip)
+        {
+        }
+        bool holds() const { return owner->m_archive.get() == archive && detail::isUnchanged(archive->file); }
+    };
+    std::deque<Copies> copies;
     QByteArray archiveComment; // as stored in the source
 
     Archive(std::unique_ptr<detail::ArchiveTarget> file, zip_t* opened, QString at)
@@ -168,7 +182,9 @@ struct ZipOutput::Archive
     bool link(const ZipInput& owner, ZipInput::Archive& input);
     bool linkHolds() const
     {
-        return !sourceOwner || (sourceOwner->m_archive.get() == source && detail::isUnchanged(source->file));
+        const bool linked =
+            !sourceOwner || (sourceOwner->m_archive.get() == source && detail::isUnchanged(source->file));
+        return linked && std::all_of(copies.begin(), copies.end(), [](const Copies& from) { return from.holds(); });
     }
     const zip_uint64_t* sourceEntry(const QString& name) const;
     StoredName storedName(const QString& name) const;
@@ -178,6 +194,7 @@ struct ZipOutput::Archive
     bool addFolder(const QString& folderPath, const QString& name);
     bool addCopy(zip_uint64_t index, const QString& name);
     bool takeOver(zip_uint64_t from, zip_int64_t to);
+    bool setTime(zip_int64_t index, const QFileInfo& info);
 
     bool fail()
     {
@@ -266,9 +283,9 @@ bool ZipOutput::Archive::addCopy(zip_uint64_t index, const QString& name)
     zip_stat_init(&stat);
     if (zip_stat_index(source->zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_METHOD))
         return fail();
-    if (copies.empty() || !copies.back().isFrom(source->zip))
-        copies.emplace_back(zip, source->zip);
-    zip_source_t* bytes = copies.back().source(index);
+    if (copies.empty() || copies.back().owner != sourceOwner || copies.back().archive != source)
+        copies.emplace_back(sourceOwner, source, zip);
+    zip_source_t* bytes = copies.back().entries.source(index);
     if (!bytes)
         return fail();
     const StoredName stored = storedName(name);
@@ -305,11 +322,12 @@ bool ZipOutput::Archive::addFile(const QString& filePath, const QString& name)
     if (!bytes)
         return fail();
     const StoredName stored = storedName(name);
-    if (zip_file_add(zip, stored.bytes.constData(), bytes, stored.flags) < 0) {
+    const zip_int64_t added = zip_file_add(zip, stored.bytes.constData(), bytes, stored.flags);
+    if (added < 0) {
         zip_source_free(bytes);
         return fail();
     }
-    return true;
+    return setTime(added, info) || fail();
 }
 
 bool ZipOutput::Archive::addFolder(const QString& folderPath, const QString& name)
@@ -323,10 +341,15 @@ bool ZipOutput::Archive::addFolder(const QString& folderPath, const QString& nam
         return fail();
     if (const zip_uint64_t* from = sourceEntry(name))
         return takeOver(*from, index) || fail();
-    const qint64 modified = info.lastModified().toSecsSinceEpoch();
-    if (zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), static_cast<time_t>(modified), 0) != 0)
-        return fail();
-    return true;
+    return setTime(index, info) || fail();
+}
+
+// libzip would take a file's time as it stands, and write one outside the format's
+// range as a wrong date.
+bool ZipOutput::Archive::setTime(zip_int64_t index, const QFileInfo& info)
+{
+    const auto modified = static_cast<time_t>(info.lastModified().toSecsSinceEpoch());
+    return zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), writableTime(modified), 0) == 0;
 }
 
 ZipOutput::ZipOutput() = default;

@@ -1,5 +1,6 @@
 // The long steps stopped by the calling thread's cancellation flag: each fails as at
 // an error, leaves no partial file, and the same calls work again once it is lowered.
+#include "support/HostProgram.h"
 #include "support/TestSupport.h"
 
 #include <orlabrix/ZipInput.h>
@@ -187,6 +188,56 @@ TEST(CancellationTest, AFlagRaisedMidwayStopsTheStepThere)
     EXPECT_LT(watch.reached, 1.0); // stopped before the end
     EXPECT_EQ(entryNames(sandboxPath(QStringLiteral("."))),
               (QStringList{QStringLiteral("all"), QStringLiteral("files"), QStringLiteral("large.zip")}));
+}
+
+// An archive of many small entries is read by the calling thread alone and written
+// by helper threads from what it hands on: a flag raised once the last entry is read
+// must still stop the writers, which may have most of the entries ahead of them.
+TEST(CancellationTest, AFlagRaisedOnceEverythingIsReadStopsTheWriters)
+{
+    if (underWine())
+        GTEST_SKIP() << "wine takes minutes to create the 20,000 files";
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "TakeAll writes with helper threads only on more than one core";
+    constexpr int count = 20000;
+    constexpr int entrySize = 512; // 10 MB in all: enough for the helpers
+    static const char script[] =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for i in range(int(sys.argv[2])):\n"
+        "        z.writestr(zipfile.ZipInfo('many/%05d.txt' % i, (2024, 1, 1, 0, 0, 0)),\n"
+        "                   (b'%05d ' % i) * (int(sys.argv[3]) // 6) + b'.' * (int(sys.argv[3]) % 6),\n"
+        "                   zipfile.ZIP_DEFLATED)\n";
+    const QString zipPath = sandboxPath(QStringLiteral("many.zip"));
+    QByteArray errors;
+    ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                         {QStringLiteral("-c"), QString::fromLatin1(script), zipPath, QString::number(count),
+                          QString::number(entrySize)},
+                         nullptr, &errors),
+              0)
+        << errors.constData();
+
+    std::atomic<bool> stop{false};
+    const FlagSet set(stop);
+    // The calling thread reports each entry it has read; the last report is 1.
+    ZipOutput::SetProgressObserver(
+        [](void* context, int, double done) {
+            if (done >= 1.0)
+                *static_cast<std::atomic<bool>*>(context) = true;
+        },
+        &stop);
+    const QString folder = sandboxPath(QStringLiteral("many"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ZipInput input;
+    ASSERT_TRUE(input.OpenZipFile(wide(zipPath)));
+    const bool took = input.TakeAll(wide(folder));
+    ZipOutput::SetProgressObserver(nullptr, nullptr);
+    ASSERT_TRUE(stop) << "the flag was never raised";
+    EXPECT_FALSE(took);
+    // What was written before the flag is whole.
+    const QMap<QString, qint64> taken = filesBelow(folder);
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+        ASSERT_EQ(it.value(), entrySize) << qPrintable(it.key()) << " is not whole";
 }
 
 // The flag belongs to the thread that set it: another thread's calls go on.

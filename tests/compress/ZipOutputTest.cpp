@@ -509,30 +509,59 @@ TEST(ZipOutputTest, CopiesTheEntriesOfUntouchedFilesAsStored)
     EXPECT_TRUE(unzipAccepts(zipPath));
 }
 
-// Copies are read while the archive is written: a source closed or changed by then
-// would give other bytes than the ones extracted, so nothing is written.
+// Copies are read while the archive is written: a source closed, opened again or
+// changed by then would give other bytes than the ones extracted, so nothing is
+// written. That holds for a source linked before the last one as much as for the last.
 TEST(ZipOutputTest, ASourceClosedOrChangedBeforeClosingLeavesNoArchive)
 {
-    const QString source = fastDeflatedArchive(sandboxPath(QStringLiteral("source.zip")),
-                                               {{QStringLiteral("kept.txt"), text(50000)}});
-    for (const bool change : {false, true}) {
-        SCOPED_TRACE(change ? "changed" : "closed");
-        const QString folder = sandboxPath(change ? QStringLiteral("changed") : QStringLiteral("closed"));
+    enum Change { Closed, Reopened, Appended };
+    struct Case
+    {
+        const char* name;
+        Change change; // to the source, after the puts
+        bool relinked; // another source is linked after the copies from the first
+    };
+    const Case cases[] = {
+        {"closed", Closed, false},
+        {"reopened", Reopened, false},
+        {"changed", Appended, false},
+        {"closed-before-another", Closed, true},
+        {"reopened-before-another", Reopened, true},
+        {"changed-before-another", Appended, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString source = fastDeflatedArchive(sandboxPath(name + QStringLiteral("-source.zip")),
+                                                   {{QStringLiteral("kept.txt"), text(50000)}});
+        const QString other = fastDeflatedArchive(sandboxPath(name + QStringLiteral("-other.zip")),
+                                                  {{QStringLiteral("other.txt"), text(40000)}});
+        const QString folder = sandboxPath(name);
         ASSERT_TRUE(QDir().mkpath(folder));
         ZipInput input;
         ASSERT_TRUE(input.OpenZipFile(wide(source)));
         ASSERT_TRUE(input.TakeAll(wide(folder)));
+        ZipInput otherInput;
+        ASSERT_TRUE(otherInput.OpenZipFile(wide(other)));
+        ASSERT_TRUE(otherInput.TakeAll(wide(folder)));
         const QString zipPath = folder + QStringLiteral(".zip");
         ZipOutput output;
         ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
         ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
         EXPECT_TRUE(output.PutFileEntry(wide(folder + QStringLiteral("/kept.txt")), L"kept.txt"));
-        if (change) {
+        if (c.relinked) {
+            ASSERT_TRUE(output.CopyUnchangedEntriesFrom(otherInput));
+            EXPECT_TRUE(output.PutFileEntry(wide(folder + QStringLiteral("/other.txt")), L"other.txt"));
+        }
+        if (c.change == Appended) {
             QFile file(source);
             ASSERT_TRUE(file.open(QIODevice::Append));
             file.write("appended");
         } else {
             input.CloseZipFile();
+            if (c.change == Reopened) {
+                ASSERT_TRUE(input.OpenZipFile(wide(source)));
+            }
         }
         output.CloseZipFile();
         EXPECT_FALSE(output.IsComplete());

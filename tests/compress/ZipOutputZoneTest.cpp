@@ -204,6 +204,67 @@ TEST(ZipOutputZoneTest, ACommentThatCannotBeCarriedRefusesTheLink)
     }
 }
 
+// A file or folder put from disk whose time the format cannot hold gets the nearest
+// time it can, in local time as every entry time is; one inside the range, even by
+// minutes of local time, keeps its own.
+TEST(ZipOutputZoneTest, TimesOfPutFilesAndFoldersOutsideTheFormatAreClamped)
+{
+    ORLABRIX_SKIP_ON_WINDOWS(zoneIsNotTz);
+    struct Case
+    {
+        const char* name; // a folder when it ends in "/"
+        QDateTime modified;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"old.txt", QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC), "1980-01-01 00:00:00"},
+        {"old/", QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC), "1980-01-01 00:00:00"},
+        {"older.txt", QDateTime(QDate(1960, 6, 1), QTime(0, 0), Qt::UTC), "1980-01-01 00:00:00"},
+        {"future.txt", QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC), "2107-12-31 23:59:58"},
+        {"future/", QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC), "2107-12-31 23:59:58"},
+        // 1979 in UTC, 1980 here.
+        {"first-hour.txt", QDateTime(QDate(1980, 1, 1), QTime(0, 30), Qt::LocalTime), "1980-01-01 00:30:00"},
+        {"last-hour/", QDateTime(QDate(2107, 12, 31), QTime(23, 30), Qt::LocalTime), "2107-12-31 23:30:00"},
+        {"now.txt", QDateTime(QDate(2024, 1, 31), QTime(12, 0, 58), Qt::LocalTime), "2024-01-31 12:00:58"},
+    };
+    const QString work = sandboxPath(QStringLiteral("times"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString zipPath = sandboxPath(QStringLiteral("times.zip"));
+    ZipOutput output;
+    ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+    for (const Case& c : cases) {
+        QString name = QString::fromLatin1(c.name);
+        const bool folder = name.endsWith(QLatin1Char('/'));
+        if (folder)
+            name.chop(1);
+        const QString path = work + QLatin1Char('/') + name;
+        if (folder)
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            writeFile(path, "content");
+        QByteArray errors;
+        ASSERT_EQ(runProgram(QStringLiteral("touch"),
+                             {QStringLiteral("-m"), QStringLiteral("-d"),
+                              QStringLiteral("@%1").arg(c.modified.toSecsSinceEpoch()), path},
+                             nullptr, &errors),
+                  0)
+            << errors.constData();
+        ASSERT_EQ(QFileInfo(path).lastModified(), c.modified) << c.name;
+        EXPECT_TRUE(folder ? output.PutDirEntry(wide(path), wide(name)) : output.PutFileEntry(wide(path), wide(name)))
+            << c.name;
+    }
+    output.CloseZipFile();
+    ASSERT_TRUE(output.IsComplete());
+
+    const Archive written = readArchive(zipPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        ASSERT_TRUE(written.entries.contains(name));
+        EXPECT_EQ(written.entries.value(name).left(19).toStdString(), std::string(c.stored));
+    }
+}
+
 // An archive that gets no entry still carries the comment.
 TEST(ZipOutputZoneTest, AnArchiveWithoutEntriesKeepsTheComment)
 {

@@ -20,7 +20,10 @@ class ZipInput;
 /// deflated (libzip stores only very small ones that deflating would make bigger);
 /// archives past 4 GiB or 65,535 entries are written in the ZIP64 form. Names are
 /// written as UTF-8 and marked so (a plain ASCII name needs no mark). Paths are
-/// std::wstring, mapped to file names as PathUtils says.
+/// std::wstring, mapped to file names as PathUtils says. An entry's time is written
+/// in local time, and one that the format cannot hold, whether a put file's or
+/// folder's or a carried one, as the nearer of 1980-01-01 00:00:00 and
+/// 2107-12-31 23:59:58 (the earliest and latest it holds).
 ///
 /// The destructor discards an archive that is still open, leaving no file.
 class ORLABRIXCOMPRESS_EXPORT ZipOutput
