@@ -20,11 +20,11 @@ const QByteArray endRecordSignature("PK\x05\x06", 4);
 constexpr int endRecordLength = 22;
 constexpr int endRecordReach = endRecordLength + 65535;
 
-quint64 littleEndian(const QByteArray& bytes, int at, int width)
+quint64 littleEndian(const QByteArray& bytes, qint64 at, int width)
 {
     quint64 value = 0;
     for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(static_cast<decltype(bytes.size())>(at + i)));
     return value;
 }
 
@@ -40,7 +40,7 @@ EndRecord endRecordOf(const ByteReader& read, qint64 size)
     EndRecord record;
     const int reach = static_cast<int>(std::min<qint64>(size, endRecordReach));
     const QByteArray tail = read(size - reach, reach);
-    for (int at = tail.lastIndexOf(endRecordSignature); at >= 0;
+    for (auto at = tail.lastIndexOf(endRecordSignature); at >= 0;
          at = at == 0 ? -1 : tail.lastIndexOf(endRecordSignature, at - 1)) {
         if (at + endRecordLength > tail.size())
             continue;
