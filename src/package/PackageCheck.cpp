@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringView>
 
 #include <algorithm>
 #include <exception>
@@ -40,14 +41,14 @@ struct EntryFacts
 {
     std::uint64_t size = 0;
     std::uint64_t compressedSize = 0;
-    std::int32_t method = 0;
-    std::int32_t encryption = 0;
-    bool legacyName = false;
-    bool isFolder = false;
-    bool isLink = false;
-    bool contained = false;
-    bool sizeKnown = false;
-    bool methodReadable = false;
+    std::uint16_t method = 0;     // 16 bits in the zip format
+    std::uint16_t encryption = 0; // as libzip numbers them, under 0x10000
+    bool legacyName : 1;
+    bool isFolder : 1;
+    bool isLink : 1;
+    bool contained : 1;
+    bool sizeKnown : 1;
+    bool methodReadable : 1;
 };
 
 QString number(std::uint64_t value)
@@ -327,9 +328,17 @@ void Checker::readInfos()
         // The stored bytes only where a finding shows them.
         if (info.legacyName)
             m_legacyNames.insert(index, info.storedName);
-        m_infos[index] = {info.size,      info.compressedSize, info.method,    info.encryption,
-                          info.legacyName, info.isFolder,       info.isLink,    info.contained,
-                          info.sizeKnown,  info.methodReadable};
+        EntryFacts& facts = m_infos[index];
+        facts.size = info.size;
+        facts.compressedSize = info.compressedSize;
+        facts.method = static_cast<std::uint16_t>(info.method);
+        facts.encryption = static_cast<std::uint16_t>(info.encryption);
+        facts.legacyName = info.legacyName;
+        facts.isFolder = info.isFolder;
+        facts.isLink = info.isLink;
+        facts.contained = info.contained;
+        facts.sizeKnown = info.sizeKnown;
+        facts.methodReadable = info.methodReadable;
     }
 }
 
@@ -431,7 +440,7 @@ void Checker::checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reach
 
 // Paths ordered so that whatever lies below a path follows it at once: "/" before
 // every other character, so "a/b/c" comes right after "a/b", before "a/b!".
-bool belowFirst(const QString& a, const QString& b)
+bool belowFirst(QStringView a, QStringView b)
 {
     const auto key = [](QChar c) { return c == QLatin1Char('/') ? 0u : static_cast<unsigned>(c.unicode()) + 1; };
     const auto length = std::min(a.size(), b.size());
@@ -447,18 +456,43 @@ bool belowFirst(const QString& a, const QString& b)
 // update cannot make both.
 struct Landings
 {
-    std::vector<std::int64_t> duplicateOf;
-    std::vector<std::int64_t> conflicts;
+    QHash<std::size_t, std::size_t> duplicateOf; // rare, so not tables of every entry
+    QHash<std::size_t, std::size_t> conflicts;
 };
 
 // Found in one sort, so that deep names cost no more than their length, and with no
 // table of the paths beside it.
-Landings landingsOf(const std::vector<QString>& paths, const std::vector<bool>& folders)
+// Where the entries that would be extracted land, without a folder's "/": the name
+// itself, but for the few names that spell their path otherwise, so that no table of
+// paths stands beside the names.
+class LandingPaths
+{
+public:
+    LandingPaths(const std::vector<QString>& names, const std::vector<bool>& unsafe) : m_names(names), m_unsafe(unsafe)
+    {
+    }
+    void respell(std::size_t index, const QString& path) { m_respelt.insert(index, path); }
+    std::size_t size() const { return m_names.size(); }
+    bool lands(std::size_t index) const { return !m_unsafe[index]; }
+    QStringView operator[](std::size_t index) const
+    {
+        const auto respelt = m_respelt.constFind(index);
+        const QStringView path(respelt == m_respelt.constEnd() ? m_names[index] : *respelt);
+        return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+    }
+
+private:
+    const std::vector<QString>& m_names;
+    const std::vector<bool>& m_unsafe;
+    QHash<std::size_t, QString> m_respelt;
+};
+
+Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
 {
     std::vector<std::size_t> order;
     order.reserve(paths.size());
     for (std::size_t index = 0; index < paths.size(); ++index) {
-        if (!paths[index].isNull())
+        if (paths.lands(index))
             order.push_back(index);
     }
     // Of one path, files first, so that a folder entry of it follows them.
@@ -467,14 +501,14 @@ Landings landingsOf(const std::vector<QString>& paths, const std::vector<bool>& 
             return !folders[a] && folders[b];
         return belowFirst(paths[a], paths[b]);
     });
-    Landings landings{std::vector<std::int64_t>(paths.size(), -1), std::vector<std::int64_t>(paths.size(), -1)};
-    std::vector<std::int64_t>& conflicts = landings.conflicts;
+    Landings landings;
+    QHash<std::size_t, std::size_t>& conflicts = landings.conflicts;
     std::size_t first = 0; // of the entries that land where this one does, the first
     for (std::size_t at = 0; at < order.size(); ++at) {
         const std::size_t file = order[at];
         // The sort keeps the entries of one landing in their order.
         if (at > 0 && folders[order[at - 1]] == folders[file] && paths[order[at - 1]] == paths[file])
-            landings.duplicateOf[file] = static_cast<std::int64_t>(first);
+            landings.duplicateOf.insert(file, first);
         else
             first = file;
         if (folders[file])
@@ -485,14 +519,14 @@ Landings landingsOf(const std::vector<QString>& paths, const std::vector<bool>& 
             ++next;
         if (next == order.size())
             continue;
-        const QString& other = paths[order[next]];
+        const QStringView other = paths[order[next]];
         const bool clash = other == paths[file]
                            || (other.size() > paths[file].size() && other.startsWith(paths[file])
                                && other.at(paths[file].size()) == QLatin1Char('/'));
         if (clash) {
             const std::size_t later = std::max(file, order[next]);
-            if (conflicts[later] < 0)
-                conflicts[later] = static_cast<std::int64_t>(std::min(file, order[next]));
+            if (!conflicts.contains(later))
+                conflicts.insert(later, std::min(file, order[next]));
         }
     }
     return landings;
@@ -500,16 +534,17 @@ Landings landingsOf(const std::vector<QString>& paths, const std::vector<bool>& 
 
 void Checker::checkNames()
 {
-    // Where the entries that would be extracted land, without a folder's "/".
-    std::vector<QString> paths(m_report.entries);
+    LandingPaths paths(m_names, m_unsafe);
     std::vector<bool> folders(m_report.entries, false);
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         const EntryFacts& info = m_infos[index];
-        m_unsafe[index] = !unsafety(info, m_names[index]).isEmpty();
+        const QString& name = m_names[index];
+        m_unsafe[index] = !unsafety(info, name).isEmpty();
         if (!m_unsafe[index]) {
-            paths[index] = detail::landingPath(m_names[index]); // shares the name where they agree
-            if (paths[index].endsWith(QLatin1Char('/')))
-                paths[index].chop(1);
+            // The name itself, not a copy, where it is its path.
+            const QString landing = detail::landingPath(name);
+            if (landing.constData() != name.constData())
+                paths.respell(index, landing);
         }
         folders[index] = info.isFolder;
     }
@@ -523,12 +558,12 @@ void Checker::checkNames()
             add(Kind::Unsafe, Severity::Problem, name, unsafety(info, name));
             continue;
         }
-        if (const std::int64_t first = landings.duplicateOf[index]; first >= 0)
+        if (const auto first = landings.duplicateOf.constFind(index); first != landings.duplicateOf.constEnd())
             add(Kind::Duplicate, Severity::Warning, name,
                 QStringLiteral("lands where %1 does; the library reads the first, other tools may take the last")
-                    .arg(quoted(m_names[static_cast<std::size_t>(first)])));
-        if (const std::int64_t conflict = landings.conflicts[index]; conflict >= 0) {
-            const auto earlier = static_cast<std::size_t>(conflict);
+                    .arg(quoted(m_names[*first])));
+        if (const auto conflict = landings.conflicts.constFind(index); conflict != landings.conflicts.constEnd()) {
+            const std::size_t earlier = *conflict;
             // This entry is the folder, or lies below the file; else it is the file.
             const bool needsFolder = info.isFolder || paths[index].size() > paths[earlier].size();
             add(Kind::PathConflict, Severity::Problem, name,

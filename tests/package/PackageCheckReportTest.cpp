@@ -60,6 +60,18 @@ bool pythonRejects(const QString& path)
            != 0;
 }
 
+// A package at path written by Python's zipfile as z, with a script of its own
+// (sys.argv[1] is the path): the names of hundreds of entries would not fit a Windows
+// command line.
+bool writeByScript(const QString& path, const QString& script)
+{
+    return runProgram(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n") + script,
+                       path})
+           == 0;
+}
+
 } // namespace
 
 // Each fault gives a finding of its kind on the right entry, with the right weight;
@@ -380,10 +392,9 @@ TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
         package({{QStringLiteral("Data/one.bin"), data}, {editorVersionEntry, editor}, {familyParametersEntry, family}});
     const std::uint64_t beforeDocuments = static_cast<std::uint64_t>(data.size());
     const std::uint64_t all = beforeDocuments + static_cast<std::uint64_t>(editor.size() + family.size());
-    QVector<ZipEntry> many;
-    for (int i = 0; i < 300; ++i)
-        many.append({QStringLiteral("Data/%1.txt").arg(i), "x"});
-    const QString manyEntries = package(many);
+    const QString manyEntries = sandboxRoot() + QStringLiteral("/many.zip");
+    ASSERT_TRUE(writeByScript(manyEntries, QStringLiteral("    for i in range(300):\n"
+                                                          "        z.writestr('Data/%d.txt' % i, 'x')\n")));
     const struct
     {
         const char* what;
@@ -432,18 +443,12 @@ TEST_F(PackageTest, CheckSaysWhyTheLayoutCouldNotBeReadAgain)
     // headers, and a last one that disagrees, so that the layout then opens the file
     // a second time.
     const QString path = sandboxRoot() + QStringLiteral("/many.zip");
-    ASSERT_EQ(runProgram(QStringLiteral("python3"),
-                         {QStringLiteral("-c"),
-                          QStringLiteral("import sys, zipfile\n"
-                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                         "    for i in range(300):\n"
-                                         "        z.writestr('a%03d.txt' % i, 'x')\n"
-                                         "    last = z.infolist()[-1].header_offset + 30\n"
-                                         "data = bytearray(open(sys.argv[1], 'rb').read())\n"
-                                         "data[last:last + 4] = b'b299'\n"
-                                         "open(sys.argv[1], 'wb').write(data)\n"),
-                          path}),
-              0);
+    ASSERT_TRUE(writeByScript(path, QStringLiteral("    for i in range(300):\n"
+                                                   "        z.writestr('a%03d.txt' % i, 'x')\n"
+                                                   "    last = z.infolist()[-1].header_offset + 30\n"
+                                                   "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                                   "data[last:last + 4] = b'b299'\n"
+                                                   "open(sys.argv[1], 'wb').write(data)\n")));
     const QByteArray bytes = readFile(path);
     const QString other = sandboxRoot() + QStringLiteral("/other.zip");
     const struct
