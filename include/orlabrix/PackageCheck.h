@@ -55,7 +55,8 @@ namespace orlabrix {
 /// the method, so such a package is "a damaged zip archive". The archive is closed
 /// while its layout is read and opened again after, so that libzip holds one
 /// central directory at a time: a package of 1,000,000 tiny entries is checked in
-/// about 540 bytes an entry, less than half of it the check's own.
+/// about 510 bytes an entry at the peak (the whole process), a third of it the
+/// check's own.
 class ORLABRIXTOOLS_EXPORT PackageCheck
 {
 public:
