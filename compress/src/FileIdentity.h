@@ -13,6 +13,8 @@ namespace orlabrix::detail {
 // file number) and its size and times. The change time moves on every write,
 // rename or change of the other times, and no program can set it back, so a file
 // whose identity is unchanged still holds the bytes it held.
+//
+// Built into both libraries, the archive component's and the package operations'.
 struct FileIdentity
 {
     quint64 device = 0;
@@ -21,10 +23,11 @@ struct FileIdentity
     qint64 modified = 0; // nanoseconds, as the platform counts them
     qint64 changed = 0;
 
+    // The same file, whatever its state.
+    bool isSameFile(const FileIdentity& other) const { return device == other.device && file == other.file; }
     bool operator==(const FileIdentity& other) const
     {
-        return device == other.device && file == other.file && size == other.size && modified == other.modified
-               && changed == other.changed;
+        return isSameFile(other) && size == other.size && modified == other.modified && changed == other.changed;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
@@ -32,6 +35,9 @@ struct FileIdentity
 // The identity of the regular file at path; a link is not followed. Nothing when
 // nothing is there, or it is not a regular file.
 std::optional<FileIdentity> fileIdentity(const QString& path);
+
+// The same for a file open as handle: a file descriptor, on Windows a HANDLE.
+std::optional<FileIdentity> fileIdentityOfHandle(qintptr handle);
 
 } // namespace orlabrix::detail
 

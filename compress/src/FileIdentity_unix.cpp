@@ -1,14 +1,12 @@
-#include "ArchiveFile.h"
+// stat() of a file beyond 2 GiB fails on 32-bit systems without it.
+#define _FILE_OFFSET_BITS 64
+
 #include "FileIdentity.h"
 
 #include <QFile>
 #include <QString>
 
-#include <cerrno>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orlabrix::detail {
 
@@ -38,27 +36,12 @@ std::optional<FileIdentity> fileIdentity(const QString& path)
     return identityOf(status);
 }
 
-std::optional<FileIdentity> fileIdentity(FILE* handle)
+std::optional<FileIdentity> fileIdentityOfHandle(qintptr handle)
 {
     struct stat status;
-    if (::fstat(::fileno(handle), &status) != 0)
+    if (::fstat(static_cast<int>(handle), &status) != 0)
         return std::nullopt;
     return identityOf(status);
-}
-
-FILE* openForReading(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return nullptr;
-    FILE* handle = ::fdopen(fd, "rb");
-    if (!handle)
-        ::close(fd);
-    return handle;
 }
 
 } // namespace orlabrix::detail

@@ -1,10 +1,7 @@
-#include "ArchiveFile.h"
 #include "FileIdentity.h"
 
 #include <QString>
 
-#include <io.h>
-#include <stdio.h>
 #include <windows.h>
 
 namespace orlabrix::detail {
@@ -33,8 +30,8 @@ std::optional<FileIdentity> identityOf(HANDLE file)
 
 std::optional<FileIdentity> fileIdentity(const QString& path)
 {
-    // Opening for no access at all still gives the file's information; a link is
-    // opened as itself and then refused as one.
+    // Opening for no access at all still gives the file's information and bars no
+    // one; a link is opened as itself and then refused as one.
     const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -45,18 +42,9 @@ std::optional<FileIdentity> fileIdentity(const QString& path)
     return identity;
 }
 
-std::optional<FileIdentity> fileIdentity(FILE* handle)
+std::optional<FileIdentity> fileIdentityOfHandle(qintptr handle)
 {
-    const intptr_t file = _get_osfhandle(_fileno(handle));
-    if (file == -1)
-        return std::nullopt;
-    return identityOf(reinterpret_cast<HANDLE>(file));
-}
-
-FILE* openForReading(const QString& path)
-{
-    // "N": the handle is not inherited by child processes.
-    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rbN");
+    return identityOf(reinterpret_cast<HANDLE>(handle));
 }
 
 } // namespace orlabrix::detail

@@ -4,8 +4,8 @@
 #include "cipher/RegularFile.h"
 
 #include <QByteArray>
-#include <QFileInfo>
-#include <QLatin1Char>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,20 +20,43 @@ bool isRegular(const struct stat& status)
     return S_ISREG(status.st_mode);
 }
 
+OpenFailure failureOf(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return OpenFailure::Missing;
+    case EACCES:
+    case EPERM:
+        return OpenFailure::PermissionDenied;
+    default:
+        return OpenFailure::Other;
+    }
+}
+
 // Without O_NONBLOCK, opening a FIFO waits for a writer. The path may be swapped
 // between a look at it and the open, so the descriptor itself is what is checked.
-int openRegularDescriptor(const QByteArray& name)
+int openRegularDescriptor(const QByteArray& name, OpenFailure& why)
 {
     struct stat status;
     // A first look spares devices and FIFOs the side effects of being opened.
-    if (::stat(name.constData(), &status) != 0 || !isRegular(status))
+    if (::stat(name.constData(), &status) != 0) {
+        why = failureOf(errno);
         return -1;
+    }
+    if (!isRegular(status)) {
+        why = OpenFailure::NotRegular;
+        return -1;
+    }
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        why = failureOf(errno);
         return -1;
+    }
     const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &status) != 0 || !isRegular(status) || flags < 0
-        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const bool known = ::fstat(fd, &status) == 0;
+    if (!known || !isRegular(status) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        why = known && !isRegular(status) ? OpenFailure::NotRegular : OpenFailure::Other;
         ::close(fd);
         return -1;
     }
@@ -42,16 +65,14 @@ int openRegularDescriptor(const QByteArray& name)
 
 } // namespace
 
-bool openRegularFile(QFile& file)
+bool openRegularSystemFile(QFile& file, OpenFailure& why)
 {
-    // Qt's resources live in memory and never wait; some are folders.
-    if (file.fileName().startsWith(QLatin1Char(':')))
-        return QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    const int fd = openRegularDescriptor(QFile::encodeName(file.fileName()));
+    const int fd = openRegularDescriptor(QFile::encodeName(file.fileName()), why);
     if (fd < 0)
         return false;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        why = OpenFailure::Other;
         return false;
     }
     return true;

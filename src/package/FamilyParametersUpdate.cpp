@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -145,6 +144,20 @@ private:
     std::thread m_thread;
 };
 
+UpdateFailure documentFailure(OpenFailure why)
+{
+    switch (why) {
+    case OpenFailure::Missing:
+        return UpdateFailure::DocumentMissing;
+    case OpenFailure::PermissionDenied:
+        return UpdateFailure::PermissionDenied;
+    case OpenFailure::NotRegular:
+        return UpdateFailure::DocumentNotRegularFile;
+    default:
+        return UpdateFailure::Other;
+    }
+}
+
 // Opens the new document as a regular file, or says why it cannot be used.
 bool openDocument(QFile& document, UpdateReport& report)
 {
@@ -153,13 +166,9 @@ bool openDocument(QFile& document, UpdateReport& report)
         problemWithFile(path, UpdateFailure::DocumentMissing, UpdateFailure::DocumentNotRegularFile);
     if (problem != UpdateFailure::None)
         return refuse(report, problem, path);
-    if (!openRegularFile(document)) {
-        const int error = errno;
-        const UpdateFailure now =
-            problemWithFile(path, UpdateFailure::DocumentMissing, UpdateFailure::DocumentNotRegularFile);
-        return refuse(report, now == UpdateFailure::None ? failureOfError(error, UpdateFailure::DocumentMissing) : now,
-                      path);
-    }
+    OpenFailure why = OpenFailure::None;
+    if (!openRegularFile(document, &why))
+        return refuse(report, documentFailure(why), path);
     // What the system says of its size may be short (it is read to its end later),
     // never long.
     if (static_cast<std::uint64_t>(document.size()) > documentSizeLimit)

@@ -3,6 +3,8 @@
 
 #include "package/FileReplacement.h"
 
+#include "FileIdentity.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,7 +21,11 @@ namespace orlabrix::detail {
 struct LockedFile
 {
     int fd = -1;
-    struct stat read = {}; // the file as it was once locked
+    FileIdentity read; // the file as it was once locked
+    // Its owner and permission bits then, which the new version takes.
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
 };
 
 void LockedFileRelease::operator()(LockedFile* file) const
@@ -48,29 +54,6 @@ bool syncRetrying(int fd)
         result = ::fsync(fd);
     } while (result != 0 && errno == EINTR);
     return result == 0;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool sameTime(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The same file with the same content: the change time moves with every write and
-// no program can set it back.
-bool sameState(const struct stat& a, const struct stat& b)
-{
-    return sameFile(a, b) && a.st_size == b.st_size && sameTime(a.st_mtim, b.st_mtim)
-           && sameTime(a.st_ctim, b.st_ctim);
-}
-
-bool statOf(const QByteArray& path, struct stat& status)
-{
-    return ::lstat(path.constData(), &status) == 0;
 }
 
 // An exclusive lock on the open file, waiting for it. Where the file system has no
@@ -148,13 +131,18 @@ std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, U
             return nullptr;
         }
         lockExclusively(locked->fd);
-        struct stat there;
-        if (!statOf(name, there) || !sameFile(there, opened))
-            continue;
-        if (::fstat(locked->fd, &locked->read) != 0) {
+        const std::optional<FileIdentity> there = fileIdentity(target);
+        const std::optional<FileIdentity> held = fileIdentityOfHandle(locked->fd);
+        if (!held || ::fstat(locked->fd, &opened) != 0) {
             refuse(report, failureOfError(errno, UpdateFailure::PackageMissing), target);
             return nullptr;
         }
+        if (!there || !there->isSameFile(*held))
+            continue;
+        locked->read = *held;
+        locked->owner = opened.st_uid;
+        locked->group = opened.st_gid;
+        locked->mode = opened.st_mode & 07777;
         return locked;
     }
     refuse(report, UpdateFailure::PackageChanged, target);
@@ -163,8 +151,8 @@ std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, U
 
 bool isUnchanged(const LockedFile& locked, const QString& target)
 {
-    struct stat there;
-    return statOf(QFile::encodeName(target), there) && sameState(there, locked.read);
+    const std::optional<FileIdentity> there = fileIdentity(target);
+    return there && *there == locked.read;
 }
 
 QByteArray bytesOf(const LockedFile& locked, qint64 offset, int bytes)
@@ -185,8 +173,8 @@ QByteArray bytesOf(const LockedFile& locked, qint64 offset, int bytes)
 
 qint64 sizeOf(const LockedFile& locked)
 {
-    struct stat status;
-    return ::fstat(locked.fd, &status) == 0 ? static_cast<qint64>(status.st_size) : 0;
+    const std::optional<FileIdentity> held = fileIdentityOfHandle(locked.fd);
+    return held ? held->size : 0;
 }
 
 bool replaceFileDurably(const QString& temporary, const QString& target, LockedFile& locked,
@@ -198,14 +186,14 @@ bool replaceFileDurably(const QString& temporary, const QString& target, LockedF
     const int fd = openRetrying(from, O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
         return refuse(report, failureOfError(errno, UpdateFailure::Other), temporary);
-    struct stat written;
-    bool ready = ::fstat(fd, &written) == 0;
+    const std::optional<FileIdentity> written = fileIdentityOfHandle(fd);
+    bool ready = written.has_value();
     // The new file was private until now; it takes the old one's mode (and owner,
     // where the process may set it: only a privileged one can give a file away)
     // just before it takes its place, and the flush takes these with the bytes.
     if (ready) {
-        (void)!::fchown(fd, locked.read.st_uid, locked.read.st_gid);
-        ready = ::fchmod(fd, locked.read.st_mode & 07777) == 0;
+        (void)!::fchown(fd, locked.owner, locked.group);
+        ready = ::fchmod(fd, locked.mode) == 0;
     }
     // A failure here is the disk's or the file system's: it names the folder.
     const QString folder = QFileInfo(target).absolutePath();
@@ -225,16 +213,17 @@ bool replaceFileDurably(const QString& temporary, const QString& target, LockedF
         // It must be the file that was read, with the content that was read (the
         // exchange itself moved its change time, so size and modification time
         // stand for that).
-        struct stat taken;
-        struct stat now;
-        const bool asRead = statOf(from, taken) && ::fstat(locked.fd, &now) == 0 && sameFile(taken, locked.read)
-                            && now.st_size == locked.read.st_size && sameTime(now.st_mtim, locked.read.st_mtim);
+        const std::optional<FileIdentity> taken = fileIdentity(temporary);
+        const std::optional<FileIdentity> now = fileIdentityOfHandle(locked.fd);
+        const bool asRead = taken && now && taken->isSameFile(locked.read) && now->size == locked.read.size
+                            && now->modified == locked.read.modified;
         if (!asRead) {
             // The other writer's file goes back to the path, the new version back to
             // the temporary name, to be removed; should a third writer have put its
             // file under either name meanwhile, that file stays.
-            struct stat back;
-            if (!exchange(from, to) || !statOf(from, back) || !sameFile(back, written))
+            const bool swappedBack = exchange(from, to);
+            const std::optional<FileIdentity> back = fileIdentity(temporary);
+            if (!swappedBack || !back || !back->isSameFile(*written))
                 keepTemporary = true;
             flushFolderOf(target);
             return refuse(report, UpdateFailure::PackageChanged, target);
@@ -244,14 +233,18 @@ bool replaceFileDurably(const QString& temporary, const QString& target, LockedF
         flushFolderOf(target);
         return true;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), moveFailureSubject(errno, target));
+    const int exchangeError = errno;
+    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP)
+        return refuse(report, failureOfError(exchangeError, UpdateFailure::Other),
+                      moveFailureSubject(exchangeError, target));
 
     // This file system cannot exchange: the last look, then one replacing move.
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);
-    if (::rename(from.constData(), to.constData()) != 0)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), moveFailureSubject(errno, target));
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        return refuse(report, failureOfError(error, UpdateFailure::Other), moveFailureSubject(error, target));
+    }
     flushFolderOf(target);
     return true;
 }

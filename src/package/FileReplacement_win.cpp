@@ -1,18 +1,18 @@
 #include "package/FileReplacement.h"
 
+#include "FileIdentity.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <windows.h>
-
 
 namespace orlabrix::detail {
 
 struct LockedFile
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
-    BY_HANDLE_FILE_INFORMATION read = {}; // the file as it was once locked
-    LARGE_INTEGER changed = {};
+    FileIdentity read; // the file as it was once locked
 };
 
 namespace {
@@ -25,29 +25,6 @@ constexpr DWORD lockOffsetHigh = 0x7fffffffu;
 const wchar_t* native(const QString& path)
 {
     return reinterpret_cast<const wchar_t*>(path.utf16());
-}
-
-bool stateOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& information, LARGE_INTEGER& changed)
-{
-    FILE_BASIC_INFO basic;
-    if (!GetFileInformationByHandle(file, &information)
-        || !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
-        return false;
-    changed = basic.ChangeTime;
-    return true;
-}
-
-bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
-{
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
-           && a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// Opened for no access at all, which gives the file's information and bars no one.
-HANDLE openForInformation(const QString& path)
-{
-    return CreateFileW(native(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 } // namespace
@@ -88,18 +65,14 @@ std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, U
         // Where the file system has no locks, the update goes on without: the state
         // check still holds against every writer.
         (void)LockFileEx(locked->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
-        BY_HANDLE_FILE_INFORMATION there;
-        LARGE_INTEGER changed;
-        const HANDLE now = openForInformation(target);
-        const bool same = now != INVALID_HANDLE_VALUE && stateOf(now, there, changed);
-        if (now != INVALID_HANDLE_VALUE)
-            CloseHandle(now);
-        if (!stateOf(locked->handle, locked->read, locked->changed)
-            || (locked->read.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        const std::optional<FileIdentity> there = fileIdentity(target);
+        const std::optional<FileIdentity> held = fileIdentityOfHandle(reinterpret_cast<qintptr>(locked->handle));
+        if (!held) {
             refuse(report, UpdateFailure::NotARegularFile, target);
             return nullptr;
         }
-        if (same && sameFile(there, locked->read))
+        locked->read = *held;
+        if (there && there->isSameFile(*held))
             return locked;
     }
     refuse(report, UpdateFailure::PackageChanged, target);
@@ -108,18 +81,8 @@ std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, U
 
 bool isUnchanged(const LockedFile& locked, const QString& target)
 {
-    const HANDLE now = openForInformation(target);
-    if (now == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION there;
-    LARGE_INTEGER changed;
-    const bool known = stateOf(now, there, changed);
-    CloseHandle(now);
-    return known && sameFile(there, locked.read) && there.nFileSizeHigh == locked.read.nFileSizeHigh
-           && there.nFileSizeLow == locked.read.nFileSizeLow
-           && there.ftLastWriteTime.dwLowDateTime == locked.read.ftLastWriteTime.dwLowDateTime
-           && there.ftLastWriteTime.dwHighDateTime == locked.read.ftLastWriteTime.dwHighDateTime
-           && changed.QuadPart == locked.changed.QuadPart;
+    const std::optional<FileIdentity> there = fileIdentity(target);
+    return there && *there == locked.read;
 }
 
 QByteArray bytesOf(const LockedFile& locked, qint64 offset, int bytes)
@@ -152,10 +115,13 @@ bool replaceFileDurably(const QString& temporary, const QString& target, LockedF
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::Other), temporary);
+    // Whichever failed first says why: the flush, else the close.
     const bool flushed = FlushFileBuffers(file) != 0;
-    const DWORD flushError = GetLastError();
-    if (!CloseHandle(file) || !flushed)
-        return refuse(report, failureOfWindowsError(flushError, UpdateFailure::Other), temporary);
+    const DWORD flushError = flushed ? ERROR_SUCCESS : GetLastError();
+    const bool closed = CloseHandle(file) != 0;
+    if (!flushed || !closed)
+        return refuse(report, failureOfWindowsError(flushed ? GetLastError() : flushError, UpdateFailure::Other),
+                      temporary);
     // The last look; a change in the moment between it and the move is not seen.
     if (!isUnchanged(locked, target))
         return refuse(report, UpdateFailure::PackageChanged, target);

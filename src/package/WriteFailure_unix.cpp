@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,9 +15,12 @@ namespace orlabrix::detail {
 
 UpdateFailure writeFailureIn(const QString& folder, qint64 needed)
 {
+    // Linux takes a limit beyond the largest file offset as a negative one, which no
+    // write stays within.
     struct rlimit limit;
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        && static_cast<qint64>(limit.rlim_cur) < needed)
+        && (limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<qint64>::max())
+            || static_cast<qint64>(limit.rlim_cur) < needed))
         return UpdateFailure::FileSizeLimit;
     struct statvfs room;
     if (::statvfs(QFile::encodeName(folder).constData(), &room) != 0)

@@ -50,9 +50,12 @@ TEST(CommandLine, VersionIsTheProjectVersion)
 // the version and runs nothing, unless a help is asked for too.
 TEST(CommandLine, ItsOwnOptionsMayStandBeforeTheCommand)
 {
-    const QByteArray version = runCli({QStringLiteral("--version")}).output;
-    const QByteArray categoryHelp = runCli({QStringLiteral("category"), QStringLiteral("--help")}).output;
-    ASSERT_TRUE(version.startsWith("orlabrix ")) << version.constData();
+    const CliRun versionRun = runCli({QStringLiteral("--version")});
+    const CliRun categoryHelpRun = runCli({QStringLiteral("category"), QStringLiteral("--help")});
+    const QByteArray version = versionRun.output;
+    const QByteArray categoryHelp = categoryHelpRun.output;
+    ASSERT_TRUE(version.startsWith("orlabrix ")) << version.constData() << qPrintable(versionRun.ending);
+    ASSERT_EQ(categoryHelpRun.exitCode, 0) << qPrintable(categoryHelpRun.ending);
     const struct
     {
         QStringList arguments;

@@ -281,6 +281,28 @@ TEST_F(ReadSignal, AFileSizeLimitFailsTheReadCleanly)
     }
 }
 
+// Linux takes a file size limit beyond the largest file offset (2^63 and up, short of
+// none) as a negative one, which no write stays within: no byte may be written.
+TEST_F(ReadSignal, AFileSizeLimitBeyondEveryOffsetIsNamed)
+{
+    ORLABRIX_REQUIRE_PROGRAM("prlimit");
+    const QString path = package({{familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/></f>"}});
+    ASSERT_FALSE(HasFailure());
+    QByteArray output;
+    QByteArray errors;
+    // Through pipes: under that limit not even a file of the command's output could be written.
+    EXPECT_EQ(runProgram(QStringLiteral("prlimit"),
+                         {QStringLiteral("--fsize=9223372036854775808:"), QStringLiteral(ORLABRIX_CLI_PATH),
+                          QStringLiteral("family-xml"), path},
+                         &output, &errors),
+              1);
+    EXPECT_EQ(output, QByteArray());
+    EXPECT_TRUE(errors.endsWith(" bytes, more than the 0 bytes that the file size limit (ulimit -f) lets a file have\n")
+                && errors.count('\n') == 1)
+        << errors.constData();
+    expectNoTemporaryFolder(programData());
+}
+
 // A package in a folder that the user may not enter is "permission denied", never
 // missing, to the update and to the reading commands; a folder that not even root may
 // change is "read-only".

@@ -1,6 +1,8 @@
-// The update's last step on Windows is one MoveFileEx over the package. A package that
-// another handle holds open without delete sharing cannot be replaced: the update
-// fails, and the package is as it was, with nothing left beside it.
+// Files that another handle holds open. The update's last step on Windows is one
+// MoveFileEx over the package: a package held without delete sharing cannot be
+// replaced, so the update fails, and the package is as it was, with nothing left
+// beside it. A document held without read sharing cannot be read, and the update
+// says so of the document.
 #include "PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -10,6 +12,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <string>
 
 using namespace orlabrix;
@@ -50,5 +53,27 @@ TEST_F(PackageTest, APackageHeldWithoutDeleteSharingIsNotReplaced)
 
     // Let go, the same update goes through.
     EXPECT_TRUE(KraZipUtils::UpdateFamilyParameterXml(wide(path), wide(document)));
+    EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(path)), newDocument.toStdString());
+}
+
+TEST_F(PackageTest, ADocumentHeldWithoutReadSharingIsNamed)
+{
+    const QString path = package({{familyParametersEntry, "<family/>"}, {QStringLiteral("a.txt"), "a"}});
+    const QByteArray before = readFile(path);
+    const QStringList around = entryNames(QFileInfo(path).absolutePath());
+    const QString document = documentFile();
+    const HANDLE held = openShared(document, 0);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    KraZipUtils::UpdateReport report;
+    // What an earlier call left in errno is no reason of this one's.
+    errno = ENOENT;
+    EXPECT_FALSE(KraZipUtils::UpdateFamilyParameterXml(wide(path), wide(document), report));
+    CloseHandle(held);
+    EXPECT_STREQ(KraZipUtils::UpdateFailureCode(report.failure), "permission_denied");
+    EXPECT_EQ(qt(report.subject), document);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(entryNames(QFileInfo(path).absolutePath()), around);
+
+    EXPECT_TRUE(KraZipUtils::UpdateFamilyParameterXml(wide(path), wide(document), report));
     EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(path)), newDocument.toStdString());
 }

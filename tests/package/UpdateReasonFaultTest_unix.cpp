@@ -14,8 +14,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -392,6 +394,30 @@ TEST_F(UpdateFault, FileSizeLimitIsNamed)
     }
 }
 
+// Linux takes a file size limit beyond the largest file offset (2^63 and up, short of
+// none) as a negative one, which no write stays within: it is named as the limit.
+TEST_F(UpdateFault, AFileSizeLimitBeyondEveryOffsetIsNamed)
+{
+    const Scene at = makeScene(20, 0.2);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(restore(at));
+    struct rlimit limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY)
+        GTEST_SKIP() << "the hard file size limit is set";
+    const Picture before = pictureOf(at.package);
+    // In this process: a child's output file could not be written either. The write
+    // fails with EFBIG rather than SIGXFSZ ending the process.
+    const struct rlimit beyond = {rlim_t(1) << 63, limit.rlim_max};
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &beyond), 0);
+    const std::string report = reportOf(at.package, at.document);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, signalBefore);
+    EXPECT_EQ(report, said("file_size_limit", at.folder));
+    expectUnchanged(at.package, before);
+}
+
 // A package whose path is 4,085 characters long: the work folder's path beside it
 // would be longer than the system takes.
 TEST_F(UpdateFault, PathTooLongIsNamed)
@@ -610,6 +636,35 @@ TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
                 }
             }
         }
+    }
+    ::umask(umaskBefore);
+}
+
+// A umask that takes the owner's own bits (0277 and up) still leaves the work folder
+// open to its owner, and to no one else. As root, whom no mode stops, the update
+// goes through and the folder's mode is what shows.
+TEST_F(UpdateFault, AUmaskThatTakesTheOwnersBitsLeavesTheWorkFolderTheOwners)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, whom the modes that such a umask gives its other files do not stop";
+    const auto [at, last] = flushScene();
+    ASSERT_GT(last, 1) << "the new package's flush was not found";
+    const mode_t umaskBefore = ::umask(0);
+    for (const mode_t mask : {mode_t(0277), mode_t(0477), mode_t(0777)}) {
+        SCOPED_TRACE(QStringLiteral("umask %1").arg(mask, 4, 8, QLatin1Char('0')).toStdString());
+        ASSERT_TRUE(restore(at));
+        ::umask(mask);
+        PausedChild child(reportCommand(at.package, at.document), at.package, "pause-flush", 1);
+        ::umask(0);
+        ASSERT_TRUE(child.stopped()) << child.output().constData();
+        const QStringList work = bracedUuidNames(at.folder);
+        ASSERT_EQ(work.size(), 1) << qPrintable(entryNames(at.folder).join(QLatin1Char(' ')));
+        EXPECT_EQ(permissionsOf(at.folder + QLatin1Char('/') + work.first()).toStdString(), "700");
+        child.resume();
+        EXPECT_EQ(child.wait(), 0) << child.output().constData();
+        EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+        EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
     }
     ::umask(umaskBefore);
 }
