@@ -341,6 +341,12 @@ Result checkMany(const QStringList& given, int jobs, bool json)
         for (std::size_t index = next++; index < total && !stop; index = next++) {
             const auto keepGoing = [&](std::uint64_t, std::uint64_t) { return !stop.load(); };
             Shown shown = show(packages[index], PackageCheck::Check(packages[index].toStdWString(), keepGoing));
+            // Only what is printed waits for the packages before it.
+            QByteArray().swap(shown.text);
+            if (json)
+                QByteArray().swap(shown.brief);
+            else
+                shown.json = QJsonObject();
             const std::lock_guard<std::mutex> guard(lock);
             done[index] = std::move(shown);
             ready.notify_all();
@@ -458,14 +464,17 @@ CommandList checkCommands()
              "not read; \"conflict\", a file "
              "entry where another needs a folder, or the other way round (\"a/b\" and \"a/b/\"). Warnings: "
              "\"legacy-name\", a name stored without the UTF-8 mark in a legacy code page; \"duplicate\", an "
-             "entry that lands where an earlier one does; \"extra-bytes\", bytes before the first entry or "
-             "between entries (a self-extracting stub, data put in front, a gap); \"expands\", an entry that "
+             "entry that lands where an earlier one does; \"extra-bytes\", bytes before the first entry, "
+             "between entries or before the central directory (a self-extracting stub, a gap); \"expands\", an entry that "
              "expands more than deflate can (1,032 times). Then \"document: NAME: STATE\" for both documents "
              "(well-formed, missing, unreadable, not well-formed, with the reason), \"category: GUID\" (or none) "
              "and the three app-info lines, and last one verdict line: \"ok: 'PKG': N entries checked, no "
              "problem\" or \"problem: 'PKG': N problems\", either followed by the number of warnings. A "
              "document that is not well-formed, without a category GUID or without any application info is a "
-             "problem too. A large package shows its progress on standard error when that is a terminal.\n\n"
+             "problem too. A file that libzip cannot open as a zip archive gets the verdict line alone: \"problem: "
+             "'PKG' is not a zip archive\", \"... is a damaged zip archive\", or \"... has N bytes before its zip "
+             "archive that the archive's offsets leave out\" (data put in front without moving them, which unzip "
+             "reads with a warning). A large package shows its progress on standard error when that is a terminal.\n\n"
              "Given several packages, or -r with folders (every *.zip inside, at any depth, and the names "
              "that --glob gives), checks them on several threads (-j, by default as many as the machine has "
              "cores) and prints for each, in the order given and sorted within a folder, its verdict line and "

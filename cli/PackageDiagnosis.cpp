@@ -32,12 +32,6 @@ QString unwritableDataFolder()
     return QString();
 }
 
-bool startsLikeZip(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
-}
-
 } // namespace
 
 QString familyParametersEntry()
@@ -81,12 +75,9 @@ QString unreadableArchive(const QString& path)
     const QString whyNot = unreadablePackage(path);
     if (!whyNot.isEmpty())
         return whyNot;
-    ZipInput archive;
-    if (archive.OpenZipFile(path.toStdWString()))
-        return QString();
-    if (startsLikeZip(path))
-        return QStringLiteral("%1 is a damaged zip archive").arg(quoted(path));
-    return QStringLiteral("%1 is not a zip archive").arg(quoted(path));
+    // The library's own words, as check gives them.
+    const QString problem = QString::fromStdWString(PackageCheck::ArchiveProblem(path.toStdWString()));
+    return problem.isEmpty() ? QString() : quoted(path) + QLatin1Char(' ') + problem;
 }
 
 QString unreadableEntry(const QString& path, const QString& entry)
@@ -121,8 +112,9 @@ QString oversizedDocument(const QString& path, const QString& entry)
         if (!info.sizeKnown)
             return QString();
         if (info.size > PackageCheck::MaxDocumentBytes)
-            return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (256 MiB) that a document may be")
-                .arg(quoted(path), entry, QString::number(info.size), QString::number(PackageCheck::MaxDocumentBytes));
+            return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (%5 MiB) that a document may be")
+                .arg(quoted(path), entry, QString::number(info.size), QString::number(PackageCheck::MaxDocumentBytes),
+                     QString::number(PackageCheck::MaxDocumentBytes >> 20));
         const qint64 limit = fileSizeLimit();
         if (limit >= 0 && info.size > static_cast<std::uint64_t>(limit))
             return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes that the file size limit (ulimit "

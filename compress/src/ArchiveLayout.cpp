@@ -1,11 +1,15 @@
 #include "ArchiveLayout.h"
 
+#include "InputArchive.h"
+#include "Progress.h"
+
 #include <zip.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +25,8 @@ struct ReadRun
     zip_uint64_t length = 0;
 };
 
+using Failure = ZipInput::ArchiveLayout::EnFailure;
+
 struct Recorder
 {
     zip_source_t* inner = nullptr;
@@ -28,8 +34,20 @@ struct Recorder
     zip_uint64_t position = 0;
     zip_uint64_t size = 0;
     std::vector<ReadRun> runs;
+    const std::function<bool()>* keepGoing = nullptr;
+    unsigned long calls = 0;
+    bool stopped = false;
 
-    Recorder() { zip_error_init(&error); }
+    explicit Recorder(const std::function<bool()>& wanted) : keepGoing(&wanted) { zip_error_init(&error); }
+
+    // Whether the caller wants the reading to end: the flag at every read, the
+    // caller's function (which may cost more) at every 256th.
+    bool stop()
+    {
+        if (!stopped && (isCancelled() || (*keepGoing && ++calls % 256 == 0 && !(*keepGoing)())))
+            stopped = true;
+        return stopped;
+    }
     ~Recorder()
     {
         zip_source_free(inner);
@@ -50,6 +68,10 @@ zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_c
         recorder->runs.push_back({0, 0});
         return 0;
     case ZIP_SOURCE_READ: {
+        if (recorder->stop()) {
+            zip_error_set(&recorder->error, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
         const zip_int64_t got = zip_source_read(recorder->inner, data, length);
         if (got > 0) {
             recorder->runs.back().length += static_cast<zip_uint64_t>(got);
@@ -70,6 +92,10 @@ zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_c
     case ZIP_SOURCE_FREE:
         return 0; // the recorder is the caller's
     case ZIP_SOURCE_SEEK: {
+        if (recorder->stop()) {
+            zip_error_set(&recorder->error, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
         const zip_int64_t to =
             zip_source_seek_compute_offset(recorder->position, recorder->size, data, length, &recorder->error);
         if (to < 0 || zip_source_seek(recorder->inner, to, SEEK_SET) < 0)
@@ -96,20 +122,35 @@ struct ArchiveCloser
 };
 using OpenArchive = std::unique_ptr<zip_t, ArchiveCloser>;
 
+// What a failed open of libzip's says of the file opened through recorder.
+Failure failureOf(const Recorder& recorder, int errorCode)
+{
+    if (recorder.stopped)
+        return Failure::EnStopped;
+    return errorCode == ZIP_ER_MEMORY ? Failure::EnOutOfMemory : Failure::EnCannotRead;
+}
+
 // The archive's file opened again, through a recorder, if it is still the file that
-// was opened. The recorder must outlive the archive.
-zip_t* openRecorded(const ArchiveFile& file, Recorder& recorder, int flags, int& errorCode)
+// was opened; else failure says why. The recorder must outlive the archive.
+zip_t* openRecorded(const ArchiveFile& file, Recorder& recorder, int flags, int& errorCode, Failure& failure)
 {
     errorCode = ZIP_ER_OPEN;
+    failure = Failure::EnCannotOpen;
     FILE* handle = openForReading(file.path);
     if (!handle)
         return nullptr;
     const std::optional<FileIdentity> identity = fileIdentity(handle);
+    if (!identity || !(*identity == file.identity)) {
+        std::fclose(handle);
+        failure = identity ? Failure::EnChanged : Failure::EnCannotRead;
+        return nullptr;
+    }
     zip_error_t error;
     zip_error_init(&error);
-    recorder.inner = identity && *identity == file.identity ? zip_source_filep_create(handle, 0, -1, &error) : nullptr;
+    recorder.inner = zip_source_filep_create(handle, 0, -1, &error);
     if (!recorder.inner) {
         std::fclose(handle);
+        failure = zip_error_code_zip(&error) == ZIP_ER_MEMORY ? Failure::EnOutOfMemory : Failure::EnCannotRead;
         zip_error_fini(&error);
         return nullptr;
     }
@@ -120,6 +161,7 @@ zip_t* openRecorded(const ArchiveFile& file, Recorder& recorder, int flags, int&
     zip_source_t* source = zip_source_function_create(&record, &recorder, &error);
     zip_t* zip = source ? zip_open_from_source(source, flags, &error) : nullptr;
     errorCode = zip_error_code_zip(&error);
+    failure = zip ? Failure::EnLaidOut : failureOf(recorder, errorCode);
     zip_error_fini(&error);
     if (!zip && source)
         zip_source_free(source);
@@ -163,11 +205,12 @@ bool placeFromHeaderRuns(zip_t* zip, const std::vector<ReadRun>& runs, std::vect
 // An inconsistent archive: each entry with data is opened raw and one byte read,
 // so that libzip seeks to its local header and then to its data. An empty entry
 // is not read at all and stays unplaced.
-void placeByOpening(zip_t* zip, const std::vector<ReadRun>& runs, std::vector<ZipInput::EntryPlacement>& entries)
+void placeByOpening(zip_t* zip, Recorder& recorder, std::vector<ZipInput::EntryPlacement>& entries)
 {
+    const std::vector<ReadRun>& runs = recorder.runs;
     const zip_uint64_t count = entryCount(zip);
     entries.assign(count, {});
-    for (zip_uint64_t index = 0; index < count; ++index) {
+    for (zip_uint64_t index = 0; index < count && !recorder.stop(); ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE) || stat.comp_size == 0)
@@ -228,9 +271,10 @@ zip_uint64_t descriptorLength(zip_source_t* source, const zip_stat_t& stat, zip_
 
 // Read from the recorder's own source, which libzip keeps open and seeks before
 // each read of its own.
-void addDescriptors(zip_t* zip, zip_source_t* source, ZipInput::ArchiveLayout& layout)
+void addDescriptors(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
 {
-    for (zip_uint64_t index = 0; index < layout.entries.size(); ++index) {
+    zip_source_t* source = recorder.inner;
+    for (zip_uint64_t index = 0; index < layout.entries.size() && !recorder.stop(); ++index) {
         ZipInput::EntryPlacement& place = layout.entries[index];
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -292,42 +336,89 @@ bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip
 
 bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
 {
+    std::function<bool()> keepGoing;
+    keepGoing.swap(layout.keepGoing);
     layout = ZipInput::ArchiveLayout();
+    // The layout as found, or only the failure and the file's size.
+    const auto done = [&](Failure failure, const Recorder& recorder) {
+        const Failure why = recorder.stopped ? Failure::EnStopped : failure;
+        if (why != Failure::EnLaidOut) {
+            const std::uint64_t fileSize = layout.fileSize;
+            layout = ZipInput::ArchiveLayout();
+            layout.fileSize = fileSize;
+        }
+        layout.failure = why;
+        layout.keepGoing.swap(keepGoing);
+        return why == Failure::EnLaidOut;
+    };
     int errorCode = ZIP_ER_OK;
-    Recorder recorder;
-    const OpenArchive zip(openRecorded(file, recorder, ZIP_RDONLY | ZIP_CHECKCONS, errorCode));
+    Failure failure = Failure::EnLaidOut;
+    Recorder recorder(keepGoing);
+    const OpenArchive zip(openRecorded(file, recorder, ZIP_RDONLY | ZIP_CHECKCONS, errorCode, failure));
     layout.fileSize = recorder.size;
     if (zip) {
         if (placeFromHeaderRuns(zip.get(), recorder.runs, layout.entries))
-            addDescriptors(zip.get(), recorder.inner, layout);
-        return true;
+            addDescriptors(zip.get(), recorder, layout);
+        return done(Failure::EnLaidOut, recorder);
     }
     // ZIP_ER_EXISTS: every header agreed, but ZIP_CHECKCONS also refuses two entries
     // of one name, once it has read them all. The others: it refused a local header
-    // (or data running into the central directory).
+    // (or data running into the central directory). Any other error is the file's
+    // or the system's, not the archive's.
     const bool agreed = errorCode == ZIP_ER_EXISTS;
-    if (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP)
-        return false;
-    Recorder again;
-    const OpenArchive plain(openRecorded(file, again, ZIP_RDONLY, errorCode));
+    if (recorder.stopped || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP))
+        return done(failure, recorder);
+    Recorder again(keepGoing);
+    const OpenArchive plain(openRecorded(file, again, ZIP_RDONLY, errorCode, failure));
     if (!plain)
-        return false;
+        return done(failure, again);
     if (agreed) {
         if (placeFromHeaderRuns(plain.get(), recorder.runs, layout.entries))
-            addDescriptors(plain.get(), again.inner, layout);
-        return true;
+            addDescriptors(plain.get(), again, layout);
+        return done(Failure::EnLaidOut, again);
     }
-    placeByOpening(plain.get(), again.runs, layout.entries);
-    for (std::size_t index = 0; index < layout.entries.size(); ++index) {
+    placeByOpening(plain.get(), again, layout.entries);
+    for (std::size_t index = 0; index < layout.entries.size() && !again.stop(); ++index) {
         const ZipInput::EntryPlacement& place = layout.entries[index];
         if (place.known && !localHeaderAgrees(plain.get(), again.inner, index, place.headerOffset)) {
             layout.headersAgree = false;
-            layout.disagreeingEntry = static_cast<std::int64_t>(index);
-            break;
+            layout.disagreeingEntries.push_back(index);
         }
     }
-    addDescriptors(plain.get(), again.inner, layout);
-    return true;
+    addDescriptors(plain.get(), again, layout);
+    return done(Failure::EnLaidOut, again);
 }
 
 } // namespace orlabrix::detail
+
+namespace orlabrix {
+
+// Here rather than beside GetArchiveLayout, as the layout's way of keeping one
+// central directory in memory.
+bool ZipInput::GetArchiveLayoutReopening(ArchiveLayout& layout)
+{
+    if (!m_archive) {
+        layout.failure = ArchiveLayout::EnNotOpen;
+        return false;
+    }
+    detail::ArchiveFile file = m_archive->file;
+    file.handle = nullptr; // goes with the archive
+    file.buffer.reset();
+    m_archive.reset();
+    const bool laid = detail::readArchiveLayout(file, layout);
+    detail::ArchiveFile again;
+    zip_t* zip = detail::reopenArchive(file, again);
+    if (!zip) {
+        if (laid) {
+            layout.entries = {};
+            layout.disagreeingEntries = {};
+            layout.failure = ArchiveLayout::EnChanged;
+        }
+        return false;
+    }
+    m_archive = std::make_unique<Archive>(zip);
+    m_archive->file = again;
+    return laid;
+}
+
+} // namespace orlabrix

@@ -10,7 +10,9 @@ namespace orlabrix::detail {
 // Where the entries of the archive opened from file lie, and whether its local
 // headers agree with its central directory, as libzip finds them: the file is
 // opened once more with ZIP_CHECKCONS through a source that notes where libzip
-// reads. False when the file cannot be opened again in the state it was opened in.
+// reads. False, with layout.failure telling why, when the file cannot be opened or
+// read again in the state it was opened in, or layout.keepGoing or the cancellation
+// flag stops the reading.
 bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout);
 
 } // namespace orlabrix::detail

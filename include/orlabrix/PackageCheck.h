@@ -33,20 +33,30 @@ namespace orlabrix {
 ///   not read (TooMuchData); a document that is missing, unreadable or not
 ///   well-formed, a family parameters document without a category GUID, an editor
 ///   version document without any of its three elements; a file that is no zip
-///   archive libzip can open (NotAnArchive);
+///   archive libzip can open (NotAnArchive), told as not a zip archive, a damaged
+///   one, or one behind data put in front without its offsets moved;
 /// - warnings: a name stored in a legacy code page (LegacyName); two entries that
 ///   land at one path, of which the reading operations take the first
-///   (Duplicate); bytes before the first entry or between entries, as a
-///   self-extracting archive carries (ExtraBytes); an entry that expands more than
-///   deflate ever can, 1,032 times (Expansion).
+///   (Duplicate); bytes before the first entry, between entries or before the
+///   central directory, where the offsets account for them, as a self-extracting
+///   archive carries (ExtraBytes); an entry that expands more than deflate ever can,
+///   1,032 times (Expansion).
 ///
 /// libzip tells no offsets: the layout is taken from where libzip reads when it
 /// opens the file with its consistency check (ZIP_CHECKCONS), which compares every
-/// local header with the central directory (see ZipInput::GetArchiveLayout). Bytes
-/// between the last entry and the central directory are not told. An archive that
-/// libzip refuses to open (data put in front without moving its offsets, an entry of
-/// method 99 without its AES field) is NotAnArchive, its cause not told apart.
-/// While the layout is read, libzip holds the central directory twice.
+/// local header with the central directory (see ZipInput::GetArchiveLayout); every
+/// local header that disagrees is named. The end of the central directory is taken
+/// from the end record, which is all the check reads of the zip format itself: to
+/// tell bytes before the central directory, and to tell a file that libzip refuses
+/// because data was put in front of it without its offsets moved (their shortfall
+/// is the distance between where the end record says the central directory starts
+/// and where it ends, just before the record). An entry of method 99 without its
+/// AES field makes libzip 1.7 refuse the whole archive without naming the entry or
+/// the method, so such a package is "a damaged zip archive". The archive is closed
+/// while its layout is read and opened again after, so that libzip holds one
+/// central directory at a time: a package of 1,000,000 tiny entries is checked in
+/// about 510 bytes an entry at the peak (the whole process), a third of it the
+/// check's own.
 class ORLABRIXTOOLS_EXPORT PackageCheck
 {
 public:
@@ -72,7 +82,7 @@ public:
         PathConflict,        ///< a file entry and a folder entry of one path
         LegacyName,          ///< a name stored in a legacy code page
         Duplicate,           ///< lands where an earlier entry does
-        ExtraBytes,          ///< bytes that belong to no entry, before or between entries
+        ExtraBytes,          ///< bytes that belong to no entry, before, between or after the entries
         Expansion,           ///< expands more than deflate can
         TooMuchData,         ///< the entries together expand past what the check reads (a zip bomb)
         MissingDocument,     ///< one of the two documents is not in the package
@@ -115,7 +125,7 @@ public:
     enum class Verdict {
         Sound,    ///< no problem (there may be warnings)
         Problems, ///< at least one finding is a problem
-        Stopped,  ///< the progress hook stopped the check; the findings are those found so far
+        Stopped,  ///< the progress hook or the cancellation flag stopped the check; the findings are those found so far
     };
 
     /// All that a check found.
@@ -135,7 +145,10 @@ public:
     };
 
     /// Told the bytes read so far (of Report::bytes, the total) while a check runs,
-    /// after each piece of an entry; false stops the check.
+    /// after each piece of an entry and now and then while a document is scanned;
+    /// told (0, 0) now and then while the layout is read, before the total is known.
+    /// false stops the check, as does the calling thread's cancellation flag of
+    /// OrlaBrixCompress (ZipOutput::SetCancellationFlag), at any of these steps.
     using Progress = std::function<bool(std::uint64_t bytesDone, std::uint64_t bytesTotal)>;
 
     /// \brief Checks the package at packagePath.
@@ -143,8 +156,21 @@ public:
     /// \ondisk Only reads the package: nothing is written, no folder is made.
     /// \onfailure A report whose verdict is Problems, with one finding Unreadable (no
     ///         file at the path, a folder, a file that cannot be opened) or
-    ///         NotAnArchive; Stopped when progress gave false.
+    ///         NotAnArchive; Unreadable too when the file changed or cannot be read
+    ///         again while it is checked, said as which; Stopped when progress gave
+    ///         false or the cancellation flag was raised.
     static Report Check(const std::wstring& packagePath, const Progress& progress = Progress());
+
+    /// \brief Why the file at packagePath is no package that can be opened at all,
+    /// in the words of Check's one Unreadable or NotAnArchive finding.
+    /// \return Empty when the file opens as a zip archive; else what follows the
+    ///         package's path: "does not exist", "is not a zip archive", "is a damaged
+    ///         zip archive", "has N bytes before its zip archive that the archive's
+    ///         offsets leave out ...".
+    /// \ondisk Only reads the file's first bytes and its end, and opens it as Check
+    ///         does.
+    /// \onfailure As the return.
+    static std::wstring ArchiveProblem(const std::wstring& packagePath);
 
     /// \brief Whether the file at documentPath is a document that the reading
     /// operations read whole: well-formed XML within their bounds, as Check reads the

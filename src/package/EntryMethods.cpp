@@ -52,18 +52,18 @@ QString methodName(int method)
     return QStringLiteral("method %1").arg(method);
 }
 
-QString unreadableMethod(const ZipInput::EntryInfo& info)
+QString unreadableMethod(int method, int encryption)
 {
-    if (info.encryption != 0) {
-        const char* name = nameOf(encryptions, std::size(encryptions), info.encryption);
+    if (encryption != 0) {
+        const char* name = nameOf(encryptions, std::size(encryptions), encryption);
         return QStringLiteral("encrypted with %1, which cannot be read without its password")
-            .arg(name ? QString::fromLatin1(name) : QStringLiteral("encryption method 0x%1").arg(info.encryption, 4, 16, QLatin1Char('0')));
+            .arg(name ? QString::fromLatin1(name) : QStringLiteral("encryption method 0x%1").arg(encryption, 4, 16, QLatin1Char('0')));
     }
-    if (nameOf(methods, std::size(methods), info.method))
+    if (nameOf(methods, std::size(methods), method))
         return QStringLiteral("compressed with %1 (method %2), which this build cannot read")
-            .arg(methodName(info.method))
-            .arg(info.method);
-    return QStringLiteral("compressed with method %1, which this build cannot read").arg(info.method);
+            .arg(methodName(method))
+            .arg(method);
+    return QStringLiteral("compressed with method %1, which this build cannot read").arg(method);
 }
 
 std::uint64_t mostOutput(int method, std::uint64_t compressedSize)

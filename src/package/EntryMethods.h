@@ -1,8 +1,6 @@
 #ifndef ORLABRIX_PACKAGE_ENTRYMETHODS_H
 #define ORLABRIX_PACKAGE_ENTRYMETHODS_H
 
-#include <orlabrix/ZipInput.h>
-
 #include <QString>
 
 #include <cstdint>
@@ -19,7 +17,7 @@ QString methodName(int method);
 
 // Why an entry of a method or encryption that this build cannot read is not read:
 // "compressed with LZMA (method 14), which this build cannot read".
-QString unreadableMethod(const ZipInput::EntryInfo& info);
+QString unreadableMethod(int method, int encryption);
 
 // The most bytes that method can give from compressedSize bytes; no bound for a
 // method this build does not read.

@@ -4,6 +4,7 @@
 #include "package/DocumentScan.h"
 #include "package/EntryMethods.h"
 #include "package/FileReplacement.h"
+#include "package/PackageDiagnosis.h"
 #include "package/SingleEntryExtraction.h"
 
 #include <orlabrix/ZipInput.h>
@@ -17,10 +18,13 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringView>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <numeric>
+#include <optional>
 
 namespace orlabrix {
 
@@ -29,6 +33,23 @@ namespace {
 using Kind = PackageCheck::FindingKind;
 using Severity = PackageCheck::Severity;
 using DocumentState = PackageCheck::DocumentState;
+
+// What the check keeps of an entry's EntryInfo: a million of them cost a third of
+// what as many EntryInfo do. The name is kept apart, the stored bytes of a legacy name
+// too.
+struct EntryFacts
+{
+    std::uint64_t size = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint16_t method = 0;     // 16 bits in the zip format
+    std::uint16_t encryption = 0; // as libzip numbers them, under 0x10000
+    bool legacyName : 1;
+    bool isFolder : 1;
+    bool isLink : 1;
+    bool contained : 1;
+    bool sizeKnown : 1;
+    bool methodReadable : 1;
+};
 
 QString number(std::uint64_t value)
 {
@@ -40,7 +61,7 @@ QString quoted(const QString& name)
     return QLatin1Char('\'') + name + QLatin1Char('\'');
 }
 
-QString damage(ZipInput::EnEntryCheck check, const ZipInput::EntryInfo& info)
+QString damage(ZipInput::EnEntryCheck check, const EntryFacts& info)
 {
     switch (check) {
     case ZipInput::EnEntrySound:
@@ -54,7 +75,7 @@ QString damage(ZipInput::EnEntryCheck check, const ZipInput::EntryInfo& info)
     case ZipInput::EnEntryShorterThanDeclared:
         return QStringLiteral("gives fewer than the %1 bytes its header declares").arg(number(info.size));
     case ZipInput::EnEntryUnsupported:
-        return detail::unreadableMethod(info);
+        return detail::unreadableMethod(info.method, info.encryption);
     case ZipInput::EnEntryTooLarge:
     case ZipInput::EnEntryDamaged:
     case ZipInput::EnEntryMissing:
@@ -64,7 +85,7 @@ QString damage(ZipInput::EnEntryCheck check, const ZipInput::EntryInfo& info)
 }
 
 // Why an entry would not be extracted; empty when it would be.
-QString unsafety(const ZipInput::EntryInfo& info, const QString& name)
+QString unsafety(const EntryFacts& info, const QString& name)
 {
     if (info.isLink)
         return QStringLiteral("stored as a symbolic link, which could point anywhere");
@@ -80,9 +101,9 @@ QString unsafety(const ZipInput::EntryInfo& info, const QString& name)
     return QStringLiteral("climbs out of the folder it is extracted into through \"..\"");
 }
 
-QString legacyNameDetail(const ZipInput::EntryInfo& info)
+QString legacyNameDetail(const std::string& storedName)
 {
-    const QByteArray stored = QByteArray::fromStdString(info.storedName);
+    const QByteArray stored = QByteArray::fromStdString(storedName);
     QString bytes;
     for (const char byte : stored) {
         const auto value = static_cast<unsigned char>(byte);
@@ -96,22 +117,18 @@ QString legacyNameDetail(const ZipInput::EntryInfo& info)
     return detail + QStringLiteral("; the bytes are in a legacy code page");
 }
 
-// The path an entry lands at, however its name spells it ("a//b", "a/./b"), without
-// the "/" of a folder.
-QString cleanedPath(const QString& name)
-{
-    return QDir::cleanPath(name);
-}
+// Asked now and then while a document is scanned; true to stop.
+using StopAsked = std::function<bool()>;
 
 // Why the document on device is not well-formed XML, as the reading operations read
-// it; empty when it is.
-QString xmlProblem(QIODevice& device)
+// it; empty when it is. Nothing when stopped before the end.
+std::optional<QString> xmlProblem(QIODevice& device, const StopAsked& stopAsked)
 {
     detail::DocumentScan scan(device);
-    while (!scan.atEnd()) {
+    for (unsigned long tokens = 0; !scan.atEnd(); ++tokens) {
         // A long document must not hold off a stop asked for.
-        if (ZipOutput::IsCancelled())
-            return QStringLiteral("stopped before the end");
+        if (tokens % 1024 == 0 && stopAsked())
+            return std::nullopt;
         if (scan.readNext() == QXmlStreamReader::EndDocument)
             return QString();
     }
@@ -124,13 +141,6 @@ QString xmlProblem(QIODevice& device)
         .arg(where, number(detail::DocumentScan::maxTokenCharacters), number(detail::DocumentScan::maxDepth));
 }
 
-QString xmlProblem(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return xmlProblem(buffer);
-}
 
 // Why the file at path cannot be a package to read; empty when it may be one.
 QString unreadablePackage(const QString& path)
@@ -161,24 +171,48 @@ QString unreadablePackage(const QString& path)
     return QString();
 }
 
-bool startsLikeZip(const QString& path)
+detail::ByteReader readerOf(QFile& file)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "PK";
+    return [&file](qint64 offset, int bytes) {
+        return offset >= 0 && file.seek(offset) ? file.read(bytes) : QByteArray();
+    };
 }
 
-// A type of this file's own, so that the vector of them is not exported with the
-// zip component's visible EntryInfo.
-struct EntryFacts : ZipInput::EntryInfo
+// What the file at path is, which ZipInput::OpenZipFile refused.
+QString refusedArchiveText(const QString& path)
 {
-};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read: %1").arg(file.errorString());
+    const detail::RefusedArchive refused = detail::refusedArchive(readerOf(file), file.size());
+    switch (refused.shape) {
+    case detail::RefusedArchive::Damaged:
+        return QStringLiteral("is a damaged zip archive");
+    case detail::RefusedArchive::Shifted:
+        return QStringLiteral("has %1 bytes before its zip archive that the archive's offsets leave out (data put "
+                              "in front without moving them), so it cannot be opened as it is")
+            .arg(number(static_cast<std::uint64_t>(refused.shift)));
+    case detail::RefusedArchive::NotAZip:
+        break;
+    }
+    return QStringLiteral("is not a zip archive");
+}
+
+// Why the file at path is no package that can be opened at all; empty when it is one.
+QString archiveProblem(const QString& path, ZipInput& archive)
+{
+    if (const QString whyNot = unreadablePackage(path); !whyNot.isEmpty())
+        return whyNot;
+    return archive.OpenZipFile(path.toStdWString()) ? QString() : refusedArchiveText(path);
+}
 
 struct DocumentRead
 {
     PackageCheck::Document document;
     bool found = false;   // the package has an entry of its name
     bool readable = true; // its entry reads, as the reading operations would take it
-    std::string bytes;
+    bool scanned = false; // read whole and scanned: document.state is set
+    std::string bytes;    // only until it is scanned
 
     // The bytes as Qt reads them, without a copy.
     QByteArray view() const { return QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())); }
@@ -206,12 +240,16 @@ private:
         m_report.findings.push_back({kind, severity, entry.toStdWString(), message.toStdWString()});
     }
     void readInfos();
-    void checkLayout(bool laid, const ZipInput::ArchiveLayout& layout);
+    bool checkLayout(bool laid, const ZipInput::ArchiveLayout& layout);
+    void checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy);
     void checkNames();
     bool readEntries();
     bool readEntry(std::uint64_t index);
+    bool scanDocument(DocumentRead& read, std::uint64_t done);
+    bool stopAsked(std::uint64_t done);
     void checkDocuments();
     DocumentRead* documentOf(std::uint64_t index);
+    QString nameOf(std::uint64_t index);
 
     QString m_path;
     PackageCheck::Progress m_progress;
@@ -219,8 +257,9 @@ private:
     PackageCheck::Report m_report;
     std::vector<EntryFacts> m_infos;
     std::vector<QString> m_names;
-    // Per entry: the one whose data its own overlap, or -1.
-    std::vector<std::int64_t> m_overlaps;
+    QHash<std::uint64_t, std::string> m_legacyNames; // entry -> its name's stored bytes
+    // Of an entry whose data overlap another's: that one.
+    QHash<std::uint64_t, std::int64_t> m_overlaps; // rare, so not a table of every entry
     QHash<std::int64_t, std::uint64_t> m_overlapping; // entry -> how many overlap it
     QSet<std::int64_t> m_overlapTold;
     std::vector<bool> m_unsafe;
@@ -237,17 +276,24 @@ PackageCheck::Report Checker::run()
         return m_report;
     }
     if (!m_archive.OpenZipFile(m_path.toStdWString())) {
-        add(Kind::NotAnArchive, Severity::Problem, QString(),
-            startsLikeZip(m_path) ? QStringLiteral("is a damaged zip archive") : QStringLiteral("is not a zip archive"));
+        add(Kind::NotAnArchive, Severity::Problem, QString(), refusedArchiveText(m_path));
         return m_report;
     }
-    // Before the table of entries is made: the layout opens the archive once more,
-    // and the two directories in memory at once are the check's peak.
+    // Before the table of entries is made, with the archive closed meanwhile, so that
+    // libzip holds one central directory at a time. The total is not known yet.
     ZipInput::ArchiveLayout layout;
-    const bool laid = m_archive.GetArchiveLayout(layout);
-    readInfos();
+    layout.keepGoing = [this] { return !m_progress || m_progress(0, 0); };
+    const bool laid = m_archive.GetArchiveLayoutReopening(layout);
+    if (!laid) {
+        if (!checkLayout(laid, layout))
+            m_report.verdict = PackageCheck::Verdict::Stopped;
+        return m_report;
+    }
+    // The layout's table goes before the table of entries is made.
+    m_report.entries = m_archive.GetEntryCount();
     checkLayout(laid, layout);
-    ZipInput::ArchiveLayout().entries.swap(layout.entries);
+    layout = ZipInput::ArchiveLayout();
+    readInfos();
     checkNames();
     if (!readEntries()) {
         m_report.verdict = PackageCheck::Verdict::Stopped;
@@ -266,47 +312,68 @@ void Checker::readInfos()
     m_report.entries = m_archive.GetEntryCount();
     m_infos.resize(m_report.entries);
     m_names.resize(m_report.entries);
-    m_overlaps.assign(m_report.entries, -1);
     m_unsafe.assign(m_report.entries, false);
+    ZipInput::EntryInfo info;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
-        ZipInput::EntryInfo& info = m_infos[index];
         if (!m_archive.GetEntryInfo(index, info))
             info = ZipInput::EntryInfo();
         m_names[index] = QString::fromStdWString(info.name);
+        m_names[index].squeeze(); // the conversion takes room for twice the name
         (info.isFolder ? m_report.folders : m_report.files) += 1;
         m_report.bytes += info.size;
         for (int which = 0; which < 2; ++which) {
             if (m_documentIndex[which] < 0 && info.name == m_documents[which].document.name)
                 m_documentIndex[which] = static_cast<std::int64_t>(index);
         }
-        // The name is kept once, as m_names holds it; the stored bytes only where
-        // a finding shows them.
-        std::wstring().swap(info.name);
-        if (!info.legacyName)
-            std::string().swap(info.storedName);
+        // The stored bytes only where a finding shows them.
+        if (info.legacyName)
+            m_legacyNames.insert(index, info.storedName);
+        EntryFacts& facts = m_infos[index];
+        facts.size = info.size;
+        facts.compressedSize = info.compressedSize;
+        facts.method = static_cast<std::uint16_t>(info.method);
+        facts.encryption = static_cast<std::uint16_t>(info.encryption);
+        facts.legacyName = info.legacyName;
+        facts.isFolder = info.isFolder;
+        facts.isLink = info.isLink;
+        facts.contained = info.contained;
+        facts.sizeKnown = info.sizeKnown;
+        facts.methodReadable = info.methodReadable;
     }
 }
 
-// Overlapping entries, a local header that tells another story than the central
-// directory (only the first is told), and bytes that belong to no entry.
-void Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
+// Overlapping entries, local headers that tell another story than the central
+// directory, and bytes that belong to no entry. False when the check was stopped.
+bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
 {
+    using Layout = ZipInput::ArchiveLayout;
     if (!laid) {
-        add(Kind::Unreadable, Severity::Problem, QString(),
-            QStringLiteral("changed while it was checked, or cannot be read again"));
-        return;
-    }
-    if (!layout.headersAgree) {
-        const bool known = layout.disagreeingEntry >= 0;
-        add(Kind::InconsistentHeaders, Severity::Problem,
-            known ? m_names[static_cast<std::size_t>(layout.disagreeingEntry)] : QString(),
-            QStringLiteral("%1 local header gives another name, method, CRC or size than the central directory: "
-                           "readers that go by the local headers see another entry")
-                .arg(known ? QStringLiteral("its") : QStringLiteral("a")));
+        QString why;
+        switch (layout.failure) {
+        case Layout::EnStopped:
+            return false;
+        case Layout::EnChanged:
+            why = QStringLiteral("changed while it was checked");
+            break;
+        case Layout::EnCannotOpen:
+            why = QStringLiteral("cannot be opened again to read where its entries lie");
+            break;
+        case Layout::EnOutOfMemory:
+            why = QStringLiteral("cannot be checked: there is not memory enough to read its central directory again");
+            break;
+        case Layout::EnLaidOut:
+        case Layout::EnNotOpen:
+        case Layout::EnCannotRead:
+            why = QStringLiteral("cannot be read again to find where its entries lie (a read error)");
+            break;
+        }
+        add(Kind::Unreadable, Severity::Problem, QString(), why);
+        return true;
     }
     std::vector<std::size_t> order;
+    order.reserve(layout.entries.size());
     bool allPlaced = true;
-    for (std::size_t index = 0; index < layout.entries.size() && index < m_infos.size(); ++index) {
+    for (std::size_t index = 0; index < layout.entries.size() && index < m_report.entries; ++index) {
         if (layout.entries[index].known)
             order.push_back(index);
         else
@@ -320,7 +387,7 @@ void Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
     for (const std::size_t index : order) {
         const ZipInput::EntryPlacement& place = layout.entries[index];
         if (reachedBy >= 0 && place.headerOffset < reached) {
-            m_overlaps[index] = reachedBy;
+            m_overlaps.insert(index, reachedBy);
             ++m_overlapping[reachedBy];
             continue;
         }
@@ -333,18 +400,47 @@ void Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
                                    "data put in front)")
                         .arg(number(gap)));
             else
-                add(Kind::ExtraBytes, Severity::Warning, m_names[index],
+                add(Kind::ExtraBytes, Severity::Warning, nameOf(index),
                     QStringLiteral("%1 bytes before it, after %2, belong to no entry")
-                        .arg(number(gap), quoted(m_names[static_cast<std::size_t>(reachedBy)])));
+                        .arg(number(gap), quoted(nameOf(static_cast<std::uint64_t>(reachedBy)))));
         }
         reached = place.end;
         reachedBy = static_cast<std::int64_t>(index);
     }
+    if (allPlaced)
+        checkCentralDirectoryGap(reached, reachedBy);
+    // An entry that overlaps another is told once, as such: the local header it
+    // points at is the other's.
+    for (const std::uint64_t index : layout.disagreeingEntries) {
+        if (index < m_report.entries && !m_overlaps.contains(index))
+            add(Kind::InconsistentHeaders, Severity::Problem, nameOf(index),
+                QStringLiteral("its local header gives another name, method, CRC or size than the central directory: "
+                               "readers that go by the local headers see another entry"));
+    }
+    return true;
+}
+
+// Bytes between the last entry and the central directory, where the end record's
+// offsets hold.
+void Checker::checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy)
+{
+    if (reachedBy < 0)
+        return;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const detail::EndRecord end = detail::endRecordOf(readerOf(file), file.size());
+    if (end.at < 0 || end.directoryOffset == 0xffffffffu
+        || end.directoryOffset + end.directorySize != static_cast<quint64>(end.at) || end.directoryOffset <= reached)
+        return;
+    add(Kind::ExtraBytes, Severity::Warning, nameOf(static_cast<std::uint64_t>(reachedBy)),
+        QStringLiteral("%1 bytes after it, before the central directory, belong to no entry")
+            .arg(number(end.directoryOffset - reached)));
 }
 
 // Paths ordered so that whatever lies below a path follows it at once: "/" before
 // every other character, so "a/b/c" comes right after "a/b", before "a/b!".
-bool belowFirst(const QString& a, const QString& b)
+bool belowFirst(QStringView a, QStringView b)
 {
     const auto key = [](QChar c) { return c == QLatin1Char('/') ? 0u : static_cast<unsigned>(c.unicode()) + 1; };
     const auto length = std::min(a.size(), b.size());
@@ -355,14 +451,48 @@ bool belowFirst(const QString& a, const QString& b)
     return a.size() < b.size();
 }
 
-// A file where a folder must be, or the other way round, which extraction and the
-// update cannot make both: by entry, the entry it is at odds with. Found in one sort,
-// so that deep names cost no more than their length.
-std::vector<std::int64_t> pathConflicts(const std::vector<QString>& paths, const std::vector<bool>& folders)
+// By entry, -1 or the entry it is at odds with: where it lands first (a duplicate),
+// or a file where it needs a folder, or the other way round, which extraction and the
+// update cannot make both.
+struct Landings
+{
+    QHash<std::size_t, std::size_t> duplicateOf; // rare, so not tables of every entry
+    QHash<std::size_t, std::size_t> conflicts;
+};
+
+// Found in one sort, so that deep names cost no more than their length, and with no
+// table of the paths beside it.
+// Where the entries that would be extracted land, without a folder's "/": the name
+// itself, but for the few names that spell their path otherwise, so that no table of
+// paths stands beside the names.
+class LandingPaths
+{
+public:
+    LandingPaths(const std::vector<QString>& names, const std::vector<bool>& unsafe) : m_names(names), m_unsafe(unsafe)
+    {
+    }
+    void respell(std::size_t index, const QString& path) { m_respelt.insert(index, path); }
+    std::size_t size() const { return m_names.size(); }
+    bool lands(std::size_t index) const { return !m_unsafe[index]; }
+    QStringView operator[](std::size_t index) const
+    {
+        const auto respelt = m_respelt.constFind(index);
+        const QStringView path(respelt == m_respelt.constEnd() ? m_names[index] : *respelt);
+        return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
+    }
+
+private:
+    const std::vector<QString>& m_names;
+    const std::vector<bool>& m_unsafe;
+    QHash<std::size_t, QString> m_respelt;
+};
+
+Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
 {
     std::vector<std::size_t> order;
+    order.reserve(paths.size());
     for (std::size_t index = 0; index < paths.size(); ++index) {
-        if (!paths[index].isNull())
+        if (paths.lands(index))
             order.push_back(index);
     }
     // Of one path, files first, so that a folder entry of it follows them.
@@ -371,9 +501,16 @@ std::vector<std::int64_t> pathConflicts(const std::vector<QString>& paths, const
             return !folders[a] && folders[b];
         return belowFirst(paths[a], paths[b]);
     });
-    std::vector<std::int64_t> conflicts(paths.size(), -1);
+    Landings landings;
+    QHash<std::size_t, std::size_t>& conflicts = landings.conflicts;
+    std::size_t first = 0; // of the entries that land where this one does, the first
     for (std::size_t at = 0; at < order.size(); ++at) {
         const std::size_t file = order[at];
+        // The sort keeps the entries of one landing in their order.
+        if (at > 0 && folders[order[at - 1]] == folders[file] && paths[order[at - 1]] == paths[file])
+            landings.duplicateOf.insert(file, first);
+        else
+            first = file;
         if (folders[file])
             continue;
         // Past other files of the same path (duplicates, told apart) to what follows.
@@ -382,52 +519,51 @@ std::vector<std::int64_t> pathConflicts(const std::vector<QString>& paths, const
             ++next;
         if (next == order.size())
             continue;
-        const QString& other = paths[order[next]];
+        const QStringView other = paths[order[next]];
         const bool clash = other == paths[file]
                            || (other.size() > paths[file].size() && other.startsWith(paths[file])
                                && other.at(paths[file].size()) == QLatin1Char('/'));
         if (clash) {
             const std::size_t later = std::max(file, order[next]);
-            if (conflicts[later] < 0)
-                conflicts[later] = static_cast<std::int64_t>(std::min(file, order[next]));
+            if (!conflicts.contains(later))
+                conflicts.insert(later, std::min(file, order[next]));
         }
     }
-    return conflicts;
+    return landings;
 }
 
 void Checker::checkNames()
 {
-    std::vector<QString> paths(m_report.entries); // cleaned, of the entries that would be extracted
+    LandingPaths paths(m_names, m_unsafe);
     std::vector<bool> folders(m_report.entries, false);
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
-        const ZipInput::EntryInfo& info = m_infos[index];
-        m_unsafe[index] = !unsafety(info, m_names[index]).isEmpty();
-        if (!m_unsafe[index])
-            paths[index] = cleanedPath(m_names[index]);
+        const EntryFacts& info = m_infos[index];
+        const QString& name = m_names[index];
+        m_unsafe[index] = !unsafety(info, name).isEmpty();
+        if (!m_unsafe[index]) {
+            // The name itself, not a copy, where it is its path.
+            const QString landing = detail::landingPath(name);
+            if (landing.constData() != name.constData())
+                paths.respell(index, landing);
+        }
         folders[index] = info.isFolder;
     }
-    const std::vector<std::int64_t> conflicts = pathConflicts(paths, folders);
-
-    QHash<QString, QString> landed; // landing path, with a folder's "/" -> the entry that took it first
+    const Landings landings = landingsOf(paths, folders);
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
-        const ZipInput::EntryInfo& info = m_infos[index];
+        const EntryFacts& info = m_infos[index];
         const QString& name = m_names[index];
         if (info.legacyName)
-            add(Kind::LegacyName, Severity::Warning, name, legacyNameDetail(info));
+            add(Kind::LegacyName, Severity::Warning, name, legacyNameDetail(m_legacyNames.value(index)));
         if (m_unsafe[index]) {
             add(Kind::Unsafe, Severity::Problem, name, unsafety(info, name));
             continue;
         }
-        const QString landing = paths[index] + (info.isFolder ? QStringLiteral("/") : QString());
-        if (const auto first = landed.constFind(landing); first != landed.constEnd()) {
+        if (const auto first = landings.duplicateOf.constFind(index); first != landings.duplicateOf.constEnd())
             add(Kind::Duplicate, Severity::Warning, name,
                 QStringLiteral("lands where %1 does; the library reads the first, other tools may take the last")
-                    .arg(quoted(*first)));
-        } else {
-            landed.insert(landing, name);
-        }
-        if (conflicts[index] >= 0) {
-            const auto earlier = static_cast<std::size_t>(conflicts[index]);
+                    .arg(quoted(m_names[*first])));
+        if (const auto conflict = landings.conflicts.constFind(index); conflict != landings.conflicts.constEnd()) {
+            const std::size_t earlier = *conflict;
             // This entry is the folder, or lies below the file; else it is the file.
             const bool needsFolder = info.isFolder || paths[index].size() > paths[earlier].size();
             add(Kind::PathConflict, Severity::Problem, name,
@@ -436,6 +572,15 @@ void Checker::checkNames()
                          needsFolder ? QStringLiteral("file") : QStringLiteral("folder")));
         }
     }
+}
+
+// An entry's name, also before the table of names is made.
+QString Checker::nameOf(std::uint64_t index)
+{
+    if (index < m_names.size())
+        return m_names[index];
+    ZipInput::EntryInfo info;
+    return m_archive.GetEntryInfo(index, info) ? QString::fromStdWString(info.name) : QString();
 }
 
 DocumentRead* Checker::documentOf(std::uint64_t index)
@@ -455,10 +600,10 @@ bool Checker::readEntries()
     const std::uint64_t budget = std::max(mostExpansion * fileSize, leastBudget);
     std::uint64_t used = 0;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
-        const ZipInput::EntryInfo& info = m_infos[index];
+        const EntryFacts& info = m_infos[index];
         // Only what is read counts: not an overlapping entry, nor one whose method or
         // size keeps it from being read.
-        const bool read = m_overlaps[index] < 0 && info.methodReadable
+        const bool read = !m_overlaps.contains(index) && info.methodReadable
                           && info.size <= detail::mostOutput(info.method, info.compressedSize);
         if (read && info.size > budget - used) {
             const std::uint64_t rest = m_report.entries - index - 1;
@@ -491,7 +636,7 @@ bool Checker::readEntries()
 // False when the progress hook stopped the reading.
 bool Checker::readEntry(std::uint64_t index)
 {
-    const ZipInput::EntryInfo& info = m_infos[index];
+    const EntryFacts& info = m_infos[index];
     const QString& name = m_names[index];
     DocumentRead* document = documentOf(index);
     if (document) {
@@ -503,7 +648,7 @@ bool Checker::readEntry(std::uint64_t index)
             document->readable = false;
         return true;
     };
-    if (const std::int64_t overlapped = m_overlaps[index]; overlapped >= 0) {
+    if (const std::int64_t overlapped = m_overlaps.value(index, -1); overlapped >= 0) {
         // One finding for all the entries that overlap one entry, however many a
         // zip bomb holds.
         const std::uint64_t others = m_overlapping[overlapped] - 1;
@@ -520,7 +665,7 @@ bool Checker::readEntry(std::uint64_t index)
         return unreadable();
     }
     if (!info.methodReadable) {
-        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info));
+        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info.method, info.encryption));
         return unreadable();
     }
     const std::uint64_t most = detail::mostOutput(info.method, info.compressedSize);
@@ -533,8 +678,12 @@ bool Checker::readEntry(std::uint64_t index)
 
     ZipInput::EnEntryCheck check = ZipInput::EnEntrySound;
     if (document && document->readable && info.size <= PackageCheck::MaxDocumentBytes) {
+        // Room for what it declares, so that growing does not take twice that.
+        document->bytes.reserve(static_cast<std::size_t>(info.size));
         check = m_archive.ReadEntry(index, PackageCheck::MaxDocumentBytes, document->bytes);
-        if (m_progress && !m_progress(m_done + info.size, m_report.bytes))
+        if (check == ZipInput::EnEntryStopped || (m_progress && !m_progress(m_done + info.size, m_report.bytes)))
+            return false;
+        if (check == ZipInput::EnEntrySound && !scanDocument(*document, m_done + info.size))
             return false;
     } else {
         const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(m_done + read, m_report.bytes); };
@@ -549,7 +698,7 @@ bool Checker::readEntry(std::uint64_t index)
         }
     }
     if (check == ZipInput::EnEntryUnsupported) {
-        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info));
+        add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info.method, info.encryption));
         return unreadable();
     }
     if (check != ZipInput::EnEntrySound) {
@@ -563,6 +712,40 @@ bool Checker::readEntry(std::uint64_t index)
     return true;
 }
 
+bool Checker::stopAsked(std::uint64_t done)
+{
+    return ZipOutput::IsCancelled() || (m_progress && !m_progress(done, m_report.bytes));
+}
+
+// The document as XML, and what the reading operations would take from it, as soon
+// as its entry is read, so that its bytes are held no longer. False when stopped.
+bool Checker::scanDocument(DocumentRead& read, std::uint64_t done)
+{
+    QByteArray bytes = read.view();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const std::optional<QString> problem = xmlProblem(buffer, [&] { return stopAsked(done); });
+    if (!problem)
+        return false;
+    PackageCheck::Document& document = read.document;
+    document.state = problem->isEmpty() ? DocumentState::WellFormed : DocumentState::NotWellFormed;
+    document.detail = problem->toStdWString();
+    buffer.seek(0);
+    try {
+        if (&read == &m_documents[0])
+            detail::scanCategoryGuid(buffer, m_report.categoryGuid);
+        else
+            detail::scanAppInfo(buffer, {&m_report.projectAppName, &m_report.projectAppVersion,
+                                         &m_report.componentEditorVersion});
+    } catch (const std::exception&) {
+        // What was found stays, as for the reading operations.
+    }
+    buffer.close();
+    std::string().swap(read.bytes);
+    read.scanned = true;
+    return !stopAsked(done);
+}
+
 void Checker::checkDocuments()
 {
     for (DocumentRead& read : m_documents) {
@@ -571,56 +754,29 @@ void Checker::checkDocuments()
         if (!read.found) {
             document.state = DocumentState::Missing;
             add(Kind::MissingDocument, Severity::Problem, name, QStringLiteral("missing"));
-        } else if (!read.readable) {
+        } else if (!read.readable || !read.scanned) {
             document.state = DocumentState::Unreadable;
             if (document.detail.empty())
                 document.detail = L"its entry does not read or extract (see above)";
             add(Kind::UnreadableDocument, Severity::Problem, name,
                 QStringLiteral("unreadable: ") + QString::fromStdWString(document.detail));
-        } else {
-            const QString problem = xmlProblem(read.view());
-            document.state = problem.isEmpty() ? DocumentState::WellFormed : DocumentState::NotWellFormed;
-            document.detail = problem.toStdWString();
-            if (!problem.isEmpty())
-                add(Kind::MalformedDocument, Severity::Problem, name, QStringLiteral("not well-formed: ") + problem);
+        } else if (document.state == DocumentState::NotWellFormed) {
+            add(Kind::MalformedDocument, Severity::Problem, name,
+                QStringLiteral("not well-formed: ") + QString::fromStdWString(document.detail));
         }
         m_report.documents.push_back(document);
     }
 
-    // What the reading operations would give; nothing where a well-formed document
-    // names none of it is a problem of its own.
-    DocumentRead& family = m_documents[0];
-    if (family.found && family.readable) {
-        QByteArray bytes = family.view();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        try {
-            detail::scanCategoryGuid(buffer, m_report.categoryGuid);
-        } catch (const std::exception&) {
-            // The GUID keeps what it held, as for GetCategoryGuid.
-        }
-        if (m_report.categoryGuid.empty() && family.document.state == DocumentState::WellFormed)
-            add(Kind::NoCategory, Severity::Problem, QString::fromStdWString(family.document.name),
-                QStringLiteral("no category element with a GUID"));
-    }
-    DocumentRead& editor = m_documents[1];
-    if (editor.found && editor.readable) {
-        QByteArray bytes = editor.view();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        try {
-            detail::scanAppInfo(buffer, {&m_report.projectAppName, &m_report.projectAppVersion,
-                                         &m_report.componentEditorVersion});
-        } catch (const std::exception&) {
-            // The outputs keep what the scan had found.
-        }
-        if (m_report.projectAppName.empty() && m_report.projectAppVersion.empty()
-            && m_report.componentEditorVersion.empty() && editor.document.state == DocumentState::WellFormed)
-            add(Kind::NoAppInfo, Severity::Problem, QString::fromStdWString(editor.document.name),
-                QStringLiteral("names no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"));
-    }
-    for (DocumentRead& read : m_documents)
-        std::string().swap(read.bytes);
+    // Nothing where a well-formed document names none of it is a problem of its own.
+    const PackageCheck::Document& family = m_documents[0].document;
+    if (m_documents[0].scanned && m_report.categoryGuid.empty() && family.state == DocumentState::WellFormed)
+        add(Kind::NoCategory, Severity::Problem, QString::fromStdWString(family.name),
+            QStringLiteral("no category element with a GUID"));
+    const PackageCheck::Document& editor = m_documents[1].document;
+    if (m_documents[1].scanned && m_report.projectAppName.empty() && m_report.projectAppVersion.empty()
+        && m_report.componentEditorVersion.empty() && editor.state == DocumentState::WellFormed)
+        add(Kind::NoAppInfo, Severity::Problem, QString::fromStdWString(editor.name),
+            QStringLiteral("names no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"));
 }
 
 } // namespace
@@ -631,13 +787,26 @@ PackageCheck::Report PackageCheck::Check(const std::wstring& packagePath, const 
     return checker.run();
 }
 
+std::wstring PackageCheck::ArchiveProblem(const std::wstring& packagePath)
+{
+    try {
+        const QString path = QString::fromStdWString(packagePath);
+        ZipInput archive;
+        return archiveProblem(path, archive).toStdWString();
+    } catch (const std::exception&) {
+        return L"cannot be read";
+    }
+}
+
 std::wstring PackageCheck::DocumentProblem(const std::wstring& documentPath)
 {
     try {
         QFile file(QString::fromStdWString(documentPath));
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("cannot be read: %1").arg(file.errorString()).toStdWString();
-        return xmlProblem(file).toStdWString();
+        return xmlProblem(file, [] { return ZipOutput::IsCancelled(); })
+            .value_or(QStringLiteral("stopped before the end"))
+            .toStdWString();
     } catch (const std::exception&) {
         return L"cannot be read";
     }

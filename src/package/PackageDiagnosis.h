@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace orlabrix {
 
 class ZipInput;
@@ -22,10 +24,41 @@ struct PackageProblem
     QString entry;
 };
 
-// Why ZipInput::OpenZipFile refused the locked package, which could be opened: not
-// a zip archive at all, or one that is damaged (it begins as one, or its end record
-// is there).
+// Bytes of a file from offset on, fewer where it ends.
+using ByteReader = std::function<QByteArray(qint64 offset, int bytes)>;
+
+// The end of central directory record, found as every reader finds it: the last of
+// its signature within its reach of the file's end. at is -1 where there is none.
+struct EndRecord
+{
+    qint64 at = -1;
+    quint64 directoryOffset = 0; // as the record states it; 0xffffffff for Zip64
+    quint64 directorySize = 0;
+};
+EndRecord endRecordOf(const ByteReader& read, qint64 size);
+
+// What a file that ZipInput::OpenZipFile refused is, told from its first bytes and
+// its end record alone.
+struct RefusedArchive
+{
+    enum Shape {
+        NotAZip, // no local header at its start, no end record
+        Damaged, // it begins as a zip archive, or its end record is there
+        Shifted, // its central directory lies shift bytes past where its end record
+                 // says: data put in front without moving the offsets
+    };
+    Shape shape = NotAZip;
+    qint64 shift = 0;
+};
+RefusedArchive refusedArchive(const ByteReader& read, qint64 size);
+
+// The same for the locked package, in the update's words.
 UpdateFailure unreadableArchive(const FileReplacement& package);
+
+// The path that an entry's name lands at below the folder it is extracted into, as
+// the extraction makes it: empty and "." components dropped, a folder's closing "/"
+// kept.
+QString landingPath(const QString& name);
 
 // Whether the open archive, which holds entries, has bytes before its first one: a
 // self-extracting stub, which a new archive would lose. Every zip writer puts the

@@ -3,6 +3,8 @@
 
 #include "package/TemporaryFolder.h"
 
+#include <orlabrix/PackageCheck.h>
+
 #include <QString>
 
 #include <cstdint>
@@ -15,9 +17,9 @@ namespace orlabrix::detail {
 QString familyParametersEntryName();
 QString editorVersionEntryName();
 
-// The largest document that a reading operation extracts (256 MiB), far above any
-// real one: a package must not make a reading call fill the disk.
-constexpr std::uint64_t documentSizeLimit = std::uint64_t(256) * 1024 * 1024;
+// The largest document that a reading operation extracts, far above any real one: a
+// package must not make a reading call fill the disk. The check reads as much.
+constexpr std::uint64_t documentSizeLimit = PackageCheck::MaxDocumentBytes;
 
 // One entry of a package, extracted into a fresh temporary folder of its own below
 // the application local data folder. The folder goes away with this object, so the

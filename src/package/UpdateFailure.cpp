@@ -1,5 +1,7 @@
 #include "package/UpdateFailure.h"
 
+#include <orlabrix/PackageCheck.h>
+
 #include <cerrno>
 #include <iterator>
 
@@ -13,6 +15,9 @@ struct Naming
     const char* code;
     const wchar_t* text;
 };
+
+// The text of DocumentTooLarge names the bound.
+static_assert(PackageCheck::MaxDocumentBytes == std::uint64_t(256) << 20, "say the new bound in DocumentTooLarge's text");
 
 // Codes are read by scripts: once released, a code is never changed.
 constexpr Naming namings[] = {

@@ -267,7 +267,8 @@ TEST(ZipInputVerifyTest, TheLayoutPlacesEachEntryWhereLibzipReadsIt)
         ZipInput::ArchiveLayout layout;
         ASSERT_TRUE(archive.GetArchiveLayout(layout));
         EXPECT_EQ(layout.headersAgree, c.headersAgree);
-        EXPECT_EQ(layout.disagreeingEntry, c.headersAgree ? -1 : 1);
+        EXPECT_EQ(layout.disagreeingEntries, c.headersAgree ? std::vector<std::uint64_t>() : std::vector<std::uint64_t>{1});
+        EXPECT_EQ(layout.failure, ZipInput::ArchiveLayout::EnLaidOut);
         EXPECT_EQ(layout.fileSize, static_cast<std::uint64_t>(QFile(dataFile(c.archive)).size()));
         ASSERT_EQ(layout.entries.size(), archive.GetEntryCount());
         std::uint64_t end = 0;

@@ -319,6 +319,19 @@ def insert_bytes(name, before_local, junk, shift_offsets):
         f.write(bytes(data))
 
 
+def insert_before_directory(name, junk):
+    """Puts junk between the last entry and the central directory, the end record's
+    offset of the central directory moved past it."""
+    with open(path(name), 'rb') as f:
+        data = bytearray(f.read())
+    at = headers(data, b'PK\x01\x02')[0]
+    data[at:at] = junk
+    end = end_record(data)
+    struct.pack_into('<I', data, end + 16, struct.unpack_from('<I', data, end + 16)[0] + len(junk))
+    with open(path(name), 'wb') as f:
+        f.write(bytes(data))
+
+
 def make_aes(name):
     """The family parameters document marked as WinZip AES-256 encrypted (method 99
     with its 0x9901 extra field, AE-2, deflate inside), its bytes not really encrypted."""
@@ -342,6 +355,9 @@ def make_check_fixtures():
     patch_local('local-crc-differs.zip', 1, 14, '<I', 0x12345678)
     make('local-size-differs.zip', PACKAGE)
     patch_local('local-size-differs.zip', 1, 22, '<I', 4096)
+    make('local-names-differ.zip', PACKAGE)
+    patch_local('local-names-differ.zip', 0, 30, '<31s', b'CustomData/FamilyParameterz.xml')
+    patch_local('local-names-differ.zip', 1, 30, '<39s', b'CustomData/component_editor_versioN.xml')
 
     # Bytes that belong to no entry: a stub in front with the offsets moved, as a
     # self-extracting archive has; the same without moving them; a gap.
@@ -349,6 +365,14 @@ def make_check_fixtures():
     insert_bytes('stub-in-front.zip', 0, b'#!/bin/sh\necho self-extracting\nexit 0\n' + bytes(24), True)
     make('gap-between-entries.zip', PACKAGE)
     insert_bytes('gap-between-entries.zip', 1, b'\x00' * 100, True)
+    make('gap-before-directory.zip', PACKAGE)
+    insert_before_directory('gap-before-directory.zip', b'\x00' * 100)
+    # Data put in front with a plain concatenation, no offset moved.
+    make('junk-in-front.zip', PACKAGE)
+    with open(path('junk-in-front.zip'), 'rb') as f:
+        archive = f.read()
+    with open(path('junk-in-front.zip'), 'wb') as f:
+        f.write(b'#!/bin/sh\necho self-extracting\nexit 0\n' + bytes(24) + archive)
 
     # Sound, if alarming: 20 MiB of zeros in bzip2, far beyond deflate's 1,032 times.
     with zipfile.ZipFile(path('bzip2-zeros.zip'), 'w') as archive:

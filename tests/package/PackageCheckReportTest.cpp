@@ -3,12 +3,17 @@
 #include "PackageTest.h"
 #include "support/RequiredProgram.h"
 
+#include <orlabrix/KraZipUtils.h>
 #include <orlabrix/PackageCheck.h>
+#include <orlabrix/ZipOutput.h>
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -23,6 +28,12 @@ const PackageCheck::Finding* findingOf(const PackageCheck::Report& report, Kind 
     const auto found = std::find_if(report.findings.begin(), report.findings.end(),
                                     [&](const PackageCheck::Finding& finding) { return finding.kind == kind; });
     return found == report.findings.end() ? nullptr : &*found;
+}
+
+std::size_t countOf(const PackageCheck::Report& report, Kind kind)
+{
+    return static_cast<std::size_t>(std::count_if(report.findings.begin(), report.findings.end(),
+                                                  [&](const PackageCheck::Finding& finding) { return finding.kind == kind; }));
 }
 
 std::string findingsText(const PackageCheck::Report& report)
@@ -49,6 +60,18 @@ bool pythonRejects(const QString& path)
            != 0;
 }
 
+// A package at path written by Python's zipfile as z, with a script of its own
+// (sys.argv[1] is the path): the names of hundreds of entries would not fit a Windows
+// command line.
+bool writeByScript(const QString& path, const QString& script)
+{
+    return runProgram(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n") + script,
+                       path})
+           == 0;
+}
+
 } // namespace
 
 // Each fault gives a finding of its kind on the right entry, with the right weight;
@@ -69,10 +92,13 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         bool unzipRejects;
         bool pythonRejects;
         QString says; // part of the message
+        std::size_t many = 1; // findings of the kind
     } cases[] = {
         // Both others reject them.
         {"local-name-differs.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true, true,
          QStringLiteral("local header")},
+        {"local-names-differ.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true, true,
+         QStringLiteral("local header"), 2},
         {"overlapping-bomb.zip", Kind::Overlap, Severity::Problem, QStringLiteral("Data/zeros-0001.bin"),
          Verdict::Problems, true, true, QStringLiteral("'Data/zeros-0000.bin'")},
         // unzip rejects the CRC; neither looks at the sizes of a local header, which a
@@ -86,6 +112,8 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
          QStringLiteral("62 bytes before the first entry")},
         {"gap-between-entries.zip", Kind::ExtraBytes, Severity::Warning, editor, Verdict::Sound, false, false,
          QStringLiteral("100 bytes before it, after '") + family + QLatin1Char('\'')},
+        {"gap-before-directory.zip", Kind::ExtraBytes, Severity::Warning, editor, Verdict::Sound, false, false,
+         QStringLiteral("100 bytes after it, before the central directory, belong to no entry")},
         // Sound, though it expands far beyond deflate.
 #if !defined(Q_OS_WIN) // the prebuilt Windows libzip has no bzip2
         {"bzip2-zeros.zip", Kind::Expansion, Severity::Warning, QStringLiteral("Data/zeros.bin"), Verdict::Sound,
@@ -120,6 +148,7 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         EXPECT_EQ(finding->severity, c.severity);
         EXPECT_EQ(qt(finding->entry), c.entry);
         EXPECT_TRUE(qt(finding->message).contains(c.says)) << qt(finding->message).toStdString();
+        EXPECT_EQ(countOf(report, c.kind), c.many) << findingsText(report);
         // A method that cannot be read, or an alarming ratio, is not damage.
         if (c.kind == Kind::UnreadableMethod || c.kind == Kind::Expansion || c.kind == Kind::ExtraBytes) {
             EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
@@ -304,6 +333,9 @@ TEST_F(PackageTest, CheckTellsAPathThatIsNoPackage)
         {sandboxRoot(), Kind::Unreadable, QStringLiteral("is a folder, not a package")},
         {dataFile("not-a-zip.zip"), Kind::NotAnArchive, QStringLiteral("is not a zip archive")},
         {dataFile("truncated.zip"), Kind::NotAnArchive, QStringLiteral("is a damaged zip archive")},
+        {dataFile("junk-in-front.zip"), Kind::NotAnArchive,
+         QStringLiteral("has 62 bytes before its zip archive that the archive's offsets leave out (data put in front "
+                        "without moving them), so it cannot be opened as it is")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -312,6 +344,141 @@ TEST_F(PackageTest, CheckTellsAPathThatIsNoPackage)
         ASSERT_EQ(report.findings.size(), 1u);
         EXPECT_EQ(report.findings[0].kind, c.kind);
         EXPECT_EQ(qt(report.findings[0].message), c.message);
+        EXPECT_EQ(qt(PackageCheck::ArchiveProblem(c.path.toStdWString())), c.message);
         EXPECT_TRUE(report.documents.empty());
+    }
+    EXPECT_EQ(PackageCheck::ArchiveProblem(dataFile("python-deflated.zip").toStdWString()), L"");
+}
+
+// A file that does not open as an archive is named alike by the check and the update.
+TEST_F(PackageTest, CheckAndTheUpdateNameAFileThatDoesNotOpenAlike)
+{
+    using Failure = KraZipUtils::UpdateFailure;
+    const QString document = sandboxRoot() + QStringLiteral("/new.xml");
+    writeFile(document, "<family><category GUID=\"g\"/></family>");
+    const struct
+    {
+        const char* fixture;
+        Failure failure;
+        QString says;
+    } cases[] = {
+        {"not-a-zip.zip", Failure::NotAZipArchive, QStringLiteral("is not a zip archive")},
+        {"empty.zip", Failure::NotAZipArchive, QStringLiteral("is not a zip archive")},
+        {"truncated.zip", Failure::DamagedPackage, QStringLiteral("is a damaged zip archive")},
+        {"junk-in-front.zip", Failure::LeadingBytes, QStringLiteral("has 62 bytes before its zip archive")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString path = sandboxRoot() + QLatin1Char('/') + QLatin1String(c.fixture);
+        writeFile(path, readFile(dataFile(c.fixture)));
+        KraZipUtils::UpdateReport report;
+        EXPECT_FALSE(KraZipUtils::UpdateFamilyParameterXml(path.toStdWString(), document.toStdWString(), report));
+        EXPECT_EQ(report.failure, c.failure);
+        EXPECT_TRUE(qt(PackageCheck::Check(path.toStdWString()).findings.at(0).message).startsWith(c.says));
+        EXPECT_EQ(readFile(path), readFile(dataFile(c.fixture)));
+    }
+}
+
+// A stop asked for while a document is read or scanned, or while the layout is read,
+// ends the check as Stopped, never as damage or a broken document.
+TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QByteArray data(200000, 'x');
+    const QByteArray family = "<f><category GUID=\"g\"/></f>";
+    const QByteArray editor = "<v><ProjectAppName>a</ProjectAppName></v>";
+    // The family parameters document last, so that its scan is the last step.
+    const QString path =
+        package({{QStringLiteral("Data/one.bin"), data}, {editorVersionEntry, editor}, {familyParametersEntry, family}});
+    const std::uint64_t beforeDocuments = static_cast<std::uint64_t>(data.size());
+    const std::uint64_t all = beforeDocuments + static_cast<std::uint64_t>(editor.size() + family.size());
+    const QString manyEntries = sandboxRoot() + QStringLiteral("/many.zip");
+    ASSERT_TRUE(writeByScript(manyEntries, QStringLiteral("    for i in range(300):\n"
+                                                          "        z.writestr('Data/%d.txt' % i, 'x')\n")));
+    const struct
+    {
+        const char* what;
+        QString package;
+        std::uint64_t from; // the stop is asked for at the nth call told this much done or more
+        int nth;
+        bool byFlag;        // the cancellation flag, else the hook's false
+        std::uint64_t firstTotal; // the total told at the first call, 0 while the layout is read
+    } cases[] = {
+        // Told once at the end of the entry, once after it.
+        {"flag before the documents' reading", path, beforeDocuments, 2, true, all},
+        {"flag before the last document's scan", path, all, 1, true, all},
+        {"hook before the last document's scan", path, all, 1, false, all},
+        {"hook while the layout is read", manyEntries, 0, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> flag{false};
+        ZipOutput::SetCancellationFlag(&flag);
+        std::uint64_t firstTotal = ~std::uint64_t(0);
+        int calls = 0;
+        const PackageCheck::Report report =
+            PackageCheck::Check(c.package.toStdWString(), [&](std::uint64_t done, std::uint64_t total) {
+                if (firstTotal == ~std::uint64_t(0))
+                    firstTotal = total;
+                if (done < c.from || ++calls < c.nth)
+                    return true;
+                flag = c.byFlag;
+                return c.byFlag;
+            });
+        ZipOutput::SetCancellationFlag(nullptr);
+        EXPECT_EQ(report.verdict, Verdict::Stopped) << findingsText(report);
+        EXPECT_EQ(firstTotal, c.firstTotal);
+        EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
+        EXPECT_EQ(findingOf(report, Kind::MalformedDocument), nullptr) << findingsText(report);
+        EXPECT_EQ(findingOf(report, Kind::Unreadable), nullptr) << findingsText(report);
+    }
+}
+
+// The file taken away or replaced while its layout is read again: each said as it is.
+TEST_F(PackageTest, CheckSaysWhyTheLayoutCouldNotBeReadAgain)
+{
+    ORLABRIX_SKIP_ON_WINDOWS("Windows does not let an open file be removed or replaced");
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    // Many entries, so that the hook is asked while libzip compares the local
+    // headers, and a last one that disagrees, so that the layout then opens the file
+    // a second time.
+    const QString path = sandboxRoot() + QStringLiteral("/many.zip");
+    ASSERT_TRUE(writeByScript(path, QStringLiteral("    for i in range(300):\n"
+                                                   "        z.writestr('a%03d.txt' % i, 'x')\n"
+                                                   "    last = z.infolist()[-1].header_offset + 30\n"
+                                                   "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                                   "data[last:last + 4] = b'b299'\n"
+                                                   "open(sys.argv[1], 'wb').write(data)\n")));
+    const QByteArray bytes = readFile(path);
+    const QString other = sandboxRoot() + QStringLiteral("/other.zip");
+    const struct
+    {
+        const char* what;
+        std::function<void()> meanwhile;
+        QString says;
+    } cases[] = {
+        {"removed", [&] { QFile::remove(path); }, QStringLiteral("cannot be opened again to read where its entries lie")},
+        {"replaced",
+         [&] {
+             writeFile(other, bytes);
+             QFile::remove(path);
+             QFile::rename(other, path);
+         },
+         QStringLiteral("changed while it was checked")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, bytes);
+        bool done = false;
+        const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), [&](std::uint64_t, std::uint64_t) {
+            if (!done)
+                c.meanwhile();
+            done = true;
+            return true;
+        });
+        EXPECT_EQ(report.verdict, Verdict::Problems);
+        const PackageCheck::Finding* unreadable = findingOf(report, Kind::Unreadable);
+        ASSERT_NE(unreadable, nullptr) << findingsText(report);
+        EXPECT_EQ(qt(unreadable->message), c.says);
     }
 }

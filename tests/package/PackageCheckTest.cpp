@@ -135,6 +135,21 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
                          "name, method, CRC or size than the central directory: readers that go by the local "
                          "headers see another entry")},
          QStringLiteral(": 1 problem")},
+        {dataFile("local-names-differ.zip"), 1,
+         {QStringLiteral("inconsistent: 'CustomData/FamilyParameters.xml': its local header gives another name, "
+                         "method, CRC or size than the central directory: readers that go by the local headers see "
+                         "another entry"),
+          QStringLiteral("inconsistent: 'CustomData/component_editor_version.xml': its local header gives another "
+                         "name, method, CRC or size than the central directory: readers that go by the local "
+                         "headers see another entry")},
+         QStringLiteral(": 2 problems")},
+        {dataFile("gap-before-directory.zip"), 0,
+         {QStringLiteral("extra-bytes: 'CustomData/component_editor_version.xml': 100 bytes after it, before the "
+                         "central directory, belong to no entry")},
+         QStringLiteral(": 2 entries checked, no problem, 1 warning")},
+        {dataFile("junk-in-front.zip"), 1, {},
+         QStringLiteral(" has 62 bytes before its zip archive that the archive's offsets leave out (data put in front "
+                        "without moving them), so it cannot be opened as it is")},
         {dataFile("stub-in-front.zip"), 0,
          {QStringLiteral("extra-bytes: 62 bytes before the first entry belong to no entry (a self-extracting stub, "
                          "or data put in front)")},

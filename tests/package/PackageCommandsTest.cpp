@@ -173,6 +173,10 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
         {"category", notZip, q(notZip) + QStringLiteral(" is not a zip archive")},
         {"app-info", dataFile("empty.zip"), q(dataFile("empty.zip")) + QStringLiteral(" is not a zip archive")},
         {"family-xml", truncated, q(truncated) + QStringLiteral(" is a damaged zip archive")},
+        {"app-info", dataFile("junk-in-front.zip"),
+         q(dataFile("junk-in-front.zip")) + QStringLiteral(" has 62 bytes before its zip archive that the archive's "
+                                                           "offsets leave out (data put in front without moving "
+                                                           "them), so it cannot be opened as it is")},
         {"category", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
         {"family-xml", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
         {"app-info", noDocuments,

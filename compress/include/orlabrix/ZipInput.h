@@ -201,12 +201,29 @@ public:
         /// gives, and its CRC and sizes (with a data descriptor, those it does not
         /// leave 0).
         bool headersAgree = true;
-        /// The first entry whose local header disagrees, where that can be told; else -1.
-        std::int64_t disagreeingEntry = -1;
+        /// Every entry whose local header disagrees, by index, where that can be told.
+        std::vector<std::uint64_t> disagreeingEntries;
         std::uint64_t fileSize = 0; ///< the size of the archive's file
         /// By index. Where the headers agree, every entry is placed; where they do
         /// not, only those holding data.
         std::vector<EntryPlacement> entries;
+
+        /// Why GetArchiveLayout gave false.
+        enum EnFailure {
+            EnLaidOut = 0,    ///< laid out: it did not fail
+            EnNotOpen,        ///< no archive is open
+            EnChanged,        ///< another file, or the file in another state, stands at the archive's path
+            EnCannotOpen,     ///< the file cannot be opened again
+            EnCannotRead,     ///< reading the file again failed
+            EnOutOfMemory,    ///< libzip ran out of memory
+            EnStopped,        ///< keepGoing or the calling thread's cancellation flag stopped it
+        };
+        /// Why the last GetArchiveLayout gave false; EnLaidOut once one succeeds.
+        EnFailure failure = EnNotOpen;
+
+        /// Set by the caller, if at all: asked now and then while the file is read;
+        /// false stops the reading.
+        std::function<bool()> keepGoing;
     };
 
     /// \brief Finds where the entries of the open archive lie, as libzip reads them,
@@ -218,12 +235,25 @@ public:
     /// needed, the size given before a data descriptor, as Info-ZIP writing to a pipe
     /// does) and stops at the first; where it refuses, each entry holding data is
     /// opened so that libzip reads its local header, and the fields above are
-    /// compared at that offset.
-    /// \return true with layout filled in.
+    /// compared at that offset, for every entry. The reading stops soon after
+    /// layout.keepGoing gives false or the calling thread's cancellation flag of
+    /// ZipOutput is raised. While it runs, libzip holds the central directory twice.
+    /// \return true with layout filled in (keepGoing as it was).
     /// \ondisk Only reads, one local header after the other; writes nothing.
-    /// \onfailure false when no archive is open, or the file at its path is no
-    ///         longer the one that was opened or cannot be read again.
+    /// \onfailure false with layout.failure telling why: no archive open, the file at
+    ///         its path no longer the one that was opened, or it cannot be opened or
+    ///         read again, memory, or a stop.
     bool GetArchiveLayout(ArchiveLayout& layout);
+
+    /// \brief As GetArchiveLayout, holding the central directory once: the archive is
+    /// closed while the layout is read, then opened again, provided the same file in
+    /// the same state still stands at its path. Nothing is current afterwards.
+    /// \return true with layout filled in and the archive open again.
+    /// \ondisk As GetArchiveLayout.
+    /// \onfailure false, as GetArchiveLayout; the archive is closed where it cannot
+    ///         be opened again as it was (layout.failure EnChanged, or what the
+    ///         layout's own reading met).
+    bool GetArchiveLayoutReopening(ArchiveLayout& layout);
 
 private:
     friend class ZipOutput; // copies unchanged entries out of an archive that TakeAll extracted

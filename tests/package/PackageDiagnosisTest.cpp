@@ -1,0 +1,103 @@
+// What the update and the check tell of a package that they cannot take: internal to
+// the library, so the test builds its own copy of the diagnosis, as the folder
+// guard's test does.
+#include "package/FileReplacement.h"
+#include "package/PackageDiagnosis.h"
+#include "support/TestSupport.h"
+
+#include <orlabrix/ZipInput.h>
+#include <orlabrix/ZipOutput.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace orlabrix;
+using namespace orlabrix::test;
+
+// The diagnosis reads a locked package through these two alone; no test here locks one.
+namespace orlabrix::detail {
+QByteArray FileReplacement::read(qint64, int) const
+{
+    return QByteArray();
+}
+qint64 FileReplacement::size() const
+{
+    return 0;
+}
+} // namespace orlabrix::detail
+
+namespace {
+
+QString dataFile(const char* name)
+{
+    return QStringLiteral(ORLABRIX_TEST_DATA_DIR "/") + QLatin1String(name);
+}
+
+} // namespace
+
+// The cancellation flag raised while the entries are read again to find the damaged
+// one is the cause, not a package found sound.
+TEST(PackageDiagnosisTest, AStopWhileTheEntriesAreReadIsACancellation)
+{
+    ZipInput archive;
+    ASSERT_TRUE(archive.OpenZipFile(dataFile("python-deflated.zip").toStdWString()));
+    EXPECT_EQ(detail::unreadableEntry(archive).failure, KraZipUtils::UpdateFailure::None);
+    std::atomic<bool> flag{true};
+    ZipOutput::SetCancellationFlag(&flag);
+    const detail::PackageProblem stopped = detail::unreadableEntry(archive);
+    ZipOutput::SetCancellationFlag(nullptr);
+    EXPECT_EQ(stopped.failure, KraZipUtils::UpdateFailure::Cancelled);
+}
+
+// What a file that does not open is, from its first bytes and its end record.
+TEST(PackageDiagnosisTest, ARefusedFileIsToldByItsStartAndItsEndRecord)
+{
+    using Shape = detail::RefusedArchive::Shape;
+    const struct
+    {
+        const char* fixture;
+        Shape shape;
+        qint64 shift;
+    } cases[] = {
+        {"not-a-zip.zip", Shape::NotAZip, 0},
+        {"empty.zip", Shape::NotAZip, 0},
+        {"truncated.zip", Shape::Damaged, 0},
+        {"method-99.zip", Shape::Damaged, 0},
+        {"junk-in-front.zip", Shape::Shifted, 62},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QByteArray bytes = readFile(dataFile(c.fixture));
+        const detail::ByteReader read = [&](qint64 offset, int length) {
+            return offset < 0 ? QByteArray() : bytes.mid(static_cast<int>(offset), length);
+        };
+        const detail::RefusedArchive refused = detail::refusedArchive(read, bytes.size());
+        EXPECT_EQ(refused.shape, c.shape);
+        EXPECT_EQ(refused.shift, c.shift);
+    }
+}
+
+// Where an entry lands, as the extraction makes the path: "." and empty components
+// dropped, ".." kept (such a name is refused, never folded into another path).
+TEST(PackageDiagnosisTest, AnEntryLandsWhereTheExtractionPutsIt)
+{
+    const struct
+    {
+        QString name;
+        QString lands;
+    } cases[] = {
+        {QStringLiteral("a/b.txt"), QStringLiteral("a/b.txt")},
+        {QStringLiteral("a//b.txt"), QStringLiteral("a/b.txt")},
+        {QStringLiteral("./a/./b.txt"), QStringLiteral("a/b.txt")},
+        {QStringLiteral("a/b/"), QStringLiteral("a/b/")},
+        {QStringLiteral("a/b/."), QStringLiteral("a/b")},
+        {QStringLiteral("/a"), QStringLiteral("a")},
+        {QStringLiteral("a/../b.txt"), QStringLiteral("a/../b.txt")},
+        {QStringLiteral("a/b/..//c"), QStringLiteral("a/b/../c")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(detail::landingPath(c.name), c.lands);
+    }
+}
