@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "Output.h"
 #include "ProgressLine.h"
+#include "UnreachableNames.h"
 
 #include <orlabrix/PackageCheck.h>
 
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orlabrix::cli {
@@ -270,26 +272,53 @@ Result checkOne(const QString& package)
 }
 
 // The packages to check, in the order given; a folder's, found at any depth, sorted.
-QStringList packagesOf(const Invocation& invocation)
+// unreachable marks the names that the file system holds as no valid text, which no
+// path can reach: each is told as a package that cannot be read rather than left out.
+struct Packages
 {
-    if (!invocation.has(QStringLiteral("-r")) && !invocation.has(QStringLiteral("--recursive")))
-        return invocation.arguments;
+    QStringList paths;
+    std::vector<bool> unreachable;
+};
+
+Packages packagesOf(const Invocation& invocation)
+{
+    Packages packages;
+    if (!invocation.has(QStringLiteral("-r")) && !invocation.has(QStringLiteral("--recursive"))) {
+        packages.paths = invocation.arguments;
+        packages.unreachable.assign(static_cast<std::size_t>(packages.paths.size()), false);
+        return packages;
+    }
     QStringList patterns{QStringLiteral("*.zip")};
     patterns += invocation.valuesOf(globOption);
-    QStringList packages;
     for (const QString& argument : invocation.arguments) {
         if (!QFileInfo(argument).isDir()) {
-            packages += argument;
+            packages.paths += argument;
+            packages.unreachable.push_back(false);
             continue;
         }
-        QStringList found;
+        std::vector<std::pair<QString, bool>> found;
         QDirIterator walk(argument, patterns, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (walk.hasNext())
-            found += walk.next();
-        found.sort();
-        packages += found;
+            found.emplace_back(walk.next(), false);
+        for (const QString& name : unreachableNamesBelow(argument, patterns))
+            found.emplace_back(name, true);
+        std::sort(found.begin(), found.end());
+        for (const auto& [path, unreachable] : found) {
+            packages.paths += path;
+            packages.unreachable.push_back(unreachable);
+        }
     }
     return packages;
+}
+
+PackageCheck::Report unreachableReport()
+{
+    PackageCheck::Report report;
+    PackageCheck::Finding finding;
+    finding.kind = Kind::Unreadable;
+    finding.message = L"has a path that is not valid in the locale's encoding, so it cannot be read";
+    report.findings.push_back(std::move(finding));
+    return report;
 }
 
 // Standard output as the packages are done: flushed line by line so that a reader
@@ -326,11 +355,11 @@ QString duration(qint64 milliseconds)
 
 // Many packages: checked on several threads, each verdict printed in the order of the
 // packages as soon as those before it are done, then a summary.
-Result checkMany(const QStringList& given, int jobs, bool json)
+Result checkMany(const Packages& given, int jobs, bool json)
 {
     QElapsedTimer clock;
     clock.start();
-    const std::vector<QString> packages(given.begin(), given.end());
+    const std::vector<QString> packages(given.paths.begin(), given.paths.end());
     const std::size_t total = packages.size();
     std::vector<std::optional<Shown>> done(total);
     std::mutex lock;
@@ -340,7 +369,9 @@ Result checkMany(const QStringList& given, int jobs, bool json)
     const auto work = [&] {
         for (std::size_t index = next++; index < total && !stop; index = next++) {
             const auto keepGoing = [&](std::uint64_t, std::uint64_t) { return !stop.load(); };
-            Shown shown = show(packages[index], PackageCheck::Check(packages[index].toStdWString(), keepGoing));
+            Shown shown = show(packages[index], given.unreachable[index]
+                                                    ? unreachableReport()
+                                                    : PackageCheck::Check(packages[index].toStdWString(), keepGoing));
             // Only what is printed waits for the packages before it.
             QByteArray().swap(shown.text);
             if (json)

@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include "Output.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -35,12 +37,7 @@ QStringList undecodableArguments(int argc, char* argv[])
         const QByteArray raw(argv[i]);
         if (QString::fromLocal8Bit(raw).toLocal8Bit() == raw)
             continue;
-        QString shown;
-        for (const char byte : raw) {
-            const auto value = static_cast<unsigned char>(byte);
-            shown += value < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
-        }
-        found += shown;
+        found += withBytesEscaped(raw);
     }
     return found;
 }

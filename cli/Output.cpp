@@ -70,4 +70,14 @@ QString quoted(const QString& name)
     return text + QLatin1Char('\'');
 }
 
+QString withBytesEscaped(const QByteArray& raw)
+{
+    QString shown;
+    for (const char byte : raw) {
+        const auto value = static_cast<unsigned char>(byte);
+        shown += value < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
 } // namespace orlabrix::cli

@@ -21,6 +21,10 @@ int deliver(const Result& result, Format format, const QString& helpCommand);
 // the message stays one line.
 QString quoted(const QString& name);
 
+// A name that the file system holds as bytes not valid in the locale's encoding, its
+// bytes outside ASCII written as \xNN.
+QString withBytesEscaped(const QByteArray& raw);
+
 } // namespace orlabrix::cli
 
 #endif // ORLABRIX_CLI_OUTPUT_H

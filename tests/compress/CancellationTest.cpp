@@ -154,10 +154,15 @@ TEST(CancellationTest, AFlagRaisedMidwayStopsTheStepThere)
         &watch);
     ZipInput input;
     ASSERT_TRUE(input.OpenZipFile(wide(zipPath)));
-    EXPECT_FALSE(input.TakeAll(wide(folder)));
+    const bool tookAll = input.TakeAll(wide(folder));
     input.CloseZipFile();
     const QMap<QString, qint64> taken = filesBelow(folder);
     ASSERT_GE(watch.nearlyDone, 1) << "the flag was never raised";
+    // On a loaded machine the helpers may have all but finished every entry before the
+    // calling thread's first report: then there is nothing left to stop.
+    if (watch.nearlyDone < entries.size()) {
+        EXPECT_FALSE(tookAll);
+    }
     EXPECT_LE(taken.size(), watch.nearlyDone) << qPrintable(QStringList(taken.keys()).join(QLatin1Char(' ')));
     for (auto it = taken.cbegin(); it != taken.cend(); ++it)
         EXPECT_EQ(it.value(), entrySize) << qPrintable(it.key()) << " is not whole";

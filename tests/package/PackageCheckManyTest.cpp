@@ -178,3 +178,35 @@ TEST_F(PackageCheckManyTest, CheckShowsHowManyAreDoneOnATerminal)
         << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
 }
+
+#if !defined(Q_OS_WIN)
+// A package whose name, or the name of a folder above it, is bytes that are not valid
+// in the locale's encoding cannot be reached by any path that the library takes; the
+// folder's check tells it as a problem in its place instead of leaving it out.
+TEST_F(PackageCheckManyTest, CheckTellsAPackageThatNoPathReaches)
+{
+    // Python makes the names: a QString cannot carry such bytes.
+    ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import os, shutil, sys\n"
+                                         "top = os.fsencode(sys.argv[1])\n"
+                                         "os.makedirs(top + b'/d\\xfe/deeper')\n"
+                                         "for name in (b'/b/bad\\xff.zip', b'/d\\xfe/deeper/x.zip', b'/d\\xfe/notes.txt'):\n"
+                                         "    shutil.copyfile(os.fsencode(sys.argv[2]), top + name)\n"),
+                          folder, dataFile("crc-mismatch.zip")}),
+              0);
+    QByteArray output;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), QStringLiteral("-r"), folder}, &output),
+              1);
+    const QString unreachable = QStringLiteral("problem: %1 has a path that is not valid in the locale's encoding, so it "
+                                               "cannot be read\n");
+    const QStringList lines = QString::fromUtf8(withoutTime(output)).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(unreachable.arg(quotedPath(folder + QStringLiteral("/b/bad\\xff.zip"))).chopped(1)))
+        << output.constData();
+    EXPECT_TRUE(lines.contains(unreachable.arg(quotedPath(folder + QStringLiteral("/d\\xfe/deeper/x.zip"))).chopped(1)))
+        << output.constData();
+    EXPECT_FALSE(output.contains("notes.txt")) << output.constData();
+    EXPECT_TRUE(withoutTime(output).endsWith("checked 5 packages, 3 with problems, 1 with warnings, in T s\n"))
+        << output.constData();
+}
+#endif

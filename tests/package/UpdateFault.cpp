@@ -30,6 +30,22 @@ void UpdateFault::makePackage(const QString& path, int entries, double megabytes
     ASSERT_TRUE(QFileInfo(path).isFile()) << qPrintable(path);
 }
 
+QString UpdateFault::whyNobodyCannotRunTheCommand(const QString& setpriv)
+{
+    QByteArray errors;
+    const int status = runProgram(setpriv,
+                                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups"), QStringLiteral(ORLABRIX_CLI_PATH),
+                                   QStringLiteral("--version")},
+                                  nullptr, &errors);
+    if (status == 0)
+        return QString();
+    return QStringLiteral("the user nobody cannot run %1 (exit %2): %3")
+        .arg(QStringLiteral(ORLABRIX_CLI_PATH))
+        .arg(status)
+        .arg(QString::fromLocal8Bit(errors).trimmed());
+}
+
 QString UpdateFault::newDocument()
 {
     const QString path = sandboxRoot() + QStringLiteral("/documents/FamilyParameters.xml");

@@ -56,6 +56,10 @@ public:
     // with "bad: unzip -t ..." when Info-ZIP's unzip does not accept it.
     static QString verdict(const QString& package, const QString& oldPackage, const QString& document);
 
+    // Empty where the user nobody can run the command line through setpriv; else why
+    // not (a build folder that only its owner may pass through, for one).
+    static QString whyNobodyCannotRunTheCommand(const QString& setpriv);
+
     // The command line's update of package to document, as a separate process.
     static int runUpdateCommand(const QString& package, const QString& document, QByteArray* errors);
 };

@@ -221,6 +221,8 @@ TEST_F(UpdateFault, AnotherUserIsToldPermissionDenied)
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty() || ::geteuid() != 0)
         GTEST_SKIP() << "needs root and setpriv (util-linux) to run the update as another user";
+    if (const QString why = whyNobodyCannotRunTheCommand(setpriv); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
     const QStringList asNobody{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                QStringLiteral("--clear-groups")};
     // The sandbox itself is open to be passed through.
