@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace orlabrix::detail {
 
@@ -35,10 +35,10 @@ QFileInfoList listed(const QString& folder)
                                       QDir::NoSort);
 }
 
-// Qt's recursive removal keeps a folder open for every level it descends into, so a
-// process short of file descriptors leaves the deeper levels. This one reads each
-// folder whole before it descends: one folder open at a time. A link is removed,
-// never followed.
+// What the walk below left, by Qt's means. Qt's recursive removal keeps a folder open
+// for every level it descends into, so a process short of file descriptors leaves the
+// deeper levels. This one reads each folder whole before it descends: one folder open
+// at a time. A link is removed, never followed.
 void removeOneFolderAtATime(const QString& path)
 {
     for (const QFileInfo& entry : listed(path)) {
@@ -50,15 +50,17 @@ void removeOneFolderAtATime(const QString& path)
     QDir().rmdir(path);
 }
 
-// The same walk on several threads. Removing a file mostly waits for the file system
-// (one that discards freed blocks at once waits for the disk each time), so a tree of
-// many files goes several times faster when several removals wait together. Each
-// folder is read whole before anything in it goes, one folder open per thread; its
-// files go in batches that any thread takes; the folders go last, deepest first.
+// The walk on several threads. Removing a file that the system has written to the
+// disk waits for the disk (a file system that discards freed blocks at once waits on
+// every removal), so such files go several times faster when several removals wait
+// together; but removals in one folder take turns on that folder's lock, and threads
+// waiting there only spend time. So each thread keeps to a folder that no other is
+// working in while there is one: a folder's files go in large batches, and a thread
+// takes a batch of a folder that is not being worked on first.
 class TreeRemoval
 {
 public:
-    explicit TreeRemoval(const QString& path) { m_work.push_back({path, {}}); }
+    explicit TreeRemoval(const QString& path) { m_work.push_back({nativePath(path), nullptr, 0, 0}); }
 
     void run()
     {
@@ -78,18 +80,31 @@ public:
         for (std::thread& helper : helpers)
             helper.join();
         for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
-            QDir().rmdir(*folder);
+            removeEmptyFolder(*folder);
     }
 
 private:
+    // More threads than this mostly wait for each other in the file system.
     static constexpr unsigned maxHelpers = 7;
-    static constexpr int batch = 256;
+    static constexpr std::size_t batch = 2048;
+    // How far back a thread looks for a batch of a folder that nobody works in.
+    static constexpr std::size_t lookBack = 64;
 
-    // A folder to read (no files given), or files of a folder read to remove.
+    // The files of a folder read, shared by its batches.
+    struct Folder
+    {
+        QByteArray path;
+        std::vector<QByteArray> files;
+        unsigned working = 0; // threads removing a batch of it
+    };
+
+    // A folder to read (no files given), or a batch of a folder read to remove.
     struct Item
     {
-        QString folder;
-        QFileInfoList files;
+        QByteArray folder;
+        std::shared_ptr<Folder> files;
+        std::size_t from = 0;
+        std::size_t to = 0;
     };
 
     void work()
@@ -105,6 +120,20 @@ private:
         }
     }
 
+    // The item to take next: the last one, unless a batch of a folder that no other
+    // thread works in lies a little further back.
+    std::size_t pick() const
+    {
+        const std::size_t last = m_work.size() - 1;
+        const std::size_t stop = last >= lookBack ? last - lookBack : 0;
+        for (std::size_t i = last + 1; i-- > stop;) {
+            const Item& item = m_work[i];
+            if (!item.files || item.files->working == 0)
+                return i;
+        }
+        return last;
+    }
+
     // Does one piece of work; false when there is none left and none being done.
     bool takeOne()
     {
@@ -114,41 +143,43 @@ private:
             m_ready.wait(lock, [this] { return m_failed || !m_work.empty() || m_busy == 0; });
             if (m_failed || m_work.empty())
                 return false;
-            item = std::move(m_work.back());
-            m_work.pop_back();
+            const std::size_t at = pick();
+            item = std::move(m_work[at]);
+            m_work.erase(m_work.begin() + static_cast<std::ptrdiff_t>(at));
+            if (item.files)
+                ++item.files->working;
             ++m_busy;
         }
         struct Done
         {
             TreeRemoval& removal;
+            const std::shared_ptr<Folder>& files;
             ~Done()
             {
                 const std::lock_guard<std::mutex> lock(removal.m_mutex);
+                if (files)
+                    --files->working;
                 --removal.m_busy;
                 removal.m_ready.notify_all();
             }
-        } done{*this};
+        } done{*this, item.files};
 
-        if (!item.files.isEmpty()) {
-            for (const QFileInfo& file : item.files)
-                removeFile(file);
+        if (item.files) {
+            removeFiles(item.files->path, item.files->files, item.from, item.to);
             return true;
         }
+        FolderContent content;
+        listFolder(item.folder, content);
         std::vector<Item> found;
-        Item files;
-        for (const QFileInfo& entry : listed(item.folder)) {
-            if (isFolder(entry)) {
-                found.push_back({entry.filePath(), {}});
-                continue;
-            }
-            files.files.push_back(entry);
-            if (files.files.size() == batch) {
-                found.push_back(std::move(files));
-                files = Item();
-            }
+        for (const QByteArray& name : content.folders)
+            found.push_back({childPath(item.folder, name), nullptr, 0, 0});
+        if (!content.files.empty()) {
+            auto files = std::make_shared<Folder>();
+            files->path = item.folder;
+            files->files = std::move(content.files);
+            for (std::size_t from = 0; from < files->files.size(); from += batch)
+                found.push_back({QByteArray(), files, from, std::min(files->files.size(), from + batch)});
         }
-        if (!files.files.isEmpty())
-            found.push_back(std::move(files));
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_folders.push_back(item.folder);
         for (Item& next : found)
@@ -159,7 +190,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::vector<Item> m_work;
-    std::vector<QString> m_folders; // read, in the order met: every folder after the one holding it
+    std::vector<QByteArray> m_folders; // read, in the order met: every folder after the one holding it
     unsigned m_busy = 0;
     bool m_failed = false;
 };

@@ -1,7 +1,11 @@
 #ifndef ORLABRIX_PACKAGE_TEMPORARYFOLDER_H
 #define ORLABRIX_PACKAGE_TEMPORARYFOLDER_H
 
+#include <QByteArray>
 #include <QString>
+
+#include <cstddef>
+#include <vector>
 
 namespace orlabrix::detail {
 
@@ -27,6 +31,22 @@ public:
 private:
     QString m_path;
 };
+
+// The platform's part of the removal. Paths and names are in the platform's own form
+// (the bytes the file system holds, on Unix), so that a name that is no valid text
+// still goes.
+struct FolderContent
+{
+    std::vector<QByteArray> files; // links among them: they go as links
+    std::vector<QByteArray> folders;
+};
+QByteArray nativePath(const QString& path);
+QByteArray childPath(const QByteArray& folder, const QByteArray& name);
+// False when the folder cannot be read (then nothing is listed).
+bool listFolder(const QByteArray& folder, FolderContent& content);
+// Removes names[from, to) from folder; what cannot go stays.
+void removeFiles(const QByteArray& folder, const std::vector<QByteArray>& names, std::size_t from, std::size_t to);
+void removeEmptyFolder(const QByteArray& folder);
 
 } // namespace orlabrix::detail
 

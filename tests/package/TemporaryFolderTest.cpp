@@ -1,3 +1,4 @@
+#include "support/RequiredProgram.h"
 #include "support/TestSupport.h"
 
 #include "package/TemporaryFolder.h"
@@ -122,4 +123,26 @@ TEST(TemporaryFolderTest, RemovesAWholeTreeAndNoMoreThanIt)
             QDir(tree).removeRecursively();
         }
     }
+}
+
+// Names that are no valid text (made by Python from bytes) go too, files and
+// folders: they are removed by the bytes the file system gives, never by a name
+// decoded and spelt again.
+TEST(TemporaryFolderTest, RemovesNamesThatAreNoText)
+{
+    ORLABRIX_SKIP_ON_WINDOWS("names on Windows are always UTF-16 text");
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = filledFolder(QStringLiteral("no-text"));
+    const QString script = QStringLiteral(
+        "import os, sys\n"
+        "root = os.fsencode(sys.argv[1])\n"
+        "for folder in (b'bad-\\xff', b'Models/\\xfe\\xfe', b'ok'):\n"
+        "    os.makedirs(os.path.join(root, folder), exist_ok=True)\n"
+        "    for name in (b'\\xff.txt', b'caf\\xe9', b'plain.txt'):\n"
+        "        open(os.path.join(root, folder, name), 'wb').close()\n"
+        "assert len(os.listdir(root)) == 4\n");
+    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path}), 0);
+
+    TemporaryFolder(path).remove();
+    EXPECT_FALSE(exists(path));
 }
