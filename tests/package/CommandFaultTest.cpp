@@ -394,6 +394,8 @@ TEST_F(UpdateFault, AUmaskThatHidesTheWorkFoldersFromTheirOwnerLosesNothing)
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty() || ::geteuid() != 0)
         GTEST_SKIP() << "needs root and setpriv (util-linux) to run the command as a user whom modes stop";
+    if (const QString why = whyNobodyCannotRunTheCommand(setpriv); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
     ASSERT_EQ(::chmod(QFile::encodeName(sandboxRoot()).constData(), 0711), 0);
     const QString document = newDocument();
     ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(document).path()).constData(), 0711), 0);
