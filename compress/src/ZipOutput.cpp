@@ -77,17 +77,22 @@ time_t writableTime(time_t time)
 }
 
 // Every path below folder, relative to it, hidden ones included; links are listed
-// but not entered.
-void listTree(const QString& folder, const QString& prefix, QStringList& items)
+// but not entered. False where a folder cannot be listed: QDir would give it as empty,
+// and the archive would lose what it holds.
+bool listTree(const QString& folder, const QString& prefix, QStringList& items)
 {
+    const QFileInfo self(folder);
+    if (!self.isReadable() || !self.isExecutable())
+        return false;
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
         const QString item = prefix + entry.fileName();
         items << item;
-        if (entry.isDir() && !entry.isSymLink())
-            listTree(entry.filePath(), item + QLatin1Char('/'), items);
+        if (entry.isDir() && !entry.isSymLink() && !listTree(entry.filePath(), item + QLatin1Char('/'), items))
+            return false;
     }
+    return true;
 }
 
 // The fields that libzip keeps to itself (ZIP64 sizes, Unicode name and comment)
@@ -410,7 +415,8 @@ bool ZipOutput::PutDirEntry(const std::wstring& folderPath, const std::wstring& 
         return archive.fail();
 
     QStringList items;
-    listTree(folder, QString(), items);
+    if (!listTree(folder, QString(), items))
+        return archive.fail();
     // Ordinal order puts a folder before everything inside it, though not always
     // right before it: "a-b" and "a.b" come between "a" and "a/b".
     std::sort(items.begin(), items.end());

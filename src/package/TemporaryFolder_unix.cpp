@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 
 #include <dirent.h>
@@ -17,6 +18,20 @@ namespace {
 int openFolder(const QByteArray& folder)
 {
     return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A umask can leave the owner of a folder made inside without read or search, so
+// that the folder could be neither listed nor emptied: the owner takes them back
+// first (others never could reach it through the private work folder).
+int openFolderToEmpty(const QByteArray& folder)
+{
+    int fd = openFolder(folder);
+    if (fd < 0 && errno == EACCES && ::fchmodat(AT_FDCWD, folder.constData(), S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0)
+        fd = openFolder(folder);
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(fd, (info.st_mode & 07777) | S_IRWXU);
+    return fd;
 }
 
 } // namespace
@@ -35,7 +50,7 @@ QByteArray childPath(const QByteArray& folder, const QByteArray& name)
 // every file.
 bool listFolder(const QByteArray& folder, FolderContent& content)
 {
-    const int fd = openFolder(folder);
+    const int fd = openFolderToEmpty(folder);
     if (fd < 0)
         return false;
     DIR* dir = ::fdopendir(fd);

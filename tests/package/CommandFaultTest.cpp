@@ -385,3 +385,50 @@ TEST_F(UpdateFault, TheCommandNamesPermissionAndReadOnlyFolders)
         EXPECT_EQ(readFile(output).toStdString(), says.arg(q(package)).toStdString());
     }
 }
+
+// A umask that leaves the owner no read bit makes the work folder's own folders
+// unlistable to the update: it may fail, naming a cause, but never report success
+// over a package that lost what those folders held.
+TEST_F(UpdateFault, AUmaskThatHidesTheWorkFoldersFromTheirOwnerLosesNothing)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty() || ::geteuid() != 0)
+        GTEST_SKIP() << "needs root and setpriv (util-linux) to run the command as a user whom modes stop";
+    if (const QString why = whyNobodyCannotRunTheCommand(setpriv); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_EQ(::chmod(QFile::encodeName(sandboxRoot()).constData(), 0711), 0);
+    const QString document = newDocument();
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(document).path()).constData(), 0711), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0644), 0);
+    const QString folder = sandboxRoot() + QStringLiteral("/nobodys");
+    const QString package = folder + QStringLiteral("/package.zip");
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    makePackage(source, 40, 0.2);
+    ASSERT_FALSE(HasFailure());
+    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
+    for (const char* mask : {"0477", "0377", "0177"}) {
+        SCOPED_TRACE(std::string("umask ") + mask);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(source, package));
+        for (const QString& path : {folder, package})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        const Picture before = pictureOf(package);
+        ChildProcess child;
+        ASSERT_TRUE(child.start(setpriv,
+                                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                 QStringLiteral("--clear-groups"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                 QStringLiteral("umask %1 && exec \"$0\" update-family \"$1\" \"$2\"").arg(QLatin1String(mask)),
+                                 QStringLiteral(ORLABRIX_CLI_PATH), package, document},
+                                output));
+        const int status = child.wait();
+        if (status == 0) {
+            EXPECT_EQ(verdict(package, source, document).toStdString(), "new");
+            EXPECT_EQ(entryNames(folder).join(QLatin1Char(' ')).toStdString(), "package.zip");
+        } else {
+            EXPECT_EQ(status, 1) << readFile(output).constData();
+            EXPECT_TRUE(readFile(output).startsWith("orlabrix: could not update ")) << readFile(output).constData();
+            expectUnchanged(package, before);
+        }
+    }
+}

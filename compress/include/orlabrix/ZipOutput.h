@@ -107,8 +107,9 @@ public:
     /// \return true when every item is recorded.
     /// \ondisk Lists the folder now; its files are read by CloseZipFile.
     /// \onfailure false, and the archive spoilt, when folderPath is not a folder, or
-    ///         anything beneath it is neither a regular file nor a folder: links are
-    ///         never followed, so a link fails the put.
+    ///         anything beneath it is neither a regular file nor a folder (links are
+    ///         never followed, so a link fails the put), or a folder in it cannot be
+    ///         listed (its mode leaves out read or search for this user).
     bool PutDirEntry(const std::wstring& folderPath, const std::wstring& entryName);
 
     /// \brief Writes the archive at the path given to OpenZipFile.
