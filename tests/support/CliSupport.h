@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace orlabrix::test {
 
@@ -46,8 +47,18 @@ inline CliRun runToEnd(QProcess& process, const QString& program, const QStringL
 {
     QElapsedTimer timer;
     timer.start();
-    process.start(program, arguments);
-    const bool started = process.waitForStarted(cliStartTimeout);
+    // Wine on a loaded machine now and then fails to create a process at all
+    // (FailedToStart, "Internal error") within milliseconds; nothing ran then, so the
+    // start is tried again a few times before it counts.
+    bool started = false;
+    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(250);
+        process.start(program, arguments);
+        started = process.waitForStarted(cliStartTimeout);
+        if (!started && process.error() != QProcess::FailedToStart)
+            break;
+    }
     if (started) {
         if (input)
             process.write(*input);
