@@ -8,6 +8,7 @@
 
 #include <zip.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace orlabrix {
@@ -36,12 +37,18 @@ private:
     std::vector<ExtractedFile> m_files;
 };
 
+// A number no archive opened before in this process had.
+std::uint64_t nextArchiveSerial();
+
 } // namespace detail
 
 // An open archive of ZipInput; ZipOutput reads the entries of one it is linked to.
 struct ZipInput::Archive
 {
     zip_t* zip = nullptr;
+    // Tells this archive from one closed before it, which the allocator may have put
+    // at the same address: a new archive linked to that one must not take this one.
+    const std::uint64_t serial = detail::nextArchiveSerial();
     zip_int64_t current = -1;
     detail::ArchiveFile file;
     detail::ExtractionRecord extracted;

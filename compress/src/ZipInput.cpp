@@ -12,10 +12,17 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
 namespace orlabrix {
+
+std::uint64_t detail::nextArchiveSerial()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 ZipInput::ZipInput() = default;
 ZipInput::~ZipInput() = default;

@@ -154,20 +154,29 @@ struct ZipOutput::Archive
     // bytes each; a name is decoded again only to confirm a match.
     const ZipInput* sourceOwner = nullptr;
     ZipInput::Archive* source = nullptr;
+    std::uint64_t sourceSerial = 0;
     std::vector<std::pair<std::size_t, zip_uint64_t>> sourceNames;
+    // The owner still holds that very archive (not one opened since at its address),
+    // and its file is as it was opened.
+    static bool stillHolds(const ZipInput* owner, const ZipInput::Archive* archive, std::uint64_t serial)
+    {
+        const ZipInput::Archive* now = owner->m_archive.get();
+        return now == archive && now->serial == serial && detail::isUnchanged(now->file);
+    }
     // The sources of the copies, one for each archive linked in turn that copies were
     // made from: each is read when this archive is written, so each must still hold.
     struct Copies
     {
         const ZipInput* owner;
         ZipInput::Archive* archive;
+        std::uint64_t serial;
         detail::StoredEntries entries;
 
         Copies(const ZipInput* from, ZipInput::Archive* input, zip_t* into)
-            : owner(from), archive(input), entries(into, input->zip)
+            : owner(from), archive(input), serial(input->serial), entries(into, input->zip)
         {
         }
-        bool holds() const { return owner->m_archive.get() == archive && detail::isUnchanged(archive->file); }
+        bool holds() const { return stillHolds(owner, archive, serial); }
     };
     std::deque<Copies> copies;
     QByteArray archiveComment; // as stored in the source
@@ -187,8 +196,7 @@ struct ZipOutput::Archive
     bool link(const ZipInput& owner, ZipInput::Archive& input);
     bool linkHolds() const
     {
-        const bool linked =
-            !sourceOwner || (sourceOwner->m_archive.get() == source && detail::isUnchanged(source->file));
+        const bool linked = !sourceOwner || stillHolds(sourceOwner, source, sourceSerial);
         return linked && std::all_of(copies.begin(), copies.end(), [](const Copies& from) { return from.holds(); });
     }
     const zip_uint64_t* sourceEntry(const QString& name) const;
@@ -222,6 +230,7 @@ bool ZipOutput::Archive::link(const ZipInput& owner, ZipInput::Archive& input)
     archiveComment = carried;
     sourceOwner = &owner;
     source = &input;
+    sourceSerial = input.serial;
     const zip_uint64_t count = input.entryCount();
     sourceNames.clear();
     sourceNames.reserve(count);
@@ -288,7 +297,7 @@ bool ZipOutput::Archive::addCopy(zip_uint64_t index, const QString& name)
     zip_stat_init(&stat);
     if (zip_stat_index(source->zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_METHOD))
         return fail();
-    if (copies.empty() || copies.back().owner != sourceOwner || copies.back().archive != source)
+    if (copies.empty() || copies.back().owner != sourceOwner || copies.back().serial != sourceSerial)
         copies.emplace_back(sourceOwner, source, zip);
     zip_source_t* bytes = copies.back().entries.source(index);
     if (!bytes)
