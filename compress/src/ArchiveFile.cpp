@@ -14,15 +14,21 @@ constexpr std::size_t readBuffer = 256 * 1024;
 
 } // namespace
 
+std::shared_ptr<char> useReadBuffer(FILE* handle)
+{
+    std::shared_ptr<char> buffer(new (std::nothrow) char[readBuffer], std::default_delete<char[]>());
+    if (buffer)
+        std::setvbuf(handle, buffer.get(), _IOFBF, readBuffer);
+    return buffer;
+}
+
 zip_t* openArchive(const QString& path, ArchiveFile& file)
 {
     file = ArchiveFile{path, FileIdentity(), nullptr, nullptr};
-    std::shared_ptr<char> buffer(new (std::nothrow) char[readBuffer], std::default_delete<char[]>());
     FILE* handle = openForReading(path);
     if (!handle)
         return nullptr;
-    if (buffer)
-        std::setvbuf(handle, buffer.get(), _IOFBF, readBuffer);
+    std::shared_ptr<char> buffer = useReadBuffer(handle);
     const std::optional<FileIdentity> identity = fileIdentity(handle);
     zip_error_t error;
     zip_error_init(&error);

@@ -22,6 +22,10 @@ struct ArchiveFile
     std::shared_ptr<char> buffer; // handle's, to be kept until the archive is discarded
 };
 
+// Gives handle a read buffer large enough for libzip's reads, which is to be kept
+// while the handle is used; null where there is no memory for it.
+std::shared_ptr<char> useReadBuffer(FILE* handle);
+
 // Opens the archive at path for reading; nothing when the file cannot be opened or
 // is no archive libzip can read.
 zip_t* openArchive(const QString& path, ArchiveFile& file);

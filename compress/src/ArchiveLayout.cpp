@@ -27,6 +27,8 @@ struct ReadRun
 
 using Failure = ZipInput::ArchiveLayout::EnFailure;
 
+} // namespace
+
 struct Recorder
 {
     zip_source_t* inner = nullptr;
@@ -37,13 +39,25 @@ struct Recorder
     const std::function<bool()>* keepGoing = nullptr;
     unsigned long calls = 0;
     bool stopped = false;
+    bool recording = true; // off once the layout is read: then it only passes reads on
+    std::shared_ptr<char> buffer; // the handle's, kept until the source is freed
 
     explicit Recorder(const std::function<bool()>& wanted) : keepGoing(&wanted) { zip_error_init(&error); }
+
+    // Stops noting reads and asking whether to go on, for an archive kept open.
+    void passOn()
+    {
+        recording = false;
+        keepGoing = nullptr;
+        std::vector<ReadRun>().swap(runs);
+    }
 
     // Whether the caller wants the reading to end: the flag at every read, the
     // caller's function (which may cost more) at every 256th.
     bool stop()
     {
+        if (!recording)
+            return false;
         if (!stopped && (isCancelled() || (*keepGoing && ++calls % 256 == 0 && !(*keepGoing)())))
             stopped = true;
         return stopped;
@@ -57,6 +71,13 @@ struct Recorder
     Recorder& operator=(const Recorder&) = delete;
 };
 
+void RecorderRelease::operator()(Recorder* recorder) const
+{
+    delete recorder;
+}
+
+namespace {
+
 zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
     auto* recorder = static_cast<Recorder*>(userdata);
@@ -65,7 +86,8 @@ zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_c
         if (zip_source_open(recorder->inner) < 0)
             return -1;
         recorder->position = 0;
-        recorder->runs.push_back({0, 0});
+        if (recorder->recording)
+            recorder->runs.push_back({0, 0});
         return 0;
     case ZIP_SOURCE_READ: {
         if (recorder->stop()) {
@@ -74,7 +96,8 @@ zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_c
         }
         const zip_int64_t got = zip_source_read(recorder->inner, data, length);
         if (got > 0) {
-            recorder->runs.back().length += static_cast<zip_uint64_t>(got);
+            if (recorder->recording)
+                recorder->runs.back().length += static_cast<zip_uint64_t>(got);
             recorder->position += static_cast<zip_uint64_t>(got);
         }
         return got;
@@ -101,7 +124,8 @@ zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_c
         if (to < 0 || zip_source_seek(recorder->inner, to, SEEK_SET) < 0)
             return -1;
         recorder->position = static_cast<zip_uint64_t>(to);
-        recorder->runs.push_back({recorder->position, 0});
+        if (recorder->recording)
+            recorder->runs.push_back({recorder->position, 0});
         return 0;
     }
     case ZIP_SOURCE_TELL:
@@ -131,8 +155,9 @@ Failure failureOf(const Recorder& recorder, int errorCode)
 }
 
 // The archive's file opened again, through a recorder, if it is still the file that
-// was opened; else failure says why. The recorder must outlive the archive.
-zip_t* openRecorded(const ArchiveFile& file, Recorder& recorder, int flags, int& errorCode, Failure& failure)
+// was opened (any file that stands at its path, for a first open, which fills in its
+// identity); else failure says why. The recorder must outlive the archive.
+zip_t* openRecorded(ArchiveFile& file, bool first, Recorder& recorder, int flags, int& errorCode, Failure& failure)
 {
     errorCode = ZIP_ER_OPEN;
     failure = Failure::EnCannotOpen;
@@ -140,11 +165,15 @@ zip_t* openRecorded(const ArchiveFile& file, Recorder& recorder, int flags, int&
     if (!handle)
         return nullptr;
     const std::optional<FileIdentity> identity = fileIdentity(handle);
+    if (identity && first)
+        file.identity = *identity;
     if (!identity || !(*identity == file.identity)) {
         std::fclose(handle);
         failure = identity ? Failure::EnChanged : Failure::EnCannotRead;
         return nullptr;
     }
+    recorder.buffer = useReadBuffer(handle);
+    file.handle = handle;
     zip_error_t error;
     zip_error_init(&error);
     recorder.inner = zip_source_filep_create(handle, 0, -1, &error);
@@ -334,14 +363,19 @@ bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip
 
 } // namespace
 
-bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
+namespace {
+
+// The layout of the archive at file's path. Where kept is given and the layout was
+// read, the archive that libzip opened last for it goes there, with the recorder it
+// reads through.
+bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, LaidOutArchive* kept)
 {
     std::function<bool()> keepGoing;
     keepGoing.swap(layout.keepGoing);
     layout = ZipInput::ArchiveLayout();
     // The layout as found, or only the failure and the file's size.
-    const auto done = [&](Failure failure, const Recorder& recorder) {
-        const Failure why = recorder.stopped ? Failure::EnStopped : failure;
+    const auto done = [&](Failure failure, RecorderHandle& recorder, OpenArchive& zip) {
+        const Failure why = recorder->stopped ? Failure::EnStopped : failure;
         if (why != Failure::EnLaidOut) {
             const std::uint64_t fileSize = layout.fileSize;
             layout = ZipInput::ArchiveLayout();
@@ -349,44 +383,66 @@ bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
         }
         layout.failure = why;
         layout.keepGoing.swap(keepGoing);
+        if (kept && zip && why == Failure::EnLaidOut) {
+            recorder->passOn();
+            kept->zip = zip.release();
+            kept->file = file;
+            kept->recorder = std::move(recorder);
+        }
         return why == Failure::EnLaidOut;
     };
     int errorCode = ZIP_ER_OK;
     Failure failure = Failure::EnLaidOut;
-    Recorder recorder(keepGoing);
-    const OpenArchive zip(openRecorded(file, recorder, ZIP_RDONLY | ZIP_CHECKCONS, errorCode, failure));
-    layout.fileSize = recorder.size;
+    RecorderHandle recorder(new Recorder(keepGoing));
+    OpenArchive zip(openRecorded(file, first, *recorder, ZIP_RDONLY | ZIP_CHECKCONS, errorCode, failure));
+    layout.fileSize = recorder->size;
     if (zip) {
-        if (placeFromHeaderRuns(zip.get(), recorder.runs, layout.entries))
-            addDescriptors(zip.get(), recorder, layout);
-        return done(Failure::EnLaidOut, recorder);
+        if (placeFromHeaderRuns(zip.get(), recorder->runs, layout.entries))
+            addDescriptors(zip.get(), *recorder, layout);
+        return done(Failure::EnLaidOut, recorder, zip);
     }
     // ZIP_ER_EXISTS: every header agreed, but ZIP_CHECKCONS also refuses two entries
     // of one name, once it has read them all. The others: it refused a local header
     // (or data running into the central directory). Any other error is the file's
     // or the system's, not the archive's.
     const bool agreed = errorCode == ZIP_ER_EXISTS;
-    if (recorder.stopped || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP))
-        return done(failure, recorder);
-    Recorder again(keepGoing);
-    const OpenArchive plain(openRecorded(file, again, ZIP_RDONLY, errorCode, failure));
+    if (recorder->stopped || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP))
+        return done(failure, recorder, zip);
+    RecorderHandle again(new Recorder(keepGoing));
+    OpenArchive plain(openRecorded(file, first, *again, ZIP_RDONLY, errorCode, failure));
     if (!plain)
-        return done(failure, again);
+        return done(failure, again, plain);
     if (agreed) {
-        if (placeFromHeaderRuns(plain.get(), recorder.runs, layout.entries))
-            addDescriptors(plain.get(), again, layout);
-        return done(Failure::EnLaidOut, again);
+        if (placeFromHeaderRuns(plain.get(), recorder->runs, layout.entries))
+            addDescriptors(plain.get(), *again, layout);
+        return done(Failure::EnLaidOut, again, plain);
     }
-    placeByOpening(plain.get(), again, layout.entries);
-    for (std::size_t index = 0; index < layout.entries.size() && !again.stop(); ++index) {
+    placeByOpening(plain.get(), *again, layout.entries);
+    for (std::size_t index = 0; index < layout.entries.size() && !again->stop(); ++index) {
         const ZipInput::EntryPlacement& place = layout.entries[index];
-        if (place.known && !localHeaderAgrees(plain.get(), again.inner, index, place.headerOffset)) {
+        if (place.known && !localHeaderAgrees(plain.get(), again->inner, index, place.headerOffset)) {
             layout.headersAgree = false;
             layout.disagreeingEntries.push_back(index);
         }
     }
-    addDescriptors(plain.get(), again, layout);
-    return done(Failure::EnLaidOut, again);
+    addDescriptors(plain.get(), *again, layout);
+    return done(Failure::EnLaidOut, again, plain);
+}
+
+} // namespace
+
+bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
+{
+    ArchiveFile again = file;
+    return layOut(again, false, layout, nullptr);
+}
+
+bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutArchive& opened)
+{
+    ArchiveFile file{path, FileIdentity(), nullptr, nullptr};
+    opened = LaidOutArchive();
+    const bool laid = layOut(file, true, layout, &opened);
+    return laid && opened.zip;
 }
 
 } // namespace orlabrix::detail

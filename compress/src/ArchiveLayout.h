@@ -5,6 +5,10 @@
 
 #include "ArchiveFile.h"
 
+#include <zip.h>
+
+#include <memory>
+
 namespace orlabrix::detail {
 
 // Where the entries of the archive opened from file lie, and whether its local
@@ -14,6 +18,29 @@ namespace orlabrix::detail {
 // read again in the state it was opened in, or layout.keepGoing or the cancellation
 // flag stops the reading.
 bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout);
+
+// What libzip reads an archive through while its layout is taken; afterwards it only
+// passes the reads on.
+struct Recorder;
+struct RecorderRelease
+{
+    void operator()(Recorder* recorder) const;
+};
+using RecorderHandle = std::unique_ptr<Recorder, RecorderRelease>;
+
+// An archive opened as it was laid out, with what it reads through, which must
+// outlive it.
+struct LaidOutArchive
+{
+    zip_t* zip = nullptr;
+    ArchiveFile file;
+    RecorderHandle recorder;
+};
+
+// Opens the archive at path and lays it out in the same reading, as
+// readArchiveLayout does: false, with layout.failure telling why, where the file is
+// no archive libzip opens or the layout cannot be read; else opened holds the archive.
+bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutArchive& opened);
 
 } // namespace orlabrix::detail
 

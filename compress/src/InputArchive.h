@@ -4,6 +4,7 @@
 #include <orlabrix/ZipInput.h>
 
 #include "ArchiveFile.h"
+#include "ArchiveLayout.h"
 #include "FileIdentity.h"
 
 #include <zip.h>
@@ -51,6 +52,8 @@ struct ZipInput::Archive
     const std::uint64_t serial = detail::nextArchiveSerial();
     zip_int64_t current = -1;
     detail::ArchiveFile file;
+    // What zip reads through where it was opened as it was laid out.
+    detail::RecorderHandle reading;
     detail::ExtractionRecord extracted;
     // TakeAll passed over a later entry of a path it took, or took one that a new
     // archive could not give back as stored (a name spelt otherwise than its path, a

@@ -17,6 +17,16 @@ struct Observer
 thread_local Observer observer;
 thread_local const std::atomic<bool>* cancellation = nullptr;
 
+void reportWriting(zip_t*, double done, void*)
+{
+    detail::reportProgress(detail::ProgressStep::Writing, done);
+}
+
+int stopsWriting(zip_t*, void*)
+{
+    return detail::isCancelled() ? 1 : 0;
+}
+
 } // namespace
 
 void ZipOutput::SetProgressObserver(ProgressObserver report, void* context)
@@ -60,6 +70,14 @@ void setCancellationFlag(const std::atomic<bool>* flag)
 bool isCancelled()
 {
     return cancellation && cancellation->load(std::memory_order_relaxed);
+}
+
+void observeWriting(zip_t* archive)
+{
+    if (isProgressObserved())
+        zip_register_progress_callback_with_state(archive, 0.01, &reportWriting, nullptr, nullptr);
+    if (cancellationFlag())
+        zip_register_cancel_callback_with_state(archive, &stopsWriting, nullptr, nullptr);
 }
 
 } // namespace detail

@@ -1,6 +1,8 @@
 #ifndef ORLABRIX_COMPRESS_PROGRESS_H
 #define ORLABRIX_COMPRESS_PROGRESS_H
 
+#include <zip.h>
+
 #include <atomic>
 
 namespace orlabrix::detail {
@@ -18,6 +20,10 @@ const std::atomic<bool>* cancellationFlag();
 void setCancellationFlag(const std::atomic<bool>* flag);
 // Whether the calling thread's flag is raised.
 bool isCancelled();
+
+// Has zip_close tell the calling thread's observer how far the writing has come, and
+// stop once its flag is raised, where either is set.
+void observeWriting(zip_t* archive);
 
 } // namespace orlabrix::detail
 

@@ -42,6 +42,23 @@ bool ZipInput::OpenZipFile(const std::wstring& zipPath)
     return true;
 }
 
+bool ZipInput::OpenZipFile(const std::wstring& zipPath, ArchiveLayout& layout)
+{
+    CloseZipFile();
+    if (zipPath.empty()) {
+        layout = ArchiveLayout();
+        layout.failure = ArchiveLayout::EnCannotOpen;
+        return false;
+    }
+    detail::LaidOutArchive opened;
+    if (!detail::openLaidOut(QString::fromStdWString(zipPath), layout, opened))
+        return false;
+    m_archive = std::make_unique<Archive>(opened.zip);
+    m_archive->file = opened.file;
+    m_archive->reading = std::move(opened.recorder);
+    return true;
+}
+
 // libzip's own lookup keys its index by names decoded with a guessed encoding, so
 // the names are compared here as the zip format decodes them.
 bool ZipInput::GoToEntry(const std::wstring& entryName, bool ignoreCase)

@@ -122,16 +122,6 @@ bool takeOverExtraFields(zip_t* from, zip_uint64_t fromIndex, zip_t* to, zip_uin
     return true;
 }
 
-void reportWriting(zip_t*, double done, void*)
-{
-    detail::reportProgress(detail::ProgressStep::Writing, done);
-}
-
-int stopsWriting(zip_t*, void*)
-{
-    return detail::isCancelled() ? 1 : 0;
-}
-
 // An entry name as libzip takes it, with the flag that tells it how to mark it.
 struct StoredName
 {
@@ -476,10 +466,7 @@ void ZipOutput::CloseZipFile()
         archive->zip = nullptr;
         written = writeEmptyArchive(archive->path, archive->archiveComment);
     } else {
-        if (detail::isProgressObserved())
-            zip_register_progress_callback_with_state(archive->zip, 0.01, &reportWriting, nullptr, nullptr);
-        if (detail::cancellationFlag())
-            zip_register_cancel_callback_with_state(archive->zip, &stopsWriting, nullptr, nullptr);
+        detail::observeWriting(archive->zip);
         // The target flushes the file to the disk before libzip counts it as
         // written; on failure libzip has rolled the target back (the file is gone)
         // and left the archive open, and the destructor discards it.

@@ -75,11 +75,11 @@ if [ -n "$leaked" ]; then
   status=1
 fi
 
-# The zip component exports its two classes and nothing else.
+# The zip component exports its classes and nothing else.
 # Read once: grep -q closing a pipe early would make nm fail under pipefail.
 compress_symbols=$(nm -DC --defined-only "$compress_library")
 compress_leaked=$(grep -E 'orlabrix::' <<<"$compress_symbols" \
-  | grep -vE 'orlabrix::(ZipInput|ZipOutput)(::|$| |\b)' || true)
+  | grep -vE 'orlabrix::(ZipInput|ZipOutput|ZipUpdate)(::|$| |\b)' || true)
 if [ -n "$compress_leaked" ]; then
   echo "exported by the zip component but internal:"
   echo "$compress_leaked"

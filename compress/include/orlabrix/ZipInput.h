@@ -245,6 +245,15 @@ public:
     ///         read again, memory, or a stop.
     bool GetArchiveLayout(ArchiveLayout& layout);
 
+    /// \brief Opens the archive at zipPath, as OpenZipFile does, and lays it out as
+    /// GetArchiveLayout does, in the same reading of its central directory.
+    /// \return true with the archive open and layout filled in (keepGoing as it was).
+    /// \ondisk Only reads.
+    /// \onfailure false, with no archive open and layout.failure telling why:
+    ///         EnCannotOpen or EnCannotRead for a file that cannot be opened or is no
+    ///         archive libzip reads, else as GetArchiveLayout.
+    bool OpenZipFile(const std::wstring& zipPath, ArchiveLayout& layout);
+
     /// \brief As GetArchiveLayout, holding the central directory once: the archive is
     /// closed while the layout is read, then opened again, provided the same file in
     /// the same state still stands at its path. Nothing is current afterwards.

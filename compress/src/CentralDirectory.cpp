@@ -1,0 +1,128 @@
+#include "CentralDirectory.h"
+
+#include "ZipRecords.h"
+
+#include <algorithm>
+
+namespace orlabrix::detail {
+
+namespace {
+
+constexpr std::uint16_t unicodePathField = 0x7075;
+
+// Where the central directory lies, as the last end record says.
+struct Placement
+{
+    bool found = false;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
+Placement placementOf(std::uint64_t fileSize, const ReadExactly& read, bool& readFailed)
+{
+    Placement placement;
+    const std::uint64_t reach = std::min<std::uint64_t>(fileSize, endRecordReach + zip64LocatorLength);
+    std::vector<unsigned char> tail(static_cast<std::size_t>(reach));
+    if (reach < endRecordLength)
+        return placement;
+    const std::uint64_t tailStart = fileSize - reach;
+    if (!read(tailStart, tail.data(), tail.size())) {
+        readFailed = true;
+        return placement;
+    }
+    for (std::size_t at = tail.size() - endRecordLength + 1; at-- > 0;) {
+        const unsigned char* record = tail.data() + at;
+        if (!hasSignature(record, endRecordSignature))
+            continue;
+        const std::uint64_t recordAt = tailStart + at;
+        if (at >= zip64LocatorLength && hasSignature(record - zip64LocatorLength, zip64LocatorSignature)) {
+            const std::uint64_t zip64At = littleEndian(record - zip64LocatorLength + 8, 8);
+            unsigned char zip64[zip64EndRecordLength];
+            if (zip64At > recordAt || recordAt - zip64At < sizeof zip64)
+                return placement;
+            if (!read(zip64At, zip64, sizeof zip64)) {
+                readFailed = true;
+                return placement;
+            }
+            if (!hasSignature(zip64, zip64EndRecordSignature))
+                return placement;
+            placement.size = littleEndian(zip64 + 40, 8);
+            placement.offset = littleEndian(zip64 + 48, 8);
+        } else {
+            placement.size = littleEndian(record + 12, 4);
+            placement.offset = littleEndian(record + 16, 4);
+        }
+        placement.found = placement.offset <= recordAt && placement.size <= recordAt - placement.offset;
+        return placement;
+    }
+    return placement;
+}
+
+} // namespace
+
+CentralDirectory::Found CentralDirectory::read(std::uint64_t fileSize, const ReadExactly& read)
+{
+    *this = CentralDirectory();
+    bool readFailed = false;
+    const Placement placement = placementOf(fileSize, read, readFailed);
+    if (readFailed)
+        return Found::ReadError;
+    if (!placement.found)
+        return Found::NoDirectory;
+    m_offset = placement.offset;
+    m_size = placement.size;
+    m_bytes.resize(static_cast<std::size_t>(placement.size));
+    if (!m_bytes.empty() && !read(m_offset, m_bytes.data(), m_bytes.size())) {
+        *this = CentralDirectory();
+        return Found::ReadError;
+    }
+    std::uint64_t at = 0;
+    while (at < m_bytes.size()) {
+        if (m_bytes.size() - at < centralHeaderLength || !hasSignature(&m_bytes[at], centralHeaderSignature)) {
+            *this = CentralDirectory();
+            return Found::NoDirectory;
+        }
+        const char* record = &m_bytes[at];
+        const std::uint64_t length = centralHeaderLength + littleEndian(record + 28, 2) + littleEndian(record + 30, 2)
+                                     + littleEndian(record + 32, 2);
+        if (length > m_bytes.size() - at) {
+            *this = CentralDirectory();
+            return Found::NoDirectory;
+        }
+        m_starts.push_back(at);
+        at += length;
+    }
+    return Found::Read;
+}
+
+bool CentralDirectory::nameAsLibzipReads(std::size_t i, std::string& name) const
+{
+    const char* record = m_bytes.data() + m_starts[i];
+    const std::size_t nameLength = littleEndian(record + 28, 2);
+    const std::size_t extraLength = littleEndian(record + 30, 2);
+    const char* extra = record + centralHeaderLength + nameLength;
+    for (std::size_t at = 0; at + 4 <= extraLength;) {
+        const std::size_t fieldLength = littleEndian(extra + at + 2, 2);
+        if (littleEndian(extra + at, 2) == unicodePathField)
+            return false;
+        at += 4 + fieldLength;
+    }
+    name.assign(record + centralHeaderLength, nameLength);
+    std::replace(name.begin(), name.end(), '\0', ' ');
+    return true;
+}
+
+bool CentralDirectory::nameHoldsNul(std::size_t i) const
+{
+    const char* record = m_bytes.data() + m_starts[i];
+    const char* name = record + centralHeaderLength;
+    return std::find(name, name + littleEndian(record + 28, 2), '\0') != name + littleEndian(record + 28, 2);
+}
+
+void CentralDirectory::release()
+{
+    std::vector<char>().swap(m_bytes);
+    std::vector<std::uint64_t>().swap(m_starts);
+}
+
+} // namespace orlabrix::detail

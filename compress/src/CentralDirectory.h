@@ -1,0 +1,62 @@
+#ifndef ORLABRIX_COMPRESS_CENTRALDIRECTORY_H
+#define ORLABRIX_COMPRESS_CENTRALDIRECTORY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orlabrix::detail {
+
+// Fills data with length bytes of the archive's file from offset on; false where the
+// file ends before or the read fails.
+using ReadExactly = std::function<bool(std::uint64_t offset, void* data, std::size_t length)>;
+
+// The central directory that an archive's last end record names, as libzip reads one
+// (the Zip64 end record's figures wherever its locator stands before the end record),
+// held whole, with where each of its records starts. libzip reads the records one
+// after the other until the stated size is used up, so that is how they are told
+// apart here too: by the three lengths of each record's fixed part.
+class CentralDirectory
+{
+public:
+    enum class Found {
+        Read,        // every record found, filling the stated size exactly
+        ReadError,   // the file could not be read
+        NoDirectory, // no end record, or records that do not fill the directory
+    };
+
+    Found read(std::uint64_t fileSize, const ReadExactly& read);
+
+    std::uint64_t offset() const { return m_offset; }
+    std::uint64_t size() const { return m_size; }
+    std::size_t count() const { return m_starts.size(); }
+    // Record i's bytes, relative to the directory's start.
+    std::uint64_t start(std::size_t i) const { return m_starts[i]; }
+    std::uint64_t length(std::size_t i) const
+    {
+        return (i + 1 < m_starts.size() ? m_starts[i + 1] : m_bytes.size()) - m_starts[i];
+    }
+    const char* bytes() const { return m_bytes.data(); }
+
+    // Record i's name as libzip gives it back (ZIP_FL_ENC_RAW): the stored bytes, a
+    // NUL read as a space. False where libzip takes its name from elsewhere (a
+    // Unicode path extra field), so that it cannot be told from the bytes.
+    bool nameAsLibzipReads(std::size_t i, std::string& name) const;
+    // Whether record i's stored name holds a NUL byte.
+    bool nameHoldsNul(std::size_t i) const;
+
+    // Gives the memory of the records back; where the directory lies stays known.
+    void release();
+
+private:
+    std::uint64_t m_offset = 0;
+    std::uint64_t m_size = 0;
+    std::vector<char> m_bytes;
+    std::vector<std::uint64_t> m_starts;
+};
+
+} // namespace orlabrix::detail
+
+#endif // ORLABRIX_COMPRESS_CENTRALDIRECTORY_H
