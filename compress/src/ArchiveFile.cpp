@@ -1,53 +1,128 @@
 #include "ArchiveFile.h"
 
+#include "WindowedReads.h"
+
+#include <cerrno>
 #include <new>
 
 namespace orlabrix::detail {
 
 namespace {
 
-// libzip reads in pieces of a few kilobytes and seeks before each; a larger buffer
-// saves most of the system calls when whole entries are read or copied, and a seek
-// into what it holds costs none. The C library takes the size only with a buffer
-// given, so the buffer is ours.
-constexpr std::size_t readBuffer = 256 * 1024;
+struct FileSource
+{
+    qintptr handle;
+    WindowedReads reads;
+    std::uint64_t position = 0;
+    zip_error_t error;
+
+    FileSource(qintptr file, std::uint64_t size)
+        : handle(file), reads([file](std::uint64_t offset, void* data, std::size_t length) {
+              return readAt(file, offset, data, length);
+          }, size)
+    {
+        zip_error_init(&error);
+    }
+    ~FileSource()
+    {
+        zip_error_fini(&error);
+        closeFile(handle);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+};
+
+zip_int64_t readFile(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* source = static_cast<FileSource*>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const std::uint64_t size = source->reads.size();
+        const std::uint64_t wanted = source->position < size ? std::min<std::uint64_t>(length, size - source->position) : 0;
+        if (wanted > 0 && !source->reads.read(source->position, static_cast<char*>(data), static_cast<std::size_t>(wanted))) {
+            zip_error_set(&source->error, ZIP_ER_READ, EIO);
+            return -1;
+        }
+        source->position += wanted;
+        return static_cast<zip_int64_t>(wanted);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+        if (!stat)
+            return -1;
+        zip_stat_init(stat);
+        stat->size = source->reads.size();
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+        delete source;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(source->position, source->reads.size(), data, length, &source->error);
+        if (to < 0)
+            return -1;
+        source->position = static_cast<std::uint64_t>(to);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(source->position);
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
 
 } // namespace
 
-std::shared_ptr<char> useReadBuffer(FILE* handle)
+zip_source_t* createFileSource(qintptr handle, std::uint64_t size, zip_error_t* error)
 {
-    std::shared_ptr<char> buffer(new (std::nothrow) char[readBuffer], std::default_delete<char[]>());
-    if (buffer)
-        std::setvbuf(handle, buffer.get(), _IOFBF, readBuffer);
-    return buffer;
+    FileSource* file = new (std::nothrow) FileSource(handle, size);
+    if (!file) {
+        closeFile(handle);
+        zip_error_set(error, ZIP_ER_MEMORY, 0);
+        return nullptr;
+    }
+    zip_source_t* source = zip_source_function_create(&readFile, file, error);
+    if (!source)
+        delete file;
+    return source;
 }
 
 zip_t* openArchive(const QString& path, ArchiveFile& file)
 {
-    file = ArchiveFile{path, FileIdentity(), nullptr, nullptr};
-    FILE* handle = openForReading(path);
-    if (!handle)
+    file = ArchiveFile{path, FileIdentity(), -1};
+    const qintptr handle = openForReading(path);
+    if (handle == -1)
         return nullptr;
-    std::shared_ptr<char> buffer = useReadBuffer(handle);
-    const std::optional<FileIdentity> identity = fileIdentity(handle);
+    const std::optional<FileIdentity> identity = fileIdentityOfHandle(handle);
+    if (!identity) {
+        closeFile(handle);
+        return nullptr;
+    }
     zip_error_t error;
     zip_error_init(&error);
     // From here the source owns the handle and closes it when it is freed.
-    zip_source_t* source = zip_source_filep_create(handle, 0, -1, &error);
-    if (!source) {
-        std::fclose(handle);
-        zip_error_fini(&error);
-        return nullptr;
-    }
-    zip_t* zip = identity ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_source_t* source = createFileSource(handle, static_cast<std::uint64_t>(identity->size), &error);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     zip_error_fini(&error);
     if (!zip) {
-        zip_source_free(source);
+        if (source)
+            zip_source_free(source);
         return nullptr;
     }
     file.identity = *identity;
     file.handle = handle;
-    file.buffer = std::move(buffer);
     return zip;
 }
 
@@ -63,7 +138,7 @@ zip_t* reopenArchive(const ArchiveFile& file, ArchiveFile& again)
 
 bool isUnchanged(const ArchiveFile& file)
 {
-    const std::optional<FileIdentity> now = file.handle ? fileIdentity(file.handle) : std::nullopt;
+    const std::optional<FileIdentity> now = file.handle != -1 ? fileIdentityOfHandle(file.handle) : std::nullopt;
     return now && *now == file.identity;
 }
 

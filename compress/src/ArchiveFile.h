@@ -7,8 +7,8 @@
 
 #include <QString>
 
-#include <cstdio>
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 
 namespace orlabrix::detail {
 
@@ -18,29 +18,29 @@ struct ArchiveFile
 {
     QString path;
     FileIdentity identity; // when it was opened
-    FILE* handle = nullptr; // owned by the archive read from it
-    std::shared_ptr<char> buffer; // handle's, to be kept until the archive is discarded
+    qintptr handle = -1;   // owned by the source that the archive reads through
 };
-
-// Gives handle a read buffer large enough for libzip's reads, which is to be kept
-// while the handle is used; null where there is no memory for it.
-std::shared_ptr<char> useReadBuffer(FILE* handle);
 
 // Opens the archive at path for reading; nothing when the file cannot be opened or
 // is no archive libzip can read.
 zip_t* openArchive(const QString& path, ArchiveFile& file);
 
 // Opens the archive that file was opened from once more, and only if the same file
-// in the same state still stands at its path; again must outlive the archive.
+// in the same state still stands at its path.
 zip_t* reopenArchive(const ArchiveFile& file, ArchiveFile& again);
 
 // True when the file is still in the state it was opened in.
 bool isUnchanged(const ArchiveFile& file);
 
-// The platform's part: the file opened for reading, its identity taken from the
-// open handle.
-FILE* openForReading(const QString& path);
-std::optional<FileIdentity> fileIdentity(FILE* handle);
+// A libzip source that reads the file open as handle, of size bytes, by offset; it
+// closes the handle when it is freed (also when it cannot be made).
+zip_source_t* createFileSource(qintptr handle, std::uint64_t size, zip_error_t* error);
+
+// The platform's part: the file opened for reading (-1 where it cannot be), read by
+// offset (the count read, fewer only at its end, -1 on an error), and closed.
+qintptr openForReading(const QString& path);
+std::int64_t readAt(qintptr handle, std::uint64_t offset, void* data, std::size_t length);
+void closeFile(qintptr handle);
 
 } // namespace orlabrix::detail
 

@@ -1,3 +1,6 @@
+// pread() beyond 2 GiB fails on 32-bit systems without it.
+#define _FILE_OFFSET_BITS 64
+
 #include "ArchiveFile.h"
 
 #include <QFile>
@@ -10,24 +13,37 @@
 
 namespace orlabrix::detail {
 
-std::optional<FileIdentity> fileIdentity(FILE* handle)
-{
-    return fileIdentityOfHandle(::fileno(handle));
-}
-
-FILE* openForReading(const QString& path)
+qintptr openForReading(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
     do {
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return nullptr;
-    FILE* handle = ::fdopen(fd, "rb");
-    if (!handle)
-        ::close(fd);
-    return handle;
+    return fd;
+}
+
+std::int64_t readAt(qintptr handle, std::uint64_t offset, void* data, std::size_t length)
+{
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t part = ::pread(static_cast<int>(handle), static_cast<char*>(data) + got, length - got,
+                                     static_cast<off_t>(offset + got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            return -1;
+        if (part == 0)
+            break;
+        got += static_cast<std::size_t>(part);
+    }
+    return static_cast<std::int64_t>(got);
+}
+
+void closeFile(qintptr handle)
+{
+    if (handle != -1)
+        ::close(static_cast<int>(handle));
 }
 
 } // namespace orlabrix::detail

@@ -40,7 +40,6 @@ struct Recorder
     unsigned long calls = 0;
     bool stopped = false;
     bool recording = true; // off once the layout is read: then it only passes reads on
-    std::shared_ptr<char> buffer; // the handle's, kept until the source is freed
 
     explicit Recorder(const std::function<bool()>& wanted) : keepGoing(&wanted) { zip_error_init(&error); }
 
@@ -161,24 +160,22 @@ zip_t* openRecorded(ArchiveFile& file, bool first, Recorder& recorder, int flags
 {
     errorCode = ZIP_ER_OPEN;
     failure = Failure::EnCannotOpen;
-    FILE* handle = openForReading(file.path);
-    if (!handle)
+    const qintptr handle = openForReading(file.path);
+    if (handle == -1)
         return nullptr;
-    const std::optional<FileIdentity> identity = fileIdentity(handle);
+    const std::optional<FileIdentity> identity = fileIdentityOfHandle(handle);
     if (identity && first)
         file.identity = *identity;
     if (!identity || !(*identity == file.identity)) {
-        std::fclose(handle);
+        closeFile(handle);
         failure = identity ? Failure::EnChanged : Failure::EnCannotRead;
         return nullptr;
     }
-    recorder.buffer = useReadBuffer(handle);
     file.handle = handle;
     zip_error_t error;
     zip_error_init(&error);
-    recorder.inner = zip_source_filep_create(handle, 0, -1, &error);
+    recorder.inner = createFileSource(handle, static_cast<std::uint64_t>(identity->size), &error);
     if (!recorder.inner) {
-        std::fclose(handle);
         failure = zip_error_code_zip(&error) == ZIP_ER_MEMORY ? Failure::EnOutOfMemory : Failure::EnCannotRead;
         zip_error_fini(&error);
         return nullptr;
@@ -439,7 +436,7 @@ bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
 
 bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutArchive& opened)
 {
-    ArchiveFile file{path, FileIdentity(), nullptr, nullptr};
+    ArchiveFile file{path, FileIdentity(), -1};
     opened = LaidOutArchive();
     const bool laid = layOut(file, true, layout, &opened);
     return laid && opened.zip;
@@ -458,8 +455,7 @@ bool ZipInput::GetArchiveLayoutReopening(ArchiveLayout& layout)
         return false;
     }
     detail::ArchiveFile file = m_archive->file;
-    file.handle = nullptr; // goes with the archive
-    file.buffer.reset();
+    file.handle = -1; // goes with the archive
     m_archive.reset();
     const bool laid = detail::readArchiveLayout(file, layout);
     detail::ArchiveFile again;

@@ -39,6 +39,10 @@ std::optional<FileIdentity> fileIdentity(const QString& path);
 // The same for a file open as handle: a file descriptor, on Windows a HANDLE.
 std::optional<FileIdentity> fileIdentityOfHandle(qintptr handle);
 
+// Unix only: the same for the file named name in the folder open as the descriptor
+// folder, a link not followed.
+std::optional<FileIdentity> fileIdentityAt(int folder, const char* name);
+
 } // namespace orlabrix::detail
 
 #endif // ORLABRIX_COMPRESS_FILEIDENTITY_H

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace orlabrix::detail {
@@ -40,6 +41,14 @@ std::optional<FileIdentity> fileIdentityOfHandle(qintptr handle)
 {
     struct stat status;
     if (::fstat(static_cast<int>(handle), &status) != 0)
+        return std::nullopt;
+    return identityOf(status);
+}
+
+std::optional<FileIdentity> fileIdentityAt(int folder, const char* name)
+{
+    struct stat status;
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return identityOf(status);
 }

@@ -9,16 +9,15 @@ namespace orlabrix::detail {
 
 namespace {
 
-// A read that lands away from the last one takes a page; reads that follow each
-// other take twice as much each time, up to a megabyte, so that entries copied in
-// another order than they lie cost a page each, and large ones few calls.
-constexpr std::size_t firstRead = 4096;
-constexpr std::size_t largestRead = 1024 * 1024;
 constexpr std::size_t pendingWrites = 1024 * 1024;
 
 } // namespace
 
-UpdateSource::UpdateSource(ZipUpdate::FileAccess& files, std::uint64_t size) : m_files(files), m_size(size)
+UpdateSource::UpdateSource(ZipUpdate::FileAccess& files, std::uint64_t size)
+    : m_files(files), m_size(size),
+      m_reads([&files](std::uint64_t offset, void* data, std::size_t length) {
+          return files.ReadArchive(offset, data, length);
+      }, size)
 {
     zip_error_init(&m_error);
 }
@@ -168,62 +167,19 @@ zip_int64_t UpdateSource::read(char* data, zip_uint64_t length)
         // Up to the next boundary of the directory, where one kind of read ends.
         const std::uint64_t boundary = inDirectory ? directoryEnd : (at < m_directoryOffset ? m_directoryOffset : m_size);
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - done, boundary - at));
-        const bool read = inDirectory ? readDirectory(at, data + done, piece) : readOriginal(at, data + done, piece);
-        if (!read)
-            return -1;
+        if (inDirectory ? !readDirectory(at, data + done, piece) : !m_reads.read(at, data + done, piece))
+            return fail(Fault::Read, ZIP_ER_READ);
         done += piece;
     }
     m_position += done;
     return static_cast<zip_int64_t>(done);
 }
 
-bool UpdateSource::readOriginal(std::uint64_t offset, char* data, std::size_t length)
-{
-    while (length > 0) {
-        if (offset >= m_windowStart && offset < m_windowStart + m_windowLength) {
-            const auto within = static_cast<std::size_t>(offset - m_windowStart);
-            const std::size_t piece = std::min(length, m_windowLength - within);
-            std::memcpy(data, m_window.data() + within, piece);
-            data += piece;
-            offset += piece;
-            length -= piece;
-            continue;
-        }
-        const bool following = offset == m_readEnd;
-        m_nextRead = following ? std::min(largestRead, std::max(firstRead, 2 * m_nextRead)) : firstRead;
-        if (length >= m_nextRead) {
-            // Straight into the caller's memory.
-            const std::int64_t got = m_files.ReadArchive(offset, data, length);
-            if (got < 0 || static_cast<std::size_t>(got) != length) {
-                fail(Fault::Read, ZIP_ER_READ);
-                return false;
-            }
-            m_readEnd = offset + length;
-            return true;
-        }
-        if (m_window.size() < largestRead)
-            m_window.resize(largestRead);
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(m_nextRead, m_size - offset));
-        const std::int64_t got = m_files.ReadArchive(offset, m_window.data(), wanted);
-        if (got <= 0) {
-            m_windowLength = 0;
-            fail(Fault::Read, ZIP_ER_READ);
-            return false;
-        }
-        m_windowStart = offset;
-        m_windowLength = static_cast<std::size_t>(got);
-        m_readEnd = offset + m_windowLength;
-    }
-    return true;
-}
-
 bool UpdateSource::readDirectory(std::uint64_t offset, char* data, std::size_t length)
 {
     if (!m_directory) {
-        if (!m_directoryForgotten)
-            return readOriginal(offset, data, length);
-        fail(Fault::Read, ZIP_ER_INTERNAL);
-        return false;
+        // Only a directory that was never shown, or was forgotten, once libzip read it.
+        return !m_directoryForgotten && m_reads.read(offset, data, length);
     }
     std::uint64_t within = offset - m_directoryOffset;
     auto shown = std::upper_bound(m_shownStarts.begin(), m_shownStarts.end(), within) - 1;

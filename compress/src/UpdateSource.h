@@ -4,6 +4,7 @@
 #include <orlabrix/ZipUpdate.h>
 
 #include "CentralDirectory.h"
+#include "WindowedReads.h"
 
 #include <zip.h>
 
@@ -43,7 +44,6 @@ private:
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
 
     zip_int64_t read(char* data, zip_uint64_t length);
-    bool readOriginal(std::uint64_t offset, char* data, std::size_t length);
     bool readDirectory(std::uint64_t offset, char* data, std::size_t length);
     zip_int64_t write(const char* data, zip_uint64_t length);
     bool flushWrites();
@@ -55,13 +55,7 @@ private:
     zip_error_t m_error;
     Fault m_fault = Fault::None;
 
-    // What was read last around the position, so that libzip's small reads (a
-    // header, then its name) and its 8 KiB pieces of data cost no call each.
-    std::vector<char> m_window;
-    std::uint64_t m_windowStart = 0;
-    std::size_t m_windowLength = 0;
-    std::size_t m_nextRead = 0;
-    std::uint64_t m_readEnd = ~std::uint64_t(0); // where the last read from the file ended
+    WindowedReads m_reads;
 
     // The directory as shown: where each shown record starts, relative to the
     // directory's start, and which record it is.

@@ -3,6 +3,7 @@
 #include "ArchiveExtraction.h"
 #include "ArchiveFile.h"
 #include "ArchiveLayout.h"
+#include "ArchiveVerification.h"
 #include "EntryExtraction.h"
 #include "EntryName.h"
 #include "EntryReading.h"
@@ -223,6 +224,17 @@ ZipInput::EnEntryCheck ZipInput::VerifyEntry(std::uint64_t index, std::uint64_t 
         return !hook || hook(read);
     };
     return checkOf(detail::readEntry(m_archive->zip, index, maxBytes == 0 ? detail::noSizeLimit : maxBytes, tell));
+}
+
+ZipInput::EnEntryCheck ZipInput::VerifyAllEntries(std::uint64_t& failedIndex)
+{
+    if (!m_archive)
+        return EnEntryMissing;
+    zip_uint64_t failed = 0;
+    const EnEntryCheck check = checkOf(detail::verifyAll(m_archive->zip, m_archive->file, failed));
+    if (check != EnEntrySound)
+        failedIndex = failed;
+    return check;
 }
 
 ZipInput::EnEntryCheck ZipInput::ReadEntry(std::uint64_t index, std::uint64_t maxBytes, std::string& bytes)

@@ -94,7 +94,7 @@ struct ZipUpdate::Archive
 ZipUpdate::ZipUpdate() = default;
 ZipUpdate::~ZipUpdate() = default;
 
-bool ZipUpdate::OpenZipFile(FileAccess& files, const std::vector<std::uint64_t>& order)
+bool ZipUpdate::OpenZipFile(FileAccess& files, std::vector<std::uint64_t> order)
 {
     m_archive.reset();
     m_failure = EnNone;
@@ -128,7 +128,7 @@ bool ZipUpdate::OpenZipFile(FileAccess& files, const std::vector<std::uint64_t>&
         }
 
         auto archive = std::make_unique<Archive>(files, size);
-        archive->order = order;
+        archive->order = std::move(order);
         archive->source.reorder(directory, archive->order);
         zip_error_t error;
         zip_error_init(&error);
@@ -145,11 +145,12 @@ bool ZipUpdate::OpenZipFile(FileAccess& files, const std::vector<std::uint64_t>&
         // libzip must have read the very records shown, in the order shown: else it
         // took another directory than the one reordered here.
         const zip_int64_t count = zip_get_num_entries(archive->zip, 0);
-        if (count < 0 || static_cast<std::uint64_t>(count) != order.size())
+        const std::vector<std::uint64_t>& shown = archive->order;
+        if (count < 0 || static_cast<std::uint64_t>(count) != shown.size())
             return failed(EnUnexpectedDirectory);
         std::string expected;
-        for (zip_uint64_t index = 0; index < order.size(); ++index) {
-            if (!directory.nameAsLibzipReads(static_cast<std::size_t>(order[index]), expected))
+        for (zip_uint64_t index = 0; index < shown.size(); ++index) {
+            if (!directory.nameAsLibzipReads(static_cast<std::size_t>(shown[index]), expected))
                 continue;
             const char* name = zip_get_name(archive->zip, index, ZIP_FL_ENC_RAW);
             if (!name || expected != name)
@@ -173,7 +174,13 @@ bool ZipUpdate::ReplaceEntry(std::uint64_t index, const std::wstring& name, std:
     Archive& archive = *m_archive;
     const auto at = std::find(archive.order.begin(), archive.order.end(), index);
     const auto shown = static_cast<zip_uint64_t>(at - archive.order.begin());
-    if (at == archive.order.end() || detail::entryName(archive.zip, shown) != QString::fromStdWString(name)) {
+    const QString wanted = QString::fromStdWString(name);
+    const QByteArray bytes = wanted.toUtf8();
+    // Another spelling of the name (its path's, say) gives way to the one wanted.
+    const bool named = at != archive.order.end() && !wanted.isEmpty() && !bytes.contains('\0')
+                       && (detail::entryName(archive.zip, shown) == wanted
+                           || zip_file_rename(archive.zip, shown, bytes.constData(), ZIP_FL_ENC_UTF_8) == 0);
+    if (!named) {
         archive.spoilt = true;
         m_failure = EnBadEntry;
         return false;

@@ -109,7 +109,9 @@ public:
         FileSizeLimit,          ///< the process's file size limit is too small for the new package
         PackageChanged,         ///< another writer changed or replaced the package meanwhile
         Cancelled,              ///< the calling thread's cancellation flag was raised (see the class)
-        Other,                  ///< a failure of the system that none of the above names
+        Other,                  ///< a failure of the system that none of the others names
+        InconsistentEntry,      ///< an entry whose local header disagrees with the central directory, or whose data overlaps another's
+        PathConflict,           ///< an entry that needs a folder where another is a file, or the other way round
     };
     /// What an update call said: the cause, and the path or entry name it concerns.
     struct UpdateReport

@@ -2,28 +2,25 @@
 
 #include "cipher/RegularFile.h"
 #include "package/FileReplacement.h"
+#include "package/LandingPaths.h"
 #include "package/PackageDiagnosis.h"
-#include "package/PrivateFolder.h"
 #include "package/SingleEntryExtraction.h"
-#include "package/TemporaryFolder.h"
 #include "package/UpdateFailure.h"
-#include "package/WriteFailure.h"
 
-#include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
 #include <orlabrix/ZipOutput.h>
+#include <orlabrix/ZipUpdate.h>
 
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <map>
-#include <thread>
+#include <future>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace orlabrix {
 
@@ -31,117 +28,33 @@ using namespace detail;
 
 namespace {
 
-// Ordinal order of UTF-16 code units, whatever the width of wchar_t here.
-struct Utf16Order
-{
-    bool operator()(const std::wstring& a, const std::wstring& b) const
-    {
-        return QString::fromStdWString(a) < QString::fromStdWString(b);
-    }
-};
-
-using EntryList = std::map<std::wstring, std::wstring, Utf16Order>; // entry name -> path on disk
-
-struct TopLevel
-{
-    EntryList files;
-    EntryList folders;
-};
-
-// The work folder's direct entries, hidden ones too: whatever the package held goes
-// back into it.
-TopLevel listTopLevel(const QString& workFolder)
-{
-    TopLevel listing;
-    const QDir folder(workFolder);
-    QDirIterator it(folder.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::NoIteratorFlags);
-    while (it.hasNext()) {
-        it.next();
-        // One level deep, the path relative to the work folder is the entry's name.
-        EntryList& list = it.fileInfo().isFile() ? listing.files : listing.folders;
-        list.emplace(it.fileName().toStdWString(), it.filePath().toStdWString());
-    }
-    return listing;
-}
-
-// Copies the new document, read to its end (a file of the system's own may say it is
-// empty), to path; refuses more than the reading operations take.
-bool copyDocument(QFile& document, const QString& path, const QString& folder, UpdateReport& report)
-{
-    QFile copy(path);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return refuse(report, writeFailureIn(folder, document.size()), folder);
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const qint64 got = document.read(buffer.data(), buffer.size());
-        if (got < 0)
-            return refuse(report, UpdateFailure::Other, document.fileName());
-        if (got == 0)
-            break;
-        total += got;
-        if (static_cast<std::uint64_t>(total) > documentSizeLimit)
-            return refuse(report, UpdateFailure::DocumentTooLarge, document.fileName());
-        if (copy.write(buffer.constData(), got) != got)
-            return refuse(report, writeFailureIn(folder, got), folder);
-    }
-    copy.close();
-    if (copy.error() != QFileDevice::NoError)
-        return refuse(report, writeFailureIn(folder, total), folder);
-    return true;
-}
-
-// The new document is copied in under a fresh hidden name before the old one goes,
-// so that it can never be given the old file's number: the writer takes a file
-// with the number, size and times that extraction left for the extracted entry.
-bool replaceDocument(const QString& workFolder, QFile& document, UpdateReport& report)
-{
-    const QString customData = workFolder + QStringLiteral("/CustomData");
-    const QString target = customData + QStringLiteral("/FamilyParameters.xml");
-    const QFileInfo folder(customData);
-    if (folder.exists() && !folder.isDir())
-        return refuse(report, UpdateFailure::DocumentPlaceTaken, QStringLiteral("CustomData"));
-    if (!PathUtils::EnsureFolderExists(customData.toStdWString()))
-        return refuse(report, writeFailureIn(workFolder, 0), workFolder);
-    const QString staged = customData + QStringLiteral("/.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!copyDocument(document, staged, customData, report))
-        return false;
-    const QFileInfo old(target);
-    if (old.isDir() && !old.isSymLink())
-        return refuse(report, UpdateFailure::DocumentPlaceTaken, familyParametersEntryName());
-    if ((old.exists() || old.isSymLink()) && !QFile::remove(target))
-        return refuse(report, UpdateFailure::Other, target);
-    if (!QFile::rename(staged, target))
-        return refuse(report, UpdateFailure::Other, target);
-    return true;
-}
-
-bool writeArchive(ZipOutput& archive, const TopLevel& listing)
-{
-    for (const auto& [name, path] : listing.files) {
-        if (!archive.PutFileEntry(path, name))
-            return false;
-    }
-    for (const auto& [name, path] : listing.folders) {
-        if (!archive.PutDirEntry(path, name))
-            return false;
-    }
-    archive.CloseZipFile();
-    return archive.IsComplete();
-}
-
-// Removes a folder on a thread of its own, and waits for it on every way out.
-class BackgroundRemoval
+// The package's file, as the new version is read from the old one and written
+// beside it.
+class PackageFiles final : public ZipUpdate::FileAccess
 {
 public:
-    explicit BackgroundRemoval(detail::TemporaryFolder& folder) : m_thread([&folder] { folder.remove(); }) {}
-    ~BackgroundRemoval() { m_thread.join(); }
-    BackgroundRemoval(const BackgroundRemoval&) = delete;
-    BackgroundRemoval& operator=(const BackgroundRemoval&) = delete;
+    explicit PackageFiles(FileReplacement& package) : m_package(package) {}
+
+    std::uint64_t ArchiveSize() override { return static_cast<std::uint64_t>(std::max<qint64>(m_package.size(), 0)); }
+    std::int64_t ReadArchive(std::uint64_t offset, void* data, std::size_t length) override
+    {
+        return m_package.readAt(offset, static_cast<char*>(data), static_cast<qint64>(length));
+    }
+    bool CreateNewVersion() override { return m_package.createTemporary(m_creation); }
+    bool WriteNewVersion(std::uint64_t offset, const void* data, std::size_t length) override
+    {
+        return m_package.writeTemporary(offset, static_cast<const char*>(data), static_cast<qint64>(length));
+    }
+    // The commit flushes it, once it has its final mode.
+    bool FinishNewVersion() override { return true; }
+    void DiscardNewVersion() override { m_package.discardTemporary(); }
+
+    // Why the new version's file could not be made, where it could not.
+    const UpdateReport& creation() const { return m_creation; }
 
 private:
-    std::thread m_thread;
+    FileReplacement& m_package;
+    UpdateReport m_creation;
 };
 
 UpdateFailure documentFailure(OpenFailure why)
@@ -158,47 +71,215 @@ UpdateFailure documentFailure(OpenFailure why)
     }
 }
 
-// Opens the new document as a regular file, or says why it cannot be used.
-bool openDocument(QFile& document, UpdateReport& report)
+// The new document, read once to its end (a file of the system's own may say it is
+// empty) as a regular file; no more than the reading operations take.
+bool readDocument(const QString& path, std::string& bytes, UpdateReport& report)
 {
-    const QString path = document.fileName();
     const UpdateFailure problem =
         problemWithFile(path, UpdateFailure::DocumentMissing, UpdateFailure::DocumentNotRegularFile);
     if (problem != UpdateFailure::None)
         return refuse(report, problem, path);
+    QFile document(path);
     OpenFailure why = OpenFailure::None;
     if (!openRegularFile(document, &why))
         return refuse(report, documentFailure(why), path);
-    // What the system says of its size may be short (it is read to its end later),
-    // never long.
+    // What the system says of its size may be short, never long.
     if (static_cast<std::uint64_t>(document.size()) > documentSizeLimit)
         return refuse(report, UpdateFailure::DocumentTooLarge, path);
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(document.size()));
+    std::string buffer(1024 * 1024, '\0');
+    for (;;) {
+        const qint64 got = document.read(&buffer[0], static_cast<qint64>(buffer.size()));
+        if (got < 0)
+            return refuse(report, UpdateFailure::Other, path);
+        if (got == 0)
+            return true;
+        if (bytes.size() + static_cast<std::uint64_t>(got) > documentSizeLimit)
+            return refuse(report, UpdateFailure::DocumentTooLarge, path);
+        bytes.append(buffer, 0, static_cast<std::size_t>(got));
+    }
+}
+
+// What the update makes of the package's entries: the order it writes them in and
+// where the document stands now.
+struct Plan
+{
+    std::vector<QString> names; // by index, as ZipInput decodes them
+    std::vector<bool> folders;
+    std::vector<std::uint64_t> order;
+    std::uint64_t document = ZipUpdate::NoEntry;
+};
+
+// Every entry's name, refusing one that leads out of the folder the package is
+// extracted into, and a link.
+PackageProblem collectEntries(ZipInput& input, Plan& plan)
+{
+    const auto count = static_cast<std::size_t>(input.GetEntryCount());
+    plan.names.assign(count, QString());
+    plan.folders.assign(count, false);
+    for (std::size_t index = 0; index < count; ++index) {
+        ZipInput::EntryInfo info;
+        if (!input.GetEntryInfo(index, info))
+            return {UpdateFailure::DamagedPackage, QString()};
+        QString name = QString::fromStdWString(info.name);
+        if (!info.contained)
+            return {UpdateFailure::UnsafeEntryName, name};
+        if (info.isLink)
+            return {UpdateFailure::UnsupportedEntry, name};
+        plan.folders[index] = info.isFolder;
+        plan.names[index] = std::move(name);
+    }
+    return {};
+}
+
+// The order of the new version, refusing two entries of one path, a file and a
+// folder of one path, and anything standing where the document goes.
+PackageProblem arrangeEntries(Plan& plan)
+{
+    const std::size_t count = plan.names.size();
+    const std::vector<bool> unsafe(count, false);
+    LandingPaths paths(plan.names, unsafe);
+    for (std::size_t index = 0; index < count; ++index) {
+        // The name itself, not a copy, where it is its path.
+        const QString landing = landingPath(plan.names[index]);
+        if (landing.constData() != plan.names[index].constData())
+            paths.respell(index, landing);
+    }
+    const QString document = familyParametersEntryName();
+    const QString customData = QStringLiteral("CustomData");
+    for (std::size_t index = 0; index < count; ++index) {
+        const QStringView path = paths[index];
+        if (path == customData && !plan.folders[index])
+            return {UpdateFailure::DocumentPlaceTaken, customData};
+        const bool belowDocument = path.size() > document.size() && path.startsWith(document)
+                                   && path.at(document.size()) == QLatin1Char('/');
+        if ((path == document && plan.folders[index]) || belowDocument)
+            return {UpdateFailure::DocumentPlaceTaken, document};
+        if (path == document && plan.document == ZipUpdate::NoEntry)
+            plan.document = index;
+    }
+    const Landings landings = landingsOf(paths, plan.folders);
+    for (std::size_t index = 0; index < count; ++index) {
+        if (landings.duplicateOf.contains(index))
+            return {UpdateFailure::DuplicateEntry, plan.names[index]};
+        if (landings.conflicts.contains(index))
+            return {UpdateFailure::PathConflict, plan.names[index]};
+    }
+    plan.order = updateOrder(paths, plan.folders);
+    return {};
+}
+
+// An entry whose local header says otherwise than the central directory, or whose
+// data runs into the next entry: readers would not agree on what the package holds,
+// and a copy of an overlapping one multiplies the data it shares.
+PackageProblem layoutProblem(const ZipInput::ArchiveLayout& layout, const Plan& plan)
+{
+    if (!layout.disagreeingEntries.empty())
+        return {UpdateFailure::InconsistentEntry, plan.names[static_cast<std::size_t>(layout.disagreeingEntries.front())]};
+    std::vector<std::size_t> placed;
+    placed.reserve(layout.entries.size());
+    for (std::size_t index = 0; index < layout.entries.size(); ++index) {
+        if (layout.entries[index].known)
+            placed.push_back(index);
+    }
+    std::sort(placed.begin(), placed.end(), [&](std::size_t a, std::size_t b) {
+        return layout.entries[a].headerOffset < layout.entries[b].headerOffset;
+    });
+    // The entry whose header lies within the one before it in the file.
+    for (std::size_t at = 1; at < placed.size(); ++at) {
+        if (layout.entries[placed[at - 1]].end > layout.entries[placed[at]].headerOffset)
+            return {UpdateFailure::InconsistentEntry, plan.names[placed[at]]};
+    }
+    return {};
+}
+
+UpdateFailure layoutFailure(ZipInput::ArchiveLayout::EnFailure failure, const FileReplacement& package)
+{
+    switch (failure) {
+    case ZipInput::ArchiveLayout::EnStopped:
+        return UpdateFailure::Cancelled;
+    case ZipInput::ArchiveLayout::EnChanged:
+        return UpdateFailure::PackageChanged;
+    case ZipInput::ArchiveLayout::EnCannotOpen:
+    case ZipInput::ArchiveLayout::EnCannotRead:
+        return package.unchanged() ? unreadableArchive(package) : UpdateFailure::PackageChanged;
+    default:
+        return UpdateFailure::Other;
+    }
+}
+
+// Every entry read through to its end, its CRC and sizes checked, as extraction would.
+PackageProblem unreadableEntry(ZipInput& input, const Plan& plan)
+{
+    std::uint64_t failed = 0;
+    switch (input.VerifyAllEntries(failed)) {
+    case ZipInput::EnEntrySound:
+        return {};
+    case ZipInput::EnEntryStopped:
+        return {UpdateFailure::Cancelled, QString()};
+    case ZipInput::EnEntryUnsupported:
+        return {UpdateFailure::UnsupportedEntry, plan.names[static_cast<std::size_t>(failed)]};
+    case ZipInput::EnEntryMissing:
+        return {UpdateFailure::Other, QString()};
+    default:
+        return {UpdateFailure::DamagedPackage, plan.names[static_cast<std::size_t>(failed)]};
+    }
+}
+
+// Opens the package, refuses what the new version could not carry, and checks every
+// entry; plan then holds what the new version is made of.
+bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
+{
+    ZipInput input;
+    ZipInput::ArchiveLayout layout;
+    if (!input.OpenZipFile(package.target().toStdWString(), layout))
+        return refuse(report, layoutFailure(layout.failure, package), package.target());
+    // The archive opened the path anew: it must be the file that was locked.
+    if (!package.unchanged())
+        return refuse(report, UpdateFailure::PackageChanged, package.target());
+    if (hasLeadingBytes(package, input))
+        return refuse(report, UpdateFailure::LeadingBytes, package.target());
+    PackageProblem problem = collectEntries(input, plan);
+    if (problem.failure == UpdateFailure::None)
+        problem = layoutProblem(layout, plan);
+    layout = ZipInput::ArchiveLayout();
+    if (problem.failure != UpdateFailure::None)
+        return refuse(report, problem.failure, problem.entry);
+    // The order is worked out from the names alone while the entries are read.
+    std::future<PackageProblem> arranged = std::async(std::launch::async, [&plan] { return arrangeEntries(plan); });
+    const PackageProblem unreadable = unreadableEntry(input, plan);
+    problem = arranged.get();
+    if (problem.failure == UpdateFailure::None)
+        problem = unreadable;
+    if (problem.failure != UpdateFailure::None)
+        return refuse(report, problem.failure, problem.entry);
     return true;
 }
 
-// Why TakeAll failed, looked at before anything it wrote is removed.
-UpdateFailure extractionFailure(ZipInput& input, const FileReplacement& package, const QString& work,
-                                QString& subject)
+// The name of the entry at index, read again for a refusal.
+QString entryNameAt(const QString& package, std::uint64_t index)
 {
-    subject = QFileInfo(work).path();
-    if (!package.unchanged()) {
-        subject = package.target();
-        return UpdateFailure::PackageChanged;
+    ZipInput input;
+    ZipInput::EntryInfo info;
+    if (!input.OpenZipFile(package.toStdWString()) || !input.GetEntryInfo(index, info))
+        return package;
+    return QString::fromStdWString(info.name);
+}
+
+UpdateFailure openingFailure(ZipUpdate::EnFailure failure, const FileReplacement& package)
+{
+    switch (failure) {
+    case ZipUpdate::EnReadError:
+        return package.unchanged() ? UpdateFailure::Other : UpdateFailure::PackageChanged;
+    case ZipUpdate::EnNotAnArchive:
+    case ZipUpdate::EnUnexpectedDirectory:
+        return UpdateFailure::DamagedPackage;
+    case ZipUpdate::EnCancelled:
+        return UpdateFailure::Cancelled;
+    default:
+        return UpdateFailure::Other;
     }
-    const PackageProblem named = refusedNames(input);
-    if (named.failure != UpdateFailure::None) {
-        subject = named.entry;
-        return named.failure;
-    }
-    const UpdateFailure room = writeFailureIn(work, largestEntry(input) + 1);
-    if (room != UpdateFailure::Other)
-        return room;
-    const PackageProblem read = unreadableEntry(input);
-    if (read.failure != UpdateFailure::None) {
-        subject = read.entry;
-        return read.failure;
-    }
-    return UpdateFailure::Other;
 }
 
 } // namespace
@@ -209,9 +290,9 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
     return UpdateFamilyParameterXml(std::move(packagePath), std::move(newXmlPath), report);
 }
 
-// The new package is built under a temporary name beside the old one and moved over
-// it only once it is complete and on the disk: until then the old package is never
-// touched, so every failure leaves it as it was.
+// The new package is written beside the old one by copying the old one's entries as
+// they are stored, and moved over it only once it is complete and on the disk: until
+// then the old package is never touched, so every failure leaves it as it was.
 bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath, UpdateReport& report)
 {
     report = UpdateReport();
@@ -226,73 +307,55 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
             problemWithFile(package, UpdateFailure::PackageMissing, UpdateFailure::NotARegularFile);
         if (packageProblem != UpdateFailure::None)
             return refuse(report, packageProblem, package);
-        QFile document(QString::fromStdWString(newXmlPath));
-        if (!openDocument(document, report))
+        std::string document;
+        if (!readDocument(QString::fromStdWString(newXmlPath), document, report))
             return false;
 
         // From here until the new package is in place, other updates of it wait.
         FileReplacement replacement(package);
         if (!replacement.lock(report))
             return false;
-        const QString folder = QFileInfo(replacement.target()).path();
-        TemporaryFolder work(QFileInfo(package).path() + QLatin1Char('/') + QUuid::createUuid().toString());
-        const UpdateFailure made = createPrivateFolder(work.path());
-        if (made != UpdateFailure::None)
-            return refuse(report, made, QFileInfo(package).path());
-
-        ZipInput input;
-        if (!input.OpenZipFile(replacement.target().toStdWString()))
-            return refuse(report, replacement.unchanged() ? unreadableArchive(replacement) : UpdateFailure::PackageChanged,
-                          replacement.target());
-        // The archive opened the path anew: it must be the file that was locked.
-        if (!replacement.unchanged())
-            return refuse(report, UpdateFailure::PackageChanged, replacement.target());
-        if (hasLeadingBytes(replacement, input))
-            return refuse(report, UpdateFailure::LeadingBytes, replacement.target());
-        if (!input.TakeAll(work.path().toStdWString())) {
-            if (ZipOutput::IsCancelled())
-                return refuse(report, UpdateFailure::Cancelled);
-            QString subject;
-            const UpdateFailure failure = extractionFailure(input, replacement, work.path(), subject);
-            input.CloseZipFile();
-            return refuse(report, failure, subject);
-        }
-
-        if (!replaceDocument(work.path(), document, report))
+        Plan plan;
+        if (!inspect(replacement, plan, report))
             return false;
-        const qint64 documentSize = document.size();
-        document.close();
-        const TopLevel listing = listTopLevel(work.path());
+        if (ZipOutput::IsCancelled())
+            return refuse(report, UpdateFailure::Cancelled);
 
-        // The input stays open while the new archive is written: entries whose files
-        // are untouched are copied from it as they are stored, and only what this
-        // very open of the package gave can be written back.
-        ZipOutput output;
-        if (!output.OpenZipFile(replacement.temporaryPath().toStdWString(), ZipOutput::EnZipCreate))
-            return refuse(report, UpdateFailure::Other, replacement.temporaryPath());
-        if (!output.CopyUnchangedEntriesFrom(input)) {
-            // With every entry one that can be carried, the link fails only over the
-            // archive comment, which libzip writes again only when it takes it as text.
-            const PackageProblem uncarried = uncarriedEntry(input);
-            if (uncarried.failure == UpdateFailure::None)
-                return refuse(report, UpdateFailure::UncarriableComment, replacement.target());
-            return refuse(report, uncarried.failure, uncarried.entry);
+        // The names go before the new version's archive holds its own.
+        std::vector<QString>().swap(plan.names);
+        std::vector<bool>().swap(plan.folders);
+        PackageFiles files(replacement);
+        ZipUpdate update;
+        if (!update.OpenZipFile(files, std::move(plan.order))) {
+            if (update.GetFailure() == ZipUpdate::EnUncopyableEntry)
+                return refuse(report, UpdateFailure::UnsupportedEntry,
+                              entryNameAt(replacement.target(), update.GetFailedEntry()));
+            return refuse(report, openingFailure(update.GetFailure(), replacement), replacement.target());
         }
-        const bool written = writeArchive(output, listing);
-        input.CloseZipFile();
-        if (!written) {
-            if (ZipOutput::IsCancelled())
+        const bool given = plan.document == ZipUpdate::NoEntry
+                               ? update.AddEntry(familyParametersEntryName().toStdWString(), std::move(document))
+                               : update.ReplaceEntry(plan.document, familyParametersEntryName().toStdWString(),
+                                                     std::move(document));
+        if (!given)
+            return refuse(report, UpdateFailure::Other, replacement.target());
+        if (!update.CloseZipFile()) {
+            switch (update.GetFailure()) {
+            case ZipUpdate::EnCancelled:
                 return refuse(report, UpdateFailure::Cancelled);
-            if (!replacement.unchanged())
-                return refuse(report, UpdateFailure::PackageChanged, replacement.target());
-            return refuse(report, writeFailureIn(folder, replacement.size() + documentSize), folder);
+            case ZipUpdate::EnWriteError:
+                if (files.creation().failure != UpdateFailure::None) {
+                    report = files.creation();
+                    return false;
+                }
+                report = replacement.writeFailure();
+                return false;
+            default:
+                return refuse(report, openingFailure(update.GetFailure(), replacement), replacement.target());
+            }
         }
         // Stopped now, the update still leaves the old package in place.
         if (ZipOutput::IsCancelled())
             return refuse(report, UpdateFailure::Cancelled);
-        // The work folder is of no more use: it goes while the new package is
-        // flushed and moved into place, which mostly waits for the disk.
-        const BackgroundRemoval removal(work);
         return replacement.commit(report);
     } catch (const std::exception&) {
         return refuse(report, UpdateFailure::Other);

@@ -1,6 +1,5 @@
 #include "package/FileReplacement.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -17,22 +16,20 @@ FileReplacement::FileReplacement(const QString& target) : m_given(target)
     m_target = resolved;
     // Hidden and plainly not a package, so that neither a listing of the folder
     // nor a person takes a leftover (after a killed process) for one.
-    const QFileInfo resolvedInfo(resolved);
-    m_temporary = resolvedInfo.absolutePath() + QStringLiteral("/.orlabrix-")
-                  + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".partial");
+    m_temporaryName =
+        QStringLiteral(".orlabrix-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".partial");
 }
 
 FileReplacement::~FileReplacement()
 {
-    if (m_temporary.isEmpty())
-        return;
-    try {
-        QFile::remove(m_temporary);
-    } catch (const std::exception&) {
-        // The leftover is hidden and named as one; nothing more can be done here.
-    }
-    // The lock goes with m_locked, after the temporary file: a replacement waiting
-    // for it finds the folder as this one leaves it.
+    // The lock goes with m_locked, after the new version: a replacement waiting for
+    // it finds the folder as this one leaves it.
+    discardTemporary();
+}
+
+QString FileReplacement::folder() const
+{
+    return QFileInfo(m_target).absolutePath();
 }
 
 bool FileReplacement::lock(UpdateReport& report)
@@ -54,7 +51,15 @@ bool FileReplacement::unchanged() const
 
 QByteArray FileReplacement::read(qint64 offset, int bytes) const
 {
-    return m_locked ? bytesOf(*m_locked, offset, bytes) : QByteArray();
+    QByteArray read(bytes, '\0');
+    const qint64 got = m_locked && offset >= 0 ? readFrom(*m_locked, static_cast<quint64>(offset), read.data(), bytes) : 0;
+    read.truncate(got > 0 ? static_cast<int>(got) : 0);
+    return read;
+}
+
+qint64 FileReplacement::readAt(quint64 offset, char* data, qint64 length) const
+{
+    return m_locked ? readFrom(*m_locked, offset, data, length) : -1;
 }
 
 qint64 FileReplacement::size() const
@@ -62,15 +67,42 @@ qint64 FileReplacement::size() const
     return m_locked ? sizeOf(*m_locked) : 0;
 }
 
+bool FileReplacement::createTemporary(UpdateReport& report)
+{
+    if (!m_locked)
+        return refuse(report, UpdateFailure::Other, m_target);
+    const UpdateFailure failure = createTemporaryFile(*m_locked, m_temporaryName);
+    return failure == UpdateFailure::None || refuse(report, failure, folder());
+}
+
+bool FileReplacement::writeTemporary(quint64 offset, const char* data, qint64 length)
+{
+    return m_locked && writeTemporaryFile(*m_locked, offset, data, length);
+}
+
+UpdateReport FileReplacement::writeFailure() const
+{
+    UpdateReport report;
+    refuse(report, m_locked ? lastWriteFailure(*m_locked) : UpdateFailure::Other, folder());
+    return report;
+}
+
+void FileReplacement::discardTemporary()
+{
+    if (!m_locked)
+        return;
+    try {
+        removeTemporaryFile(*m_locked);
+    } catch (const std::exception&) {
+        // The leftover is hidden and named as one; nothing more can be done here.
+    }
+}
+
 bool FileReplacement::commit(UpdateReport& report)
 {
     if (!m_locked)
         return refuse(report, UpdateFailure::Other, m_target);
-    bool keepTemporary = false;
-    const bool replaced = replaceFileDurably(m_temporary, m_target, *m_locked, report, keepTemporary);
-    if (replaced || keepTemporary)
-        m_temporary.clear();
-    return replaced;
+    return replaceFileDurably(*m_locked, m_target, report);
 }
 
 } // namespace orlabrix::detail

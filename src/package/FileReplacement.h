@@ -10,18 +10,22 @@
 
 namespace orlabrix::detail {
 
-// The file as it was when it was locked, held open; the platform's own.
+// The file as it was when it was locked, held open with its folder and, once made,
+// the new version's file; the platform's own.
 struct LockedFile;
 struct LockedFileRelease
 {
     void operator()(LockedFile* file) const;
 };
 
-// The new version of a file, written under a hidden temporary name beside it and
-// moved over it in one step, so that the file's path always holds either the old
-// version whole or the new one whole. Until commit succeeds the temporary file is
-// removed on every way out of the scope, exceptions included; the old file is never
-// touched before the move.
+// The new version of a file, written into a private file under a hidden temporary
+// name beside it and moved over it in one step, so that the file's path always holds
+// either the old version whole or the new one whole. The new version is made,
+// written, flushed, checked, moved and removed through handles of its own and of the
+// folder opened once at the start (on Unix, relative to the folder's descriptor), so
+// that nobody who renames things in the folder meanwhile can redirect it. Until
+// commit succeeds it is removed on every way out of the scope, exceptions included;
+// the old file is never touched before the move.
 //
 // Replacements of one file by this class run one after the other: lock waits for
 // the one before to end, and the state of the file it then finds is what commit
@@ -31,8 +35,8 @@ class FileReplacement
 {
 public:
     // target is the file to replace; a link is resolved, so that the link stays
-    // and the file it names is replaced. No temporary path is chosen (and lock
-    // fails) when target is not an existing regular file.
+    // and the file it names is replaced. lock fails when target is not an existing
+    // regular file.
     explicit FileReplacement(const QString& target);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -40,31 +44,47 @@ public:
 
     // The file to replace, links resolved; empty when there is none.
     const QString& target() const { return m_target; }
-    // Where the new version is to be written: nothing stands there yet.
-    const QString& temporaryPath() const { return m_temporary; }
+    // Its folder, which failures of the new version's writing name.
+    QString folder() const;
 
-    // Opens the target and waits until no other replacement of it by this class is
-    // under way; from then until this object goes, the next one waits. Read the
-    // file only after this, so that what is read is what the last one left.
+    // Opens the target's folder and the target in it, and waits until no other
+    // replacement of it by this class is under way; from then until this object
+    // goes, the next one waits. Read the file only after this, so that what is read
+    // is what the last one left.
     bool lock(UpdateReport& report);
-    // Whether the target still is the file that lock found, in the same state.
+    // Whether the target still is the file that lock found, in the same state, at
+    // its path and in the folder opened.
     bool unchanged() const;
     // Bytes of the locked file from offset on (fewer where it ends), and its size.
     QByteArray read(qint64 offset, int bytes) const;
+    // Up to length bytes of the locked file at offset into data: the count read,
+    // fewer only at its end, or -1 on a read error.
+    qint64 readAt(quint64 offset, char* data, qint64 length) const;
     qint64 size() const;
 
-    // Gives the temporary file the target's permission bits (and, where allowed,
-    // its owner), flushes it, and moves it over the target, provided the target is
-    // still in the state that lock found; then flushes the folder. False when any
-    // step before the move fails or the target was changed meanwhile; the target is
-    // then as the other writer left it. After the move the target holds the new
-    // version whole, and commit is true even if the folder's flush then fails.
+    // Creates the new version's file, empty and open to this user alone.
+    bool createTemporary(UpdateReport& report);
+    // Writes length bytes of the new version at offset; false with the cause kept
+    // for writeFailure.
+    bool writeTemporary(quint64 offset, const char* data, qint64 length);
+    // Why the last write failed, naming the folder.
+    UpdateReport writeFailure() const;
+    // Removes the new version, if this one made it and it still stands there.
+    void discardTemporary();
+
+    // Gives the new version the target's permission bits (and, where allowed, its
+    // owner), flushes it, and moves it over the target, provided the target is still
+    // in the state that lock found and the file at the temporary name is the one
+    // written; then flushes the folder. False when any step before the move fails or
+    // the target was changed meanwhile; the target is then as the other writer left
+    // it. After the move the target holds the new version whole, and commit is true
+    // even if the folder's flush then fails.
     bool commit(UpdateReport& report);
 
 private:
     QString m_given;
     QString m_target;
-    QString m_temporary;
+    QString m_temporaryName; // in the target's folder
     std::unique_ptr<LockedFile, LockedFileRelease> m_locked;
 };
 
@@ -75,13 +95,18 @@ UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, Update
 // The platform's parts of FileReplacement.
 std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, UpdateReport& report);
 bool isUnchanged(const LockedFile& locked, const QString& target);
-QByteArray bytesOf(const LockedFile& locked, qint64 offset, int bytes);
+qint64 readFrom(const LockedFile& locked, quint64 offset, char* data, qint64 length);
 qint64 sizeOf(const LockedFile& locked);
-// Moves temporary over target as commit says. keepTemporary is set when what then
-// stands at the temporary path is not the new version (another writer's file) and
-// must not be removed.
-bool replaceFileDurably(const QString& temporary, const QString& target, LockedFile& locked,
-                        UpdateReport& report, bool& keepTemporary);
+// None, or why the new version's file could not be made.
+UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name);
+bool writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qint64 length);
+// The system's word on the last failed write, as a cause.
+UpdateFailure lastWriteFailure(const LockedFile& locked);
+// Removes the new version's file if it is still the one made, and closes it.
+void removeTemporaryFile(LockedFile& locked);
+// Moves the new version over target as commit says; the new version's file is gone
+// or no longer this object's afterwards, whatever the outcome.
+bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport& report);
 
 } // namespace orlabrix::detail
 

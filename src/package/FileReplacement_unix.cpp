@@ -20,19 +20,44 @@ namespace orlabrix::detail {
 
 struct LockedFile
 {
+    int folder = -1; // the target's folder, which every later step goes through
+    QByteArray name; // the target's name in it
     int fd = -1;
     FileIdentity read; // the file as it was once locked
     // Its owner and permission bits then, which the new version takes.
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
+
+    // The new version, while this object holds it.
+    QByteArray temporaryName;
+    int temporary = -1;
+    int writeError = 0;
+
+    ~LockedFile();
 };
+
+namespace {
+
+void closeDescriptor(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+LockedFile::~LockedFile()
+{
+    closeDescriptor(temporary);
+    // Closing the descriptor drops the lock.
+    closeDescriptor(fd);
+    closeDescriptor(folder);
+}
 
 void LockedFileRelease::operator()(LockedFile* file) const
 {
-    // Closing the descriptor drops the lock.
-    if (file->fd >= 0)
-        ::close(file->fd);
     delete file;
 }
 
@@ -43,6 +68,15 @@ int openRetrying(const QByteArray& path, int flags)
     int fd = -1;
     do {
         fd = ::open(path.constData(), flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int openInFolder(int folder, const QByteArray& name, int flags, mode_t mode = 0)
+{
+    int fd = -1;
+    do {
+        fd = ::openat(folder, name.constData(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -65,13 +99,14 @@ void lockExclusively(int fd)
     }
 }
 
-// Swaps the two names' files in one step; false with errno set where the system or
-// the file system cannot.
-bool exchange(const QByteArray& a, const QByteArray& b)
+// Swaps the two names' files in the folder in one step; false with errno set where
+// the system or the file system cannot.
+bool exchange(int folder, const QByteArray& a, const QByteArray& b)
 {
 #if defined(RENAME_EXCHANGE)
-    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+    return ::renameat2(folder, a.constData(), folder, b.constData(), RENAME_EXCHANGE) == 0;
 #else
+    (void)folder;
     (void)a;
     (void)b;
     errno = ENOSYS;
@@ -79,24 +114,27 @@ bool exchange(const QByteArray& a, const QByteArray& b)
 #endif
 }
 
-void flushFolderOf(const QString& path)
+// The move itself is durable only once the folder is flushed. Once moved, the
+// target holds the new version whole whatever the flush says, and a failure could
+// only be reported as a change that did not happen.
+void flushFolder(const LockedFile& locked)
 {
-    // The move itself is durable only once the folder is flushed. Once moved, the
-    // target holds the new version whole whatever the flush says, and a failure
-    // could only be reported as a change that did not happen.
-    const int folder = openRetrying(QFile::encodeName(QFileInfo(path).absolutePath()), O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        (void)syncRetrying(folder);
-        ::close(folder);
-    }
+    (void)syncRetrying(locked.folder);
 }
 
 // What a failed move over target names: the package itself where it cannot be
-// replaced (immutable, a mount point of its own), else its folder. The folder took
-// the work folder a moment ago, so it is seldom the folder.
+// replaced (immutable, a mount point of its own), else its folder.
 QString moveFailureSubject(int error, const QString& target)
 {
     return error == EPERM || error == EBUSY ? target : QFileInfo(target).absolutePath();
+}
+
+// Whether the name in the folder still holds the very file open as fd.
+bool holds(const LockedFile& locked, const QByteArray& name, int fd)
+{
+    const std::optional<FileIdentity> there = fileIdentityAt(locked.folder, name.constData());
+    const std::optional<FileIdentity> open = fileIdentityOfHandle(fd);
+    return there && open && there->isSameFile(*open);
 }
 
 } // namespace
@@ -111,13 +149,21 @@ UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, Update
 
 std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, UpdateReport& report)
 {
-    const QByteArray name = QFile::encodeName(target);
-    // Each round locks the file that stands at the path; when another replacement
+    const QFileInfo info(target);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
+    locked->name = name;
+    locked->folder = openRetrying(QFile::encodeName(info.absolutePath()), O_RDONLY | O_DIRECTORY);
+    if (locked->folder < 0) {
+        refuse(report, failureOfError(errno, UpdateFailure::PackageMissing), info.absolutePath());
+        return nullptr;
+    }
+    // Each round locks the file that stands at the name; when another replacement
     // put a new one there while this one waited, the next round locks that.
     for (int round = 0; round < 100; ++round) {
-        std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
+        closeDescriptor(locked->fd);
         // Not waiting for a FIFO put there meanwhile; not following a link.
-        locked->fd = openRetrying(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        locked->fd = openInFolder(locked->folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (locked->fd < 0) {
             const int error = errno;
             refuse(report, error == ELOOP ? UpdateFailure::PackageChanged
@@ -131,7 +177,7 @@ std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, U
             return nullptr;
         }
         lockExclusively(locked->fd);
-        const std::optional<FileIdentity> there = fileIdentity(target);
+        const std::optional<FileIdentity> there = fileIdentityAt(locked->folder, name.constData());
         const std::optional<FileIdentity> held = fileIdentityOfHandle(locked->fd);
         if (!held || ::fstat(locked->fd, &opened) != 0) {
             refuse(report, failureOfError(errno, UpdateFailure::PackageMissing), target);
@@ -151,24 +197,28 @@ std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, U
 
 bool isUnchanged(const LockedFile& locked, const QString& target)
 {
-    const std::optional<FileIdentity> there = fileIdentity(target);
-    return there && *there == locked.read;
+    // In the folder opened, and at the path: a folder moved away meanwhile no longer
+    // holds the package that the path names.
+    const std::optional<FileIdentity> inFolder = fileIdentityAt(locked.folder, locked.name.constData());
+    const std::optional<FileIdentity> atPath = fileIdentity(target);
+    return inFolder && *inFolder == locked.read && atPath && *atPath == locked.read;
 }
 
-QByteArray bytesOf(const LockedFile& locked, qint64 offset, int bytes)
+qint64 readFrom(const LockedFile& locked, quint64 offset, char* data, qint64 length)
 {
-    QByteArray read(bytes, '\0');
-    int got = 0;
-    while (got < bytes) {
-        const ssize_t part = ::pread(locked.fd, read.data() + got, static_cast<size_t>(bytes - got), offset + got);
+    qint64 got = 0;
+    while (got < length) {
+        const ssize_t part = ::pread(locked.fd, data + got, static_cast<size_t>(length - got),
+                                     static_cast<off_t>(offset + static_cast<quint64>(got)));
         if (part < 0 && errno == EINTR)
             continue;
-        if (part <= 0)
+        if (part < 0)
+            return -1;
+        if (part == 0)
             break;
-        got += static_cast<int>(part);
+        got += part;
     }
-    read.truncate(got);
-    return read;
+    return got;
 }
 
 qint64 sizeOf(const LockedFile& locked)
@@ -177,75 +227,136 @@ qint64 sizeOf(const LockedFile& locked)
     return held ? held->size : 0;
 }
 
-bool replaceFileDurably(const QString& temporary, const QString& target, LockedFile& locked,
-                        UpdateReport& report, bool& keepTemporary)
+UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
 {
-    keepTemporary = false;
-    const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(target);
-    const int fd = openRetrying(from, O_RDONLY | O_NOFOLLOW);
-    if (fd < 0)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), temporary);
-    const std::optional<FileIdentity> written = fileIdentityOfHandle(fd);
-    bool ready = written.has_value();
+    removeTemporaryFile(locked);
+    locked.temporaryName = QFile::encodeName(name);
+    locked.writeError = 0;
+    // Open to this user alone from the first moment, whatever the umask.
+    locked.temporary =
+        openInFolder(locked.folder, locked.temporaryName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (locked.temporary < 0) {
+        const int error = errno;
+        locked.temporaryName.clear();
+        return failureOfError(error, UpdateFailure::Other);
+    }
+    if (::fchmod(locked.temporary, S_IRUSR | S_IWUSR) != 0) {
+        const int error = errno;
+        removeTemporaryFile(locked);
+        return failureOfError(error, UpdateFailure::Other);
+    }
+    return UpdateFailure::None;
+}
+
+bool writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t part = ::pwrite(locked.temporary, data + done, static_cast<size_t>(length - done),
+                                      static_cast<off_t>(offset + static_cast<quint64>(done)));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0) {
+            locked.writeError = part < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += part;
+    }
+    return true;
+}
+
+UpdateFailure lastWriteFailure(const LockedFile& locked)
+{
+    return failureOfError(locked.writeError, UpdateFailure::Other);
+}
+
+void removeTemporaryFile(LockedFile& locked)
+{
+    if (locked.temporary < 0)
+        return;
+    // Only the file made here: another one that took its name stays.
+    if (holds(locked, locked.temporaryName, locked.temporary))
+        (void)::unlinkat(locked.folder, locked.temporaryName.constData(), 0);
+    closeDescriptor(locked.temporary);
+    locked.temporaryName.clear();
+}
+
+bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport& report)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    if (locked.temporary < 0)
+        return refuse(report, UpdateFailure::Other, folder);
+    const std::optional<FileIdentity> written = fileIdentityOfHandle(locked.temporary);
     // The new file was private until now; it takes the old one's mode (and owner,
     // where the process may set it: only a privileged one can give a file away)
     // just before it takes its place, and the flush takes these with the bytes.
+    bool ready = written.has_value();
     if (ready) {
-        (void)!::fchown(fd, locked.owner, locked.group);
-        ready = ::fchmod(fd, locked.mode) == 0;
+        (void)!::fchown(locked.temporary, locked.owner, locked.group);
+        ready = ::fchmod(locked.temporary, locked.mode) == 0;
     }
     // A failure here is the disk's or the file system's: it names the folder.
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!ready || !syncRetrying(fd)) {
+    if (!ready || !syncRetrying(locked.temporary)) {
         const int error = errno;
-        ::close(fd);
+        removeTemporaryFile(locked);
         return refuse(report, failureOfError(error, UpdateFailure::Other), folder);
     }
-    if (::close(fd) != 0)
-        return refuse(report, failureOfError(errno, UpdateFailure::Other), folder);
-
-    if (!isUnchanged(locked, target))
+    // Whoever may write the folder could have put a file of their own at the
+    // temporary name.
+    if (!holds(locked, locked.temporaryName, locked.temporary)) {
+        removeTemporaryFile(locked);
+        return refuse(report, UpdateFailure::PackageChanged, folder);
+    }
+    if (!isUnchanged(locked, target)) {
+        removeTemporaryFile(locked);
         return refuse(report, UpdateFailure::PackageChanged, target);
+    }
 
-    if (exchange(from, to)) {
-        // What the exchange took out is what stood at the path at that very moment.
+    if (exchange(locked.folder, locked.temporaryName, locked.name)) {
+        // What the exchange took out is what stood at the name at that very moment.
         // It must be the file that was read, with the content that was read (the
         // exchange itself moved its change time, so size and modification time
         // stand for that).
-        const std::optional<FileIdentity> taken = fileIdentity(temporary);
+        const std::optional<FileIdentity> taken = fileIdentityAt(locked.folder, locked.temporaryName.constData());
         const std::optional<FileIdentity> now = fileIdentityOfHandle(locked.fd);
         const bool asRead = taken && now && taken->isSameFile(locked.read) && now->size == locked.read.size
                             && now->modified == locked.read.modified;
         if (!asRead) {
-            // The other writer's file goes back to the path, the new version back to
+            // The other writer's file goes back to the name, the new version back to
             // the temporary name, to be removed; should a third writer have put its
             // file under either name meanwhile, that file stays.
-            const bool swappedBack = exchange(from, to);
-            const std::optional<FileIdentity> back = fileIdentity(temporary);
-            if (!swappedBack || !back || !back->isSameFile(*written))
-                keepTemporary = true;
-            flushFolderOf(target);
+            (void)exchange(locked.folder, locked.temporaryName, locked.name);
+            removeTemporaryFile(locked);
+            flushFolder(locked);
             return refuse(report, UpdateFailure::PackageChanged, target);
         }
         // The old version, now under the temporary name.
-        (void)::unlink(from.constData());
-        flushFolderOf(target);
+        (void)::unlinkat(locked.folder, locked.temporaryName.constData(), 0);
+        closeDescriptor(locked.temporary);
+        locked.temporaryName.clear();
+        flushFolder(locked);
         return true;
     }
     const int exchangeError = errno;
-    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP)
+    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != EOPNOTSUPP) {
+        removeTemporaryFile(locked);
         return refuse(report, failureOfError(exchangeError, UpdateFailure::Other),
                       moveFailureSubject(exchangeError, target));
+    }
 
     // This file system cannot exchange: the last look, then one replacing move.
-    if (!isUnchanged(locked, target))
+    if (!isUnchanged(locked, target) || !holds(locked, locked.temporaryName, locked.temporary)) {
+        removeTemporaryFile(locked);
         return refuse(report, UpdateFailure::PackageChanged, target);
-    if (::rename(from.constData(), to.constData()) != 0) {
+    }
+    if (::renameat(locked.folder, locked.temporaryName.constData(), locked.folder, locked.name.constData()) != 0) {
         const int error = errno;
+        removeTemporaryFile(locked);
         return refuse(report, failureOfError(error, UpdateFailure::Other), moveFailureSubject(error, target));
     }
-    flushFolderOf(target);
+    closeDescriptor(locked.temporary);
+    locked.temporaryName.clear();
+    flushFolder(locked);
     return true;
 }
 

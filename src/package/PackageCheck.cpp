@@ -4,6 +4,7 @@
 #include "package/DocumentScan.h"
 #include "package/EntryMethods.h"
 #include "package/FileReplacement.h"
+#include "package/LandingPaths.h"
 #include "package/PackageDiagnosis.h"
 #include "package/SingleEntryExtraction.h"
 
@@ -27,6 +28,10 @@
 #include <optional>
 
 namespace orlabrix {
+
+using detail::LandingPaths;
+using detail::Landings;
+using detail::landingsOf;
 
 namespace {
 
@@ -436,100 +441,6 @@ void Checker::checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reach
     add(Kind::ExtraBytes, Severity::Warning, nameOf(static_cast<std::uint64_t>(reachedBy)),
         QStringLiteral("%1 bytes after it, before the central directory, belong to no entry")
             .arg(number(end.directoryOffset - reached)));
-}
-
-// Paths ordered so that whatever lies below a path follows it at once: "/" before
-// every other character, so "a/b/c" comes right after "a/b", before "a/b!".
-bool belowFirst(QStringView a, QStringView b)
-{
-    const auto key = [](QChar c) { return c == QLatin1Char('/') ? 0u : static_cast<unsigned>(c.unicode()) + 1; };
-    const auto length = std::min(a.size(), b.size());
-    for (decltype(a.size()) i = 0; i < length; ++i) {
-        if (a.at(i) != b.at(i))
-            return key(a.at(i)) < key(b.at(i));
-    }
-    return a.size() < b.size();
-}
-
-// By entry, -1 or the entry it is at odds with: where it lands first (a duplicate),
-// or a file where it needs a folder, or the other way round, which extraction and the
-// update cannot make both.
-struct Landings
-{
-    QHash<std::size_t, std::size_t> duplicateOf; // rare, so not tables of every entry
-    QHash<std::size_t, std::size_t> conflicts;
-};
-
-// Found in one sort, so that deep names cost no more than their length, and with no
-// table of the paths beside it.
-// Where the entries that would be extracted land, without a folder's "/": the name
-// itself, but for the few names that spell their path otherwise, so that no table of
-// paths stands beside the names.
-class LandingPaths
-{
-public:
-    LandingPaths(const std::vector<QString>& names, const std::vector<bool>& unsafe) : m_names(names), m_unsafe(unsafe)
-    {
-    }
-    void respell(std::size_t index, const QString& path) { m_respelt.insert(index, path); }
-    std::size_t size() const { return m_names.size(); }
-    bool lands(std::size_t index) const { return !m_unsafe[index]; }
-    QStringView operator[](std::size_t index) const
-    {
-        const auto respelt = m_respelt.constFind(index);
-        const QStringView path(respelt == m_respelt.constEnd() ? m_names[index] : *respelt);
-        return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
-    }
-
-private:
-    const std::vector<QString>& m_names;
-    const std::vector<bool>& m_unsafe;
-    QHash<std::size_t, QString> m_respelt;
-};
-
-Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
-{
-    std::vector<std::size_t> order;
-    order.reserve(paths.size());
-    for (std::size_t index = 0; index < paths.size(); ++index) {
-        if (paths.lands(index))
-            order.push_back(index);
-    }
-    // Of one path, files first, so that a folder entry of it follows them.
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (paths[a] == paths[b])
-            return !folders[a] && folders[b];
-        return belowFirst(paths[a], paths[b]);
-    });
-    Landings landings;
-    QHash<std::size_t, std::size_t>& conflicts = landings.conflicts;
-    std::size_t first = 0; // of the entries that land where this one does, the first
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        const std::size_t file = order[at];
-        // The sort keeps the entries of one landing in their order.
-        if (at > 0 && folders[order[at - 1]] == folders[file] && paths[order[at - 1]] == paths[file])
-            landings.duplicateOf.insert(file, first);
-        else
-            first = file;
-        if (folders[file])
-            continue;
-        // Past other files of the same path (duplicates, told apart) to what follows.
-        std::size_t next = at + 1;
-        while (next < order.size() && !folders[order[next]] && paths[order[next]] == paths[file])
-            ++next;
-        if (next == order.size())
-            continue;
-        const QStringView other = paths[order[next]];
-        const bool clash = other == paths[file]
-                           || (other.size() > paths[file].size() && other.startsWith(paths[file])
-                               && other.at(paths[file].size()) == QLatin1Char('/'));
-        if (clash) {
-            const std::size_t later = std::max(file, order[next]);
-            if (!conflicts.contains(later))
-                conflicts.insert(later, std::min(file, order[next]));
-        }
-    }
-    return landings;
 }
 
 void Checker::checkNames()

@@ -48,6 +48,12 @@ constexpr Naming namings[] = {
     {KraZipUtils::UpdateFailure::FileSizeLimit, "file_size_limit", L"file size limit reached"},
     {KraZipUtils::UpdateFailure::PackageChanged, "package_changed", L"the package was changed meanwhile"},
     {KraZipUtils::UpdateFailure::Cancelled, "cancelled", L"cancelled"},
+    {KraZipUtils::UpdateFailure::InconsistentEntry, "inconsistent_entry",
+     L"an entry whose local header disagrees with the central directory, or whose data overlaps another's, "
+     L"so that readers see different packages"},
+    {KraZipUtils::UpdateFailure::PathConflict, "path_conflict",
+     L"an entry that needs a folder where another is a file, or the other way round"},
+    // Last: what a value outside the enumeration is named by.
     {KraZipUtils::UpdateFailure::Other, "other", L"the system reported an error"},
 };
 

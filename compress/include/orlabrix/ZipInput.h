@@ -177,6 +177,21 @@ public:
     /// false.
     EnEntryCheck VerifyEntry(std::uint64_t index, std::uint64_t maxBytes, const ReadHook& hook);
 
+    /// \brief Reads every entry through to its end and checks it, as VerifyEntry does
+    /// without a limit, on several threads for a large archive.
+    ///
+    /// Reports its progress as step 0 (ZipOutput::SetProgressObserver) and stops soon
+    /// after the calling thread's cancellation flag is raised (EnEntryStopped).
+    /// \return EnEntrySound when every entry reads whole and true; else what is wrong
+    ///         with one that does not, its index in failedIndex (of several found wrong
+    ///         at once, the first).
+    /// \ondisk Writes nothing. Each thread but the calling one reads through a handle
+    ///         of its own, opened again where the same file in the same state still
+    ///         stands at the archive's path; each holds the central directory, so an
+    ///         archive of very many entries is read by the calling thread alone.
+    /// \onfailure EnEntryMissing when no archive is open.
+    EnEntryCheck VerifyAllEntries(std::uint64_t& failedIndex);
+
     /// \brief Reads the entry at index into bytes, checked as VerifyEntry checks it.
     /// \return EnEntrySound with bytes holding the entry, else what is wrong.
     /// \ondisk Writes nothing; holds the entry in memory, never more than maxBytes of

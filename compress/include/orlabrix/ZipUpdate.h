@@ -69,7 +69,7 @@ public:
         EnReadError,           ///< the caller's ReadArchive failed
         EnNotAnArchive,        ///< libzip cannot read the archive
         EnUnexpectedDirectory, ///< the central directory is not the one its last end record names, or its records do not fill it
-        EnBadEntry,            ///< no entry of that index and name, or an entry of that name already there
+        EnBadEntry,            ///< no entry of that index, or another entry of that name already there
         EnUncopyableEntry,     ///< an entry that libzip cannot copy as stored: a NUL in its name (GetFailedEntry says which)
         EnWriteError,          ///< the caller's CreateNewVersion, WriteNewVersion or FinishNewVersion failed
         EnOutOfMemory,         ///< memory ran out
@@ -96,17 +96,20 @@ public:
     /// \return true when the archive is open.
     /// \ondisk Reads the archive through files; writes nothing.
     /// \onfailure false, with GetFailure telling why.
-    bool OpenZipFile(FileAccess& files, const std::vector<std::uint64_t>& order);
+    bool OpenZipFile(FileAccess& files, std::vector<std::uint64_t> order);
 
-    /// \brief Gives the entry at index, which must be named name (as ZipInput decodes
-    /// it), the content, in place of its stored bytes.
+    /// \brief Gives the entry at index the content, in place of its stored bytes, and
+    /// the name name.
     ///
-    /// The entry keeps its place and its name bytes. It is compressed anew (deflated,
+    /// The entry keeps its place, and its name bytes where they already spell name as
+    /// ZipInput decodes names; otherwise it is renamed, its name written as UTF-8. It
+    /// is compressed anew (deflated,
     /// or stored where deflating would make it bigger) and written as a regular file
     /// of mode 0644 (made on Unix) with the time of this call, without extra fields or
     /// a comment.
     /// \return true when the content is recorded; nothing is written before CloseZipFile.
-    /// \onfailure false (EnBadEntry when the entry is not there), and the archive spoilt.
+    /// \onfailure false (EnBadEntry when there is no such entry or another one of that
+    ///         name), and the archive spoilt.
     bool ReplaceEntry(std::uint64_t index, const std::wstring& name, std::string content);
 
     /// \brief As ReplaceEntry, for an entry name that the archive does not hold: the

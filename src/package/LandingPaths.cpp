@@ -1,0 +1,128 @@
+#include "package/LandingPaths.h"
+
+#include <algorithm>
+
+namespace orlabrix::detail {
+
+namespace {
+
+// Paths ordered so that whatever lies below a path follows it at once: "/" before
+// every other character, so "a/b/c" comes right after "a/b", before "a/b!".
+bool belowFirst(QStringView a, QStringView b)
+{
+    const auto length = std::min(a.size(), b.size());
+    const auto differ = std::mismatch(a.data(), a.data() + length, b.data()).first - a.data();
+    if (differ == length)
+        return a.size() < b.size();
+    const auto key = [](QChar c) { return c == QLatin1Char('/') ? 0u : static_cast<unsigned>(c.unicode()) + 1; };
+    return key(a.at(differ)) < key(b.at(differ));
+}
+
+// Each landing path looked up once, for the many comparisons of a sort.
+std::vector<QStringView> viewsOf(const LandingPaths& paths)
+{
+    std::vector<QStringView> views(paths.size());
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (paths.lands(index))
+            views[index] = paths[index];
+    }
+    return views;
+}
+
+// Where an entry goes in the update's order: a top-level file before every folder;
+// a folder's own entry before what lies in it.
+struct OrderKey
+{
+    QStringView top;
+    QStringView below;
+    bool inFolder = false;
+
+    OrderKey(QStringView path, bool folder)
+    {
+        const auto slash = path.indexOf(QLatin1Char('/'));
+        inFolder = folder || slash >= 0;
+        top = slash >= 0 ? path.left(slash) : path;
+        below = slash >= 0 ? path.mid(slash + 1) : QStringView();
+    }
+    bool operator<(const OrderKey& other) const
+    {
+        if (inFolder != other.inFolder)
+            return !inFolder;
+        if (const int byTop = top.compare(other.top); byTop != 0)
+            return byTop < 0;
+        return below.compare(other.below) < 0;
+    }
+};
+
+} // namespace
+
+Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
+{
+    const std::vector<QStringView> views = viewsOf(paths);
+    std::vector<std::size_t> order;
+    order.reserve(paths.size());
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (paths.lands(index))
+            order.push_back(index);
+    }
+    // Of one path, files first, so that a folder entry of it follows them.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (views[a] == views[b])
+            return !folders[a] && folders[b];
+        return belowFirst(views[a], views[b]);
+    });
+    Landings landings;
+    QHash<std::size_t, std::size_t>& conflicts = landings.conflicts;
+    std::size_t first = 0; // of the entries that land where this one does, the first
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::size_t file = order[at];
+        // The sort keeps the entries of one landing in their order.
+        if (at > 0 && folders[order[at - 1]] == folders[file] && views[order[at - 1]] == views[file])
+            landings.duplicateOf.insert(file, first);
+        else
+            first = file;
+        if (folders[file])
+            continue;
+        // Past other files of the same path (duplicates, told apart) to what follows.
+        std::size_t next = at + 1;
+        while (next < order.size() && !folders[order[next]] && views[order[next]] == views[file])
+            ++next;
+        if (next == order.size())
+            continue;
+        const QStringView other = views[order[next]];
+        const bool clash = other == views[file]
+                           || (other.size() > views[file].size() && other.startsWith(views[file])
+                               && other.at(views[file].size()) == QLatin1Char('/'));
+        if (clash) {
+            const std::size_t later = std::max(file, order[next]);
+            if (!conflicts.contains(later))
+                conflicts.insert(later, std::min(file, order[next]));
+        }
+    }
+    return landings;
+}
+
+std::vector<std::uint64_t> updateOrder(const LandingPaths& paths, const std::vector<bool>& folders)
+{
+    std::vector<std::pair<OrderKey, std::uint64_t>> keyed;
+    keyed.reserve(paths.size());
+    bool sorted = true;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (!paths.lands(index))
+            continue;
+        keyed.emplace_back(OrderKey(paths[index], folders[index]), index);
+        sorted = sorted && (keyed.size() < 2 || !(keyed.back().first < keyed[keyed.size() - 2].first));
+    }
+    // A package that an update wrote is in this order already.
+    if (!sorted) {
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    std::vector<std::uint64_t> order;
+    order.reserve(keyed.size());
+    for (const auto& item : keyed)
+        order.push_back(item.second);
+    return order;
+}
+
+} // namespace orlabrix::detail
