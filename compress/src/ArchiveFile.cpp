@@ -75,8 +75,10 @@ zip_int64_t readFile(void* userdata, void* data, zip_uint64_t length, zip_source
     }
     case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(source->position);
+    case ZIP_SOURCE_ACCEPT_EMPTY:
+        return 0; // an empty file is no archive
     case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+        return ZIP_SOURCE_SUPPORTS_SEEKABLE | zip_source_make_command_bitmap(ZIP_SOURCE_ACCEPT_EMPTY, -1);
     default:
         zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;

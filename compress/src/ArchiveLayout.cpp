@@ -129,10 +129,12 @@ zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_c
     }
     case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(recorder->position);
+    case ZIP_SOURCE_ACCEPT_EMPTY:
+        return 0; // an empty file is no archive
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_SUPPORTS, -1);
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_ACCEPT_EMPTY, -1);
     default:
         zip_error_set(&recorder->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;

@@ -138,6 +138,8 @@ zip_int64_t UpdateSource::handle(void* data, zip_uint64_t length, zip_source_cmd
             m_files.DiscardNewVersion();
         m_writing = false;
         return 0;
+    case ZIP_SOURCE_ACCEPT_EMPTY:
+        return 0; // an empty file is no archive
     case ZIP_SOURCE_REMOVE:
         // Only asked for an archive left without entries, which an update never is.
         zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
@@ -147,7 +149,7 @@ zip_int64_t UpdateSource::handle(void* data, zip_uint64_t length, zip_source_cmd
             ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
             ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
             ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
-            ZIP_SOURCE_REMOVE, -1);
+            ZIP_SOURCE_REMOVE, ZIP_SOURCE_ACCEPT_EMPTY, -1);
     default:
         zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
         return -1;

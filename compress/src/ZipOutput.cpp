@@ -2,6 +2,7 @@
 
 #include "ArchivePath.h"
 #include "EntryExtraction.h"
+#include "EntryTime.h"
 #include "ArchiveTarget.h"
 #include "FileFlush.h"
 #include "FileIdentity.h"
@@ -55,25 +56,6 @@ bool writeEmptyArchive(const QString& path, const QByteArray& comment)
         return true;
     QFile::remove(path);
     return false;
-}
-
-// The times that a zip entry can hold: the DOS date counts years from 1980 in seven
-// bits. libzip writes a time outside them as a wrong date (a year before 1980 as
-// 1980 with the month and day kept, one past 2107 wrapped around), so the nearest
-// end is written instead.
-time_t writableTime(time_t time)
-{
-    // More than a day inside the range in UTC is inside it in every zone, and spares
-    // the local time conversions for almost every entry.
-    constexpr qint64 day = 24 * 60 * 60;
-    constexpr qint64 first = 315532800; // 1980-01-01 00:00:00 UTC
-    constexpr qint64 last = 4354819198; // 2107-12-31 23:59:58 UTC
-    const auto seconds = static_cast<qint64>(time);
-    if (seconds > first + day && seconds < last - day)
-        return time;
-    const qint64 earliest = QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
-    const qint64 latest = QDateTime(QDate(2107, 12, 31), QTime(23, 59, 58), Qt::LocalTime).toSecsSinceEpoch();
-    return static_cast<time_t>(std::clamp(seconds, earliest, latest));
 }
 
 // Every path below folder, relative to it, hidden ones included; links are listed
@@ -264,7 +246,7 @@ bool ZipOutput::Archive::takeOver(zip_uint64_t from, zip_int64_t to)
     // writes them back through local time: a time that names a moment of local time
     // comes back as stored; one that names none (the hour skipped in spring, month or
     // day 0) comes back as the moment libzip read it as.
-    if ((stat.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(zip, index, writableTime(stat.mtime), 0) != 0)
+    if ((stat.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(zip, index, detail::writableTime(stat.mtime), 0) != 0)
         return false;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -353,7 +335,7 @@ bool ZipOutput::Archive::addFolder(const QString& folderPath, const QString& nam
 bool ZipOutput::Archive::setTime(zip_int64_t index, const QFileInfo& info)
 {
     const auto modified = static_cast<time_t>(info.lastModified().toSecsSinceEpoch());
-    return zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), writableTime(modified), 0) == 0;
+    return zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), detail::writableTime(modified), 0) == 0;
 }
 
 ZipOutput::ZipOutput() = default;

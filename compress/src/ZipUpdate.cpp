@@ -2,6 +2,7 @@
 
 #include "CentralDirectory.h"
 #include "EntryExtraction.h"
+#include "EntryTime.h"
 #include "Progress.h"
 #include "UpdateSource.h"
 
@@ -157,6 +158,16 @@ bool ZipUpdate::OpenZipFile(FileAccess& files, std::vector<std::uint64_t> order)
                 return failed(EnUnexpectedDirectory);
         }
         archive->source.forgetDirectory();
+        // libzip writes a time outside the format's range as a wrong date.
+        for (zip_uint64_t index = 0; index < shown.size(); ++index) {
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (zip_stat_index(archive->zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_MTIME))
+                continue;
+            const time_t writable = detail::writableTime(stat.mtime);
+            if (writable != stat.mtime && zip_file_set_mtime(archive->zip, index, writable, 0) != 0)
+                return failed(EnOther);
+        }
         m_archive = std::move(archive);
         return true;
     } catch (const std::bad_alloc&) {

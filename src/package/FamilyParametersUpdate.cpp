@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <future>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -247,9 +247,26 @@ bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
     if (problem.failure != UpdateFailure::None)
         return refuse(report, problem.failure, problem.entry);
     // The order is worked out from the names alone while the entries are read.
-    std::future<PackageProblem> arranged = std::async(std::launch::async, [&plan] { return arrangeEntries(plan); });
-    const PackageProblem unreadable = unreadableEntry(input, plan);
-    problem = arranged.get();
+    PackageProblem arranged;
+    std::exception_ptr arranging;
+    std::thread arranger([&] {
+        try {
+            arranged = arrangeEntries(plan);
+        } catch (...) {
+            arranging = std::current_exception();
+        }
+    });
+    PackageProblem unreadable;
+    try {
+        unreadable = unreadableEntry(input, plan);
+    } catch (...) {
+        arranger.join();
+        throw;
+    }
+    arranger.join();
+    if (arranging)
+        std::rethrow_exception(arranging);
+    problem = arranged;
     if (problem.failure == UpdateFailure::None)
         problem = unreadable;
     if (problem.failure != UpdateFailure::None)
