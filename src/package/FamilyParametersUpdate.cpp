@@ -233,8 +233,10 @@ bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
 {
     ZipInput input;
     ZipInput::ArchiveLayout layout;
-    if (!input.OpenZipFile(package.target().toStdWString(), layout))
-        return refuse(report, layoutFailure(layout.failure, package), package.target());
+    if (!input.OpenZipFile(package.target().toStdWString(), layout)) {
+        const UpdateFailure failure = layoutFailure(layout.failure, package);
+        return refuse(report, failure, failure == UpdateFailure::Cancelled ? QString() : package.target());
+    }
     // The archive opened the path anew: it must be the file that was locked.
     if (!package.unchanged())
         return refuse(report, UpdateFailure::PackageChanged, package.target());

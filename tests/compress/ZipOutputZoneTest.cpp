@@ -175,8 +175,9 @@ TEST(ZipOutputZoneTest, ThePackageUpdateCarriesTheSame)
     EXPECT_TRUE(unzipAccepts(package));
 }
 
-// libzip writes only comments that it takes as text: one in a code page or with a
-// NUL byte cannot be carried, and is not dropped either.
+// A new archive takes only comments that libzip takes as text: one in a code page or
+// with a NUL byte cannot be carried into it, and is not dropped either. The package
+// update copies the archive as stored, comment and all.
 TEST(ZipOutputZoneTest, ACommentThatCannotBeCarriedRefusesTheLink)
 {
     ORLABRIX_SKIP_ON_WINDOWS(zoneIsNotTz);
@@ -197,8 +198,9 @@ TEST(ZipOutputZoneTest, ACommentThatCannotBeCarriedRefusesTheLink)
         ASSERT_TRUE(QFile::copy(fixture(name), package));
         const QString documentPath = sandboxPath(QStringLiteral("new.xml"));
         writeFile(documentPath, "<family/>");
-        EXPECT_FALSE(KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(documentPath)));
-        EXPECT_EQ(readFile(package), readFile(fixture(name)));
+        EXPECT_TRUE(KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(documentPath)));
+        EXPECT_EQ(readArchive(package).comment.toHex().toStdString(),
+                  readArchive(fixture(name)).comment.toHex().toStdString());
         EXPECT_EQ(entryNames(QFileInfo(package).path()),
                   (QStringList{QStringLiteral("new.xml"), QStringLiteral("package.zip")}));
     }

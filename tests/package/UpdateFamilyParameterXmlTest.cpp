@@ -167,12 +167,12 @@ TEST_F(PackageTest, UpdateGivesAPackageWithoutCustomDataTheFolder)
 {
     const QString path = package({{QStringLiteral("Model/bracket.obj"), "v 0 0 0\n"}});
     ASSERT_TRUE(update(path, documentFile()));
-    expectListing(path, {document(), carried("Model/bracket.obj", "v 0 0 0\n")});
+    // The new entry comes last: libzip adds entries only behind those it copies.
+    expectListing(path, {carried("Model/bracket.obj", "v 0 0 0\n"), document()});
 }
 
 // The names of legacy tools stay as stored: code page 932 and GBK bytes, which are
-// not UTF-8, without the UTF-8 mark; UTF-8 bytes stored without the mark keep their
-// bytes (libzip marks them).
+// not UTF-8, without the UTF-8 mark, and UTF-8 bytes stored without the mark too.
 TEST_F(PackageTest, UpdateKeepsLegacyNamesByteForByte)
 {
     struct Case
@@ -184,7 +184,7 @@ TEST_F(PackageTest, UpdateKeepsLegacyNamesByteForByte)
     const Case cases[] = {
         {"legacy-name.zip", "\x95\x94\x95i.xml", false},
         {"gbk-name.zip", "Docs/\xcb\xb5\xc3\xf7.txt", false},
-        {"unmarked-utf8-name.zip", "Gr\xc3\xb6\xc3\x9f" "e.txt", true},
+        {"unmarked-utf8-name.zip", "Gr\xc3\xb6\xc3\x9f" "e.txt", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);

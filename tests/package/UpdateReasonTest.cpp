@@ -93,11 +93,13 @@ TEST_F(UpdateReason, SaysWhyItFailed)
         {"two entries of one name", duplicate, xml, Failure::DuplicateEntry, familyParametersEntry},
         {"two spellings of one path", copyOf("duplicate-names.zip"), xml, Failure::DuplicateEntry,
          familyParametersEntry},
-        {"a name spelt otherwise than its path", copyOf("fuzz-update-respelled-name.zip"), xml,
-         Failure::UnsupportedEntry, QStringLiteral("CustomTata/.//FamilyParameters.xml")},
+        {"a local header that names another entry", copyOf("local-name-differs.zip"), xml,
+         Failure::InconsistentEntry, familyParametersEntry},
+        {"a local header of other sizes", copyOf("local-size-differs.zip"), xml, Failure::InconsistentEntry,
+         QStringLiteral("CustomData/component_editor_version.xml")},
+        {"a file and a folder of one path", copyOf("file-and-folder.zip"), xml, Failure::PathConflict,
+         QStringLiteral("Data/part/")},
         {"self-extracting stub", copyOf("self-extracting-stub.zip"), xml, Failure::LeadingBytes, QString()},
-        {"a comment in a code page", copyOf("legacy-comment.zip"), xml, Failure::UncarriableComment, QString()},
-        {"a comment holding a NUL", copyOf("nul-comment.zip"), xml, Failure::UncarriableComment, QString()},
         {"CustomData is a file", clash, xml, Failure::DocumentPlaceTaken, QStringLiteral("CustomData")},
         {"the document is a folder entry", documentFolder, xml, Failure::DocumentPlaceTaken, familyParametersEntry},
     };
@@ -178,6 +180,8 @@ TEST_F(UpdateReason, FailuresHaveStableCodesAndTexts)
         {Failure::PackageChanged, "package_changed"},
         {Failure::Cancelled, "cancelled"},
         {Failure::Other, "other"},
+        {Failure::InconsistentEntry, "inconsistent_entry"},
+        {Failure::PathConflict, "path_conflict"},
     };
     std::set<std::wstring> texts;
     for (const auto& [failure, code] : codes) {
