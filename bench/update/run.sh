@@ -87,13 +87,13 @@ declare -A best
 measure() {
   local package=$1 command round start end seconds user system kib
   shift
-  local -A done=()
+  local -A once=()
   best=()
   cpu=
   peak=0
   for round in $(seq "$runs"); do
     for command in "$@"; do
-      [ -n "${done[$command]:-}" ] && continue
+      [ -n "${once[$command]:-}" ] && continue
       fresh_copy "$package"
       : >"$log"
       start=$(date +%s%N)
@@ -118,7 +118,7 @@ measure() {
       fi
       if awk -v a="$seconds" -v b="$once_after" 'BEGIN { exit !(a > b) }'; then
         echo "$command took more than $once_after s: measured once"
-        done[$command]=1
+        once[$command]=1
       fi
     done
   done
@@ -126,9 +126,9 @@ measure() {
   rm -rf "$work"
 }
 
-# 1,000,000 as "1,000,000"; 153071234 bytes as "153 MB".
+# 1000000 as "1,000,000"; a file of 153331822 bytes as "153" (MB).
 thousands() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$1"; }
-megabytes() { awk -v b="$(stat -c %s "$1")" 'BEGIN { m = b / 1e6; f = m < 100 ? "%.3g" : "%.0f"; printf f, m }'; }
+megabytes() { awk -v b="$(stat -c %s "$1")" 'BEGIN { m = b / 1e6; f = m < 10 ? "%.2f" : m < 100 ? "%.1f" : "%.0f"; printf f, m }'; }
 entry_count() { python3 -c 'import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).infolist()))' "$1"; }
 
 for size in "${sized[@]}"; do
