@@ -82,7 +82,7 @@ verify() {
 
 # measure PACKAGE COMMAND...: best of $runs runs of each COMMAND, taken in turn, each on
 # a fresh copy. Sets best[COMMAND] (s); for ours also cpu (user + system, best, s) and
-# kib (the largest peak, KiB).
+# peak (the largest peak resident memory, KiB).
 declare -A best
 measure() {
   local package=$1 command round start end seconds user system kib
