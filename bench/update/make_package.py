@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Writes a component package for the update benchmark and the update fault tests:
 make_package.py PATH ENTRIES MEGABYTES [SEED [RANDOM_SHARE]]
+make_package.py --tiny PATH ENTRIES
 
 About ENTRIES entries and MEGABYTES MB on disk: a third of the entries incompressible
 (random bytes, half stored and half deflated) holding RANDOM_SHARE of the bytes (0.8
 unless given; with 0 there are none), the rest deflated text that compresses about
 four to one; most in folders two levels
 deep, a few at the top level, every folder also stored as a folder entry. The same
-arguments always give the same package. An existing file at PATH is left alone."""
+arguments always give the same package. An existing file at PATH is left alone.
+
+With --tiny: exactly ENTRIES entries in all (folder entries counted), of about 100
+bytes each, 30 % of the bytes random (tiny text hardly compresses: the package then
+takes about 200 bytes an entry)."""
 import os
 import random
 import sys
@@ -48,12 +53,53 @@ def info(name, index, method):
     return entry
 
 
+def folder_of(i, binary):
+    """The folder of data entry i, or None for one at the top level."""
+    if i % 50 == 7:
+        return None
+    return '%s/%02d/' % ('Textures' if binary else 'Models', (i // 40) % 100)
+
+
+def entry_count(entries, random_share):
+    """How many entries in all the package of these arguments holds."""
+    data_entries = max(entries - 3, 3)
+    folders = set()
+    for i in range(data_entries):
+        folder = folder_of(i, random_share > 0 and i % 3 == 0)
+        if folder is not None:
+            folders.add(folder)
+            folders.add(folder.split('/')[0])
+    return data_entries + 3 + len(folders)
+
+
+def tiny_arguments(count):
+    """ENTRIES and MEGABYTES that give exactly count entries of about 100 bytes."""
+    random_share = 0.3
+    # At most 202 folder entries: the first guess is right for large counts.
+    entries = max(count - 202, 3)
+    while entry_count(entries, random_share) < count:
+        entries += 1
+    if entry_count(entries, random_share) != count:
+        raise SystemExit('no package of exactly %d entries' % count)
+    data_entries = max(entries - 3, 3)
+    # The mean entry: random share as it is, the text four times its share.
+    megabytes = data_entries * 100 / (random_share + 4 * (1 - random_share)) / 1e6
+    return entries, megabytes, random_share
+
+
 def main():
-    path, entries, megabytes = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
-    seed = int(sys.argv[4]) if len(sys.argv) > 4 else 1
-    random_share = float(sys.argv[5]) if len(sys.argv) > 5 else 0.8
-    if os.path.exists(path):
-        return
+    if sys.argv[1] == '--tiny':
+        path = sys.argv[2]
+        if os.path.exists(path):
+            return
+        entries, megabytes, random_share = tiny_arguments(int(sys.argv[3]))
+        seed = 1
+    else:
+        path, entries, megabytes = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+        seed = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+        random_share = float(sys.argv[5]) if len(sys.argv) > 5 else 0.8
+        if os.path.exists(path):
+            return
     rng = random.Random(seed)
     pool = text_lines(rng, 4096)
     total = megabytes * 1000 * 1000
@@ -75,10 +121,10 @@ def main():
             # Sizes vary from half to one and a half times the mean.
             size = int((binary_size if binary else text_size) * rng.uniform(0.5, 1.5))
             top = 'Textures' if binary else 'Models'
-            if i % 50 == 7:
+            folder = folder_of(i, binary)
+            if folder is None:
                 name = '%s-%04d.%s' % (top.lower(), i, 'bin' if binary else 'txt')
             else:
-                folder = '%s/%02d/' % (top, (i // 40) % 100)
                 for parent in (top + '/', folder):
                     if parent not in folders:
                         folders.add(parent)
