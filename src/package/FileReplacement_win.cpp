@@ -2,8 +2,13 @@
 
 #include "FileIdentity.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 #include <windows.h>
 
@@ -13,6 +18,14 @@ struct LockedFile
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
     FileIdentity read; // the file as it was once locked
+    QString folder;
+
+    // The new version, while this object holds it: every step after its creation
+    // goes through this handle, never through its name.
+    HANDLE temporary = INVALID_HANDLE_VALUE;
+    DWORD writeError = ERROR_SUCCESS;
+
+    ~LockedFile();
 };
 
 namespace {
@@ -27,13 +40,46 @@ const wchar_t* native(const QString& path)
     return reinterpret_cast<const wchar_t*>(path.utf16());
 }
 
+void closeHandle(HANDLE& handle)
+{
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+}
+
+// Gives the open file its name in the folder, by its handle: the file moved is the
+// one written, whatever stands at its temporary name by then.
+bool renameByHandle(HANDLE file, const QString& target, bool replace)
+{
+    const QString path = QDir::toNativeSeparators(target);
+    const std::size_t nameBytes = static_cast<std::size_t>(path.size()) * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, path.utf16(), nameBytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+bool deleteByHandle(HANDLE file)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 } // namespace
+
+LockedFile::~LockedFile()
+{
+    closeHandle(temporary);
+    // Closing the handle drops the lock.
+    closeHandle(handle);
+}
 
 void LockedFileRelease::operator()(LockedFile* file) const
 {
-    // Closing the handle drops the lock.
-    if (file->handle != INVALID_HANDLE_VALUE)
-        CloseHandle(file->handle);
     delete file;
 }
 
@@ -51,6 +97,7 @@ std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, U
     // put a new one there while this one waited, the next round locks that.
     for (int round = 0; round < 100; ++round) {
         std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
+        locked->folder = QFileInfo(target).absolutePath();
         // Shared for deletion, or the replacing move of the new version would fail.
         locked->handle = CreateFileW(native(target), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -85,17 +132,27 @@ bool isUnchanged(const LockedFile& locked, const QString& target)
     return there && *there == locked.read;
 }
 
-QByteArray bytesOf(const LockedFile& locked, qint64 offset, int bytes)
+qint64 readFrom(const LockedFile& locked, quint64 offset, char* data, qint64 length)
 {
-    QByteArray read(bytes, '\0');
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset & 0xffffffff);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    if (!ReadFile(locked.handle, read.data(), static_cast<DWORD>(bytes), &got, &at))
-        got = 0;
-    read.truncate(static_cast<int>(got));
-    return read;
+    qint64 got = 0;
+    while (got < length) {
+        OVERLAPPED at = {};
+        const quint64 from = offset + static_cast<quint64>(got);
+        at.Offset = static_cast<DWORD>(from & 0xffffffffu);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        const qint64 left = length - got;
+        const DWORD piece = left > 0x40000000 ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD read = 0;
+        if (!ReadFile(locked.handle, data + got, piece, &read, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return -1;
+        }
+        if (read == 0)
+            break;
+        got += read;
+    }
+    return got;
 }
 
 qint64 sizeOf(const LockedFile& locked)
@@ -104,45 +161,94 @@ qint64 sizeOf(const LockedFile& locked)
     return GetFileSizeEx(locked.handle, &size) ? size.QuadPart : 0;
 }
 
-bool replaceFileDurably(const QString& temporary, const QString& target, LockedFile& locked,
-                        UpdateReport& report, bool& keepTemporary)
+UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
 {
-    keepTemporary = false;
-    const auto from = native(temporary);
-    const auto to = native(target);
-    const QFileDevice::Permissions permissions = QFile::permissions(target);
-    const HANDLE file = CreateFileW(from, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::Other), temporary);
-    // Whichever failed first says why: the flush, else the close.
-    const bool flushed = FlushFileBuffers(file) != 0;
-    const DWORD flushError = flushed ? ERROR_SUCCESS : GetLastError();
-    const bool closed = CloseHandle(file) != 0;
-    if (!flushed || !closed)
-        return refuse(report, failureOfWindowsError(flushed ? GetLastError() : flushError, UpdateFailure::Other),
-                      temporary);
-    // The last look; a change in the moment between it and the move is not seen.
-    if (!isUnchanged(locked, target))
-        return refuse(report, UpdateFailure::PackageChanged, target);
-    // One replacing move, which returns only once it is on the disk. Where the file
-    // system will not replace a file that is open (the lock's own handle), the lock
-    // goes first, and the file is looked at once more: an update that takes the lock
-    // in that moment reads the old package and then finds it replaced.
-    constexpr DWORD moving = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (!MoveFileExW(from, to, moving)) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
-            return refuse(report, failureOfWindowsError(error, UpdateFailure::Other), QFileInfo(target).absolutePath());
-        const bool same = isUnchanged(locked, target);
-        CloseHandle(locked.handle);
-        locked.handle = INVALID_HANDLE_VALUE;
-        if (!same || !isUnchanged(locked, target))
-            return refuse(report, UpdateFailure::PackageChanged, target);
-        if (!MoveFileExW(from, to, moving))
-            return refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::Other),
-                          QFileInfo(target).absolutePath());
+    removeTemporaryFile(locked);
+    locked.writeError = ERROR_SUCCESS;
+    // A new file takes the access rules of its folder, the package's own: no one reads
+    // it who could not read the package. Nobody else may open it meanwhile.
+    const QString path = QDir::toNativeSeparators(locked.folder + QLatin1Char('/') + name);
+    locked.temporary = CreateFileW(native(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (locked.temporary == INVALID_HANDLE_VALUE)
+        return failureOfWindowsError(GetLastError(), UpdateFailure::Other);
+    return UpdateFailure::None;
+}
+
+bool writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        OVERLAPPED at = {};
+        const quint64 to = offset + static_cast<quint64>(done);
+        at.Offset = static_cast<DWORD>(to & 0xffffffffu);
+        at.OffsetHigh = static_cast<DWORD>(to >> 32);
+        const qint64 left = length - done;
+        const DWORD piece = left > 0x40000000 ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteFile(locked.temporary, data + done, piece, &written, &at) || written == 0) {
+            locked.writeError = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+            return false;
+        }
+        done += written;
     }
+    return true;
+}
+
+UpdateFailure lastWriteFailure(const LockedFile& locked)
+{
+    return failureOfWindowsError(locked.writeError, UpdateFailure::Other);
+}
+
+void removeTemporaryFile(LockedFile& locked)
+{
+    if (locked.temporary == INVALID_HANDLE_VALUE)
+        return;
+    (void)deleteByHandle(locked.temporary);
+    closeHandle(locked.temporary);
+}
+
+bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport& report)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    if (locked.temporary == INVALID_HANDLE_VALUE)
+        return refuse(report, UpdateFailure::Other, folder);
+    const QFileDevice::Permissions permissions = QFile::permissions(target);
+    if (!FlushFileBuffers(locked.temporary)) {
+        const DWORD error = GetLastError();
+        removeTemporaryFile(locked);
+        return refuse(report, failureOfWindowsError(error, UpdateFailure::Other), folder);
+    }
+    // The last look; a change in the moment between it and the move is not seen.
+    if (!isUnchanged(locked, target)) {
+        removeTemporaryFile(locked);
+        return refuse(report, UpdateFailure::PackageChanged, target);
+    }
+    // Where the file system will not replace a file that is open (the lock's own
+    // handle), the lock goes first, and the file is looked at once more: an update
+    // that takes the lock in that moment reads the old package and then finds it
+    // replaced.
+    if (!renameByHandle(locked.temporary, target, true)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+            removeTemporaryFile(locked);
+            return refuse(report, failureOfWindowsError(error, UpdateFailure::Other), folder);
+        }
+        const bool same = isUnchanged(locked, target);
+        closeHandle(locked.handle);
+        if (!same || !isUnchanged(locked, target)) {
+            removeTemporaryFile(locked);
+            return refuse(report, UpdateFailure::PackageChanged, target);
+        }
+        if (!renameByHandle(locked.temporary, target, true)) {
+            const DWORD again = GetLastError();
+            removeTemporaryFile(locked);
+            return refuse(report, failureOfWindowsError(again, UpdateFailure::Other), folder);
+        }
+    }
+    // The new name's entry reaches the disk with the file's own metadata.
+    (void)FlushFileBuffers(locked.temporary);
+    closeHandle(locked.temporary);
     // Windows keeps only a read-only attribute, which would have refused the flush
     // above; the file is in place whatever this gives.
     QFile::setPermissions(target, permissions);

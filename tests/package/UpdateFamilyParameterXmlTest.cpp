@@ -148,17 +148,16 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
 }
 
 #if defined(Q_OS_WIN)
-// Two entries that Windows takes for one file cannot both be carried over: the update
-// is refused, and the package stays as it was.
-TEST_F(PackageTest, UpdateRefusesNamesThatDifferOnlyInCase)
+// Two entries that Windows takes for one file are both carried over as stored: nothing
+// is extracted.
+TEST_F(PackageTest, UpdateCarriesNamesThatDifferOnlyInCase)
 {
     const QString path = package({{familyParametersEntry, "<family/>"},
                                   {QStringLiteral("a.txt"), "lower"},
                                   {QStringLiteral("A.txt"), "upper"}});
-    const QByteArray before = readFile(path);
     const QStringList around = entryNames(folderOf(path));
-    EXPECT_FALSE(update(path, documentFile()));
-    EXPECT_EQ(readFile(path), before);
+    ASSERT_TRUE(update(path, documentFile()));
+    expectListing(path, {carried("A.txt", "upper"), carried("a.txt", "lower"), document()});
     EXPECT_EQ(entryNames(folderOf(path)), around);
 }
 #endif

@@ -7,6 +7,8 @@
 #include "support/CliSupport.h"
 #include "support/RequiredProgram.h"
 
+#include <orlabrix/ZipInput.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -105,6 +107,22 @@ std::string differingLines(const QString& expected, const QString& actual)
     return shownLines.join(QLatin1Char('\n')).toStdString();
 }
 
+// The first entry that this build of libzip cannot decompress (bzip2 and LZMA are
+// options of its build), which the update then refuses; empty where there is none.
+QString unreadableHere(const QString& zipPath)
+{
+    orlabrix::ZipInput input;
+    if (!input.OpenZipFile(zipPath.toStdWString()))
+        return QString();
+    for (std::uint64_t index = 0; index < input.GetEntryCount(); ++index) {
+        orlabrix::ZipInput::EntryInfo info;
+        if (input.GetEntryInfo(index, info) && !info.methodReadable && info.encryption == 0 && !info.isFolder
+            && info.method != 0 && info.method != 8 && info.size > 0)
+            return QString::fromStdWString(info.name);
+    }
+    return QString();
+}
+
 class UpdateListing : public PackageTest, public ::testing::WithParamInterface<QString>
 {
 };
@@ -130,7 +148,16 @@ TEST_P(UpdateListing, UpdateWritesWhatWasRecorded)
     SCOPED_TRACE(qPrintable(fixture));
     const QString recordedFile = listingFile(fixture);
     ASSERT_TRUE(QFileInfo(recordedFile).isFile()) << "no listing recorded for " << qPrintable(fixture);
-    const QString recorded = QString::fromUtf8(readFile(recordedFile));
+    QString recorded = QString::fromUtf8(readFile(recordedFile));
+#ifdef Q_OS_WIN
+    if (fixture == QLatin1String("carried-details.zip"))
+        GTEST_SKIP() << "its times are recorded for a zone that TZ sets, which Windows does not read";
+#endif
+    // Recorded where libzip reads every method; a build that cannot decompress one
+    // cannot check the entry, and the update refuses it by name.
+    const QString unreadable = unreadableHere(dataFolder + QLatin1Char('/') + fixture);
+    if (!unreadable.isEmpty() && !recorded.startsWith(QLatin1String("refused: ")))
+        recorded = QStringLiteral("refused: unsupported_entry '%1'\n").arg(shown(unreadable));
 
     const QString folder = sandboxRoot() + QStringLiteral("/packages");
     const QString package = folder + QLatin1Char('/') + fixture;
