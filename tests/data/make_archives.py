@@ -456,3 +456,70 @@ def make_carried_details():
 
 if __name__ == '__main__':
     make_carried_details()
+
+
+def set_central_fields(name, entry, made_by=None, internal=None):
+    """Sets the version made by and the internal attributes of one central record."""
+    with open(path(name), 'rb') as f:
+        data = bytearray(f.read())
+    encoded = entry.encode()
+    for at in headers(data, b'PK\x01\x02'):
+        length = struct.unpack_from('<H', data, at + 28)[0]
+        if bytes(data[at + 46:at + 46 + length]) == encoded:
+            if made_by is not None:
+                struct.pack_into('<H', data, at + 4, made_by)
+            if internal is not None:
+                struct.pack_into('<H', data, at + 36, internal)
+            break
+    else:
+        raise AssertionError((name, entry))
+    with open(path(name), 'wb') as f:
+        f.write(data)
+
+
+# Header details that a copy as stored keeps and a writer of new entries would not:
+# extra fields that differ between the local header and the central directory, an
+# entry comment, reserved general purpose bits, the version made by, internal
+# attributes, a UTF-8 name without the mark and an ASCII name with it. And a name
+# holding a NUL byte, which libzip reads as a space.
+def make_header_details():
+    unmarked = 'Größe.txt'.encode('utf-8')
+    with zipfile.ZipFile(path('header-details.zip'), 'w') as archive:
+        archive.writestr(zipfile.ZipInfo('CustomData/FamilyParameters.xml', (2024, 1, 1, 0, 0, 0)), FAMILY_PARAMETERS)
+        mesh = zipfile.ZipInfo('Model/mesh.bin', (2023, 4, 5, 6, 7, 8))
+        mesh.compress_type = zipfile.ZIP_DEFLATED
+        mesh.create_system = 3
+        mesh.external_attr = 0o100640 << 16
+        mesh.comment = b'the mesh'
+        # An extended timestamp: modification and access times locally, the
+        # modification time alone centrally, as Info-ZIP writes it.
+        mesh.extra = struct.pack('<HHBII', 0x5455, 9, 3, 1680674828, 1680674900)
+        archive.writestr(mesh, LEGEND[:5000])
+        archive.writestr(zipfile.ZipInfo('X' * len(unmarked), (2024, 1, 1, 0, 0, 0)), b'unmarked\n')
+        archive.writestr(zipfile.ZipInfo('ascii-marked.txt', (2024, 1, 1, 0, 0, 0)), b'marked\n')
+        archive.comment = b'header details'
+    patch('header-details.zip', b'X' * len(unmarked), unmarked, 2)
+    set_header_fields('header-details.zip', 'Model/mesh.bin', flag_bits=0x3000)
+    set_header_fields('header-details.zip', 'ascii-marked.txt', flag_bits=0x0800)
+    set_central_fields('header-details.zip', 'Model/mesh.bin', made_by=0x031e, internal=1)
+    # The central record's extended timestamp holds the modification time alone.
+    with open(path('header-details.zip'), 'rb') as f:
+        data = bytearray(f.read())
+    central = [at for at in headers(data, b'PK\x01\x02')
+               if bytes(data[at + 46:at + 46 + 14]) == b'Model/mesh.bin'][0]
+    extra_at = central + 46 + 14
+    assert struct.unpack_from('<HHB', data, extra_at) == (0x5455, 9, 3)
+    struct.pack_into('<H', data, extra_at + 2, 5)
+    del data[extra_at + 9:extra_at + 13]
+    struct.pack_into('<H', data, central + 30, 13 - 4)
+    end = end_record(data)
+    struct.pack_into('<I', data, end + 12, struct.unpack_from('<I', data, end + 12)[0] - 4)
+    with open(path('header-details.zip'), 'wb') as f:
+        f.write(data)
+
+    make('nul-name.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS), ('badXname.txt', b'nul\n')])
+    patch('nul-name.zip', b'badXname.txt', b'bad\x00name.txt', 2)
+
+
+if __name__ == '__main__':
+    make_header_details()
