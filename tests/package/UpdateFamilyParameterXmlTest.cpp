@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -145,6 +146,42 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
     EXPECT_EQ(readFile(newXml), newDocument);
     EXPECT_EQ(entryNames(folderOf(path)), around);
     EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(path)), newDocument.toStdString());
+}
+
+// Names that Windows' file systems would change or refuse (a separator of their own,
+// a trailing dot, a device name, a character they forbid, a component too long, two
+// names that differ in case only) are carried byte for byte on every platform:
+// nothing is extracted.
+TEST_F(PackageTest, UpdateCarriesNamesThatWindowsCannotHold)
+{
+    const QVector<ZipEntry> entries = {
+        {familyParametersEntry, "<family/>"},
+        {QStringLiteral("Model\\evil.obj"), "backslash"},
+        {QStringLiteral("note.txt."), "trailing dot"},
+        {QStringLiteral("Documents/x.txt"), "x"},
+        {QStringLiteral("documents/y.txt"), "y"},
+        {QStringLiteral("CON"), "device"},
+        {QStringLiteral("nul.xml"), "device with an extension"},
+        {QStringLiteral("Model/aux.obj"), "device in a folder"},
+        {QStringLiteral("a<b"), "less than"},
+        {QStringLiteral("a|b"), "bar"},
+        {QString(300, QLatin1Char('n')), "long"},
+        {QStringLiteral("a.txt"), "lower"},
+        {QStringLiteral("A.txt"), "upper"},
+    };
+    const QString path = package(entries);
+    QVector<ListedEntry> before = listZip(path);
+    ASSERT_EQ(before.size(), entries.size());
+    ASSERT_TRUE(update(path, documentFile()));
+    QMap<QByteArray, QByteArray> expected;
+    for (const ListedEntry& entry : before)
+        expected.insert(entry.name, entry.md5);
+    expected.insert(familyParametersEntry.toUtf8(), md5Hex(newDocument));
+    QMap<QByteArray, QByteArray> after;
+    for (const ListedEntry& entry : listZip(path))
+        after.insert(entry.name, entry.md5);
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(unzipAccepts(path));
 }
 
 #if defined(Q_OS_WIN)
