@@ -4,7 +4,6 @@
 
 #include <orlabrix/ZipInput.h>
 
-#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -28,10 +27,6 @@ quint64 littleEndian(const QByteArray& bytes, qint64 at, int width)
     return value;
 }
 
-QString nameOf(const ZipInput::EntryInfo& info)
-{
-    return info.name.empty() ? QString::fromLatin1(info.storedName.c_str()) : QString::fromStdWString(info.name);
-}
 
 } // namespace
 
@@ -105,77 +100,6 @@ QString landingPath(const QString& name)
 bool hasLeadingBytes(const FileReplacement& package, ZipInput& archive)
 {
     return archive.GetEntryCount() > 0 && package.read(0, 4) != localHeaderSignature;
-}
-
-PackageProblem refusedNames(ZipInput& archive)
-{
-    const std::uint64_t count = archive.GetEntryCount();
-    for (std::uint64_t index = 0; index < count; ++index) {
-        ZipInput::EntryInfo info;
-        if (!archive.GetEntryInfo(index, info))
-            return {UpdateFailure::DamagedPackage, QString()};
-        if (!info.contained)
-            return {UpdateFailure::UnsafeEntryName, nameOf(info)};
-        if (info.isLink)
-            return {UpdateFailure::UnsupportedEntry, nameOf(info)};
-    }
-    return {};
-}
-
-PackageProblem unreadableEntry(ZipInput& archive)
-{
-    const std::uint64_t count = archive.GetEntryCount();
-    for (std::uint64_t index = 0; index < count; ++index) {
-        ZipInput::EntryInfo info;
-        archive.GetEntryInfo(index, info);
-        switch (archive.VerifyEntry(index, 0)) {
-        case ZipInput::EnEntrySound:
-        case ZipInput::EnEntryTooLarge: // not with a limit of 0
-            break;
-        case ZipInput::EnEntryStopped: // the cancellation flag, raised meanwhile
-            return {UpdateFailure::Cancelled, QString()};
-        case ZipInput::EnEntryUnsupported:
-            return {UpdateFailure::UnsupportedEntry, nameOf(info)};
-        case ZipInput::EnEntryMissing:
-        case ZipInput::EnEntryDamaged:
-        case ZipInput::EnEntryCrcMismatch:
-        case ZipInput::EnEntryLongerThanDeclared:
-        case ZipInput::EnEntryShorterThanDeclared:
-            return {UpdateFailure::DamagedPackage, nameOf(info)};
-        }
-    }
-    return {};
-}
-
-PackageProblem uncarriedEntry(ZipInput& archive)
-{
-    QHash<QString, QString> byPath;
-    const std::uint64_t count = archive.GetEntryCount();
-    for (std::uint64_t index = 0; index < count; ++index) {
-        ZipInput::EntryInfo info;
-        if (!archive.GetEntryInfo(index, info))
-            return {UpdateFailure::DamagedPackage, QString()};
-        const QString name = nameOf(info);
-        const QString path = landingPath(name);
-        if (byPath.contains(path))
-            return {UpdateFailure::DuplicateEntry, name};
-        byPath.insert(path, name);
-        if (path != name || (info.isFolder && info.size > 0))
-            return {UpdateFailure::UnsupportedEntry, name};
-    }
-    return {};
-}
-
-qint64 largestEntry(ZipInput& archive)
-{
-    qint64 largest = 0;
-    const std::uint64_t count = archive.GetEntryCount();
-    for (std::uint64_t index = 0; index < count; ++index) {
-        ZipInput::EntryInfo info;
-        if (archive.GetEntryInfo(index, info))
-            largest = std::max(largest, static_cast<qint64>(info.size));
-    }
-    return largest;
 }
 
 } // namespace orlabrix::detail

@@ -66,21 +66,6 @@ QString landingPath(const QString& name);
 // signature.
 bool hasLeadingBytes(const FileReplacement& package, ZipInput& archive);
 
-// The first entry of the open archive that ZipInput::TakeAll refuses by its name or
-// kind: a name that leads out of the folder, a link. None when there is none.
-PackageProblem refusedNames(ZipInput& archive);
-
-// The first entry whose data cannot be read: encrypted, of a method that cannot be
-// read, damaged. None when every entry reads whole; this reads the whole archive.
-PackageProblem unreadableEntry(ZipInput& archive);
-
-// Which entries ZipOutput::CopyUnchangedEntriesFrom could not carry over: two of one
-// path, a name spelt otherwise than its path ("a//b"), a folder entry holding bytes.
-PackageProblem uncarriedEntry(ZipInput& archive);
-
-// The largest size that an entry of the open archive declares.
-qint64 largestEntry(ZipInput& archive);
-
 } // namespace detail
 
 } // namespace orlabrix

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstddef>
 #include <vector>
 
 namespace orlabrix::detail {
@@ -44,8 +43,8 @@ QByteArray nativePath(const QString& path);
 QByteArray childPath(const QByteArray& folder, const QByteArray& name);
 // False when the folder cannot be read (then nothing is listed).
 bool listFolder(const QByteArray& folder, FolderContent& content);
-// Removes names[from, to) from folder; what cannot go stays.
-void removeFiles(const QByteArray& folder, const std::vector<QByteArray>& names, std::size_t from, std::size_t to);
+// Removes names from folder; what cannot go stays.
+void removeFiles(const QByteArray& folder, const std::vector<QByteArray>& names);
 void removeEmptyFolder(const QByteArray& folder);
 
 } // namespace orlabrix::detail

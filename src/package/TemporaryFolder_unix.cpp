@@ -75,14 +75,14 @@ bool listFolder(const QByteArray& folder, FolderContent& content)
 
 // By name within the folder opened once, rather than by a whole path each time; by
 // path where no descriptor is left to open it.
-void removeFiles(const QByteArray& folder, const std::vector<QByteArray>& names, std::size_t from, std::size_t to)
+void removeFiles(const QByteArray& folder, const std::vector<QByteArray>& names)
 {
     const int fd = openFolder(folder);
-    for (std::size_t i = from; i < to; ++i) {
+    for (const QByteArray& name : names) {
         if (fd >= 0)
-            ::unlinkat(fd, names[i].constData(), 0);
+            ::unlinkat(fd, name.constData(), 0);
         else
-            ::unlink(childPath(folder, names[i]).constData());
+            ::unlink(childPath(folder, name).constData());
     }
     if (fd >= 0)
         ::close(fd);

@@ -6,8 +6,8 @@
 
 namespace orlabrix::detail {
 
-// Names travel as UTF-8 of Qt's; the walk by Qt's means that follows the threaded one
-// takes whatever that leaves.
+// Names travel as UTF-8 of Qt's; the walk by Qt's means that follows this one takes
+// whatever it leaves.
 QByteArray nativePath(const QString& path)
 {
     return path.toUtf8();
@@ -33,10 +33,10 @@ bool listFolder(const QByteArray& folder, FolderContent& content)
 }
 
 // A read-only file goes only once its flag is taken off.
-void removeFiles(const QByteArray& folder, const std::vector<QByteArray>& names, std::size_t from, std::size_t to)
+void removeFiles(const QByteArray& folder, const std::vector<QByteArray>& names)
 {
-    for (std::size_t i = from; i < to; ++i) {
-        const QString path = QString::fromUtf8(childPath(folder, names[i]));
+    for (const QByteArray& name : names) {
+        const QString path = QString::fromUtf8(childPath(folder, name));
         if (!QFile::remove(path)) {
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
             QFile::remove(path);

@@ -271,3 +271,35 @@ TEST(CancellationTest, AFlagStopsOnlyTheThreadThatSetIt)
     ASSERT_TRUE(input.OpenZipFile(wide(zipPath)));
     EXPECT_FALSE(input.TakeAll(wide(folder)));
 }
+
+// The reading of every entry, on the calling thread and its helpers, stops where the
+// flag is raised, before or midway: what it found so far is not taken for a sound
+// archive. Lowered, the same call reads the archive whole.
+TEST(CancellationTest, AFlagStopsTheReadingOfEveryEntry)
+{
+    const QString zipPath = sandboxPath(QStringLiteral("many.zip"));
+    QVector<ZipEntry> entries;
+    for (int i = 0; i < 400; ++i)
+        entries.append({QStringLiteral("part/%1.bin").arg(i, 3, 10, QLatin1Char('0')), noise(64 * 1024, static_cast<unsigned>(i))});
+    writeZip(zipPath, entries);
+    ZipInput input;
+    ASSERT_TRUE(input.OpenZipFile(wide(zipPath)));
+    for (const bool midway : {false, true}) {
+        SCOPED_TRACE(midway ? "midway" : "before");
+        std::atomic<bool> flag{!midway};
+        const FlagSet set(flag);
+        if (midway) {
+            ZipOutput::SetProgressObserver(
+                [](void* raised, int step, double done) {
+                    if (step == 0 && done > 0.2)
+                        static_cast<std::atomic<bool>*>(raised)->store(true);
+                },
+                &flag);
+        }
+        std::uint64_t failed = 0;
+        EXPECT_EQ(input.VerifyAllEntries(failed), ZipInput::EnEntryStopped);
+        ZipOutput::SetProgressObserver(nullptr, nullptr);
+    }
+    std::uint64_t failed = 0;
+    EXPECT_EQ(input.VerifyAllEntries(failed), ZipInput::EnEntrySound);
+}

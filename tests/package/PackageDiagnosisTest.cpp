@@ -6,11 +6,9 @@
 #include "support/TestSupport.h"
 
 #include <orlabrix/ZipInput.h>
-#include <orlabrix/ZipOutput.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -35,20 +33,6 @@ QString dataFile(const char* name)
 }
 
 } // namespace
-
-// The cancellation flag raised while the entries are read again to find the damaged
-// one is the cause, not a package found sound.
-TEST(PackageDiagnosisTest, AStopWhileTheEntriesAreReadIsACancellation)
-{
-    ZipInput archive;
-    ASSERT_TRUE(archive.OpenZipFile(dataFile("python-deflated.zip").toStdWString()));
-    EXPECT_EQ(detail::unreadableEntry(archive).failure, KraZipUtils::UpdateFailure::None);
-    std::atomic<bool> flag{true};
-    ZipOutput::SetCancellationFlag(&flag);
-    const detail::PackageProblem stopped = detail::unreadableEntry(archive);
-    ZipOutput::SetCancellationFlag(nullptr);
-    EXPECT_EQ(stopped.failure, KraZipUtils::UpdateFailure::Cancelled);
-}
 
 // What a file that does not open is, from its first bytes and its end record.
 TEST(PackageDiagnosisTest, ARefusedFileIsToldByItsStartAndItsEndRecord)
