@@ -124,7 +124,7 @@ private:
     {
         auto* progress = static_cast<UpdateProgress*>(context);
         progress->m_line.show(QStringLiteral("%1 %2")
-                                  .arg(step == 0 ? QStringLiteral("unpacking") : QStringLiteral("writing  "),
+                                  .arg(step == 0 ? QStringLiteral("checking ") : QStringLiteral("writing  "),
                                        progress->m_package),
                               done);
     }
@@ -240,9 +240,10 @@ CommandList packageCommands()
          QStringLiteral("replace the family parameters document with XML"), 2, 2,
          &updateFamily,
          QStringLiteral("Writes a new package with XML as its CustomData/FamilyParameters.xml and every other "
-                        "entry as it was, and puts it in the place of PKG in one step: PKG holds the old "
-                        "package or the new one, whole. Prints nothing; on a terminal, a large package shows "
-                        "its progress on standard error.\n\n"
+                        "entry copied as it is stored, after reading each one through to check it, and puts it "
+                        "in the place of PKG in one step: PKG holds the old package or the new one, whole. "
+                        "Nothing is unpacked: the update needs room for the new package only. Prints nothing; "
+                        "on a terminal, a large package shows its progress on standard error.\n\n"
                         "XML must be a well-formed XML document as the reading commands read it, and not PKG "
                         "itself (under any name: a link, another hard link); --force puts in any file. A "
                         "failure is one line, \"could not update 'PKG': REASON: WHAT; the package is "
@@ -252,8 +253,9 @@ CommandList packageCommands()
                         "release: package_missing, document_missing, permission_denied, not_a_regular_file, "
                         "document_not_regular_file, document_too_large, document_not_well_formed, "
                         "document_is_package, not_a_zip_archive, damaged_package, unsupported_entry, "
-                        "unsafe_entry_name, duplicate_entry, leading_bytes, uncarriable_comment, document_place_taken, path_too_long, "
-                        "disk_full, read_only, file_size_limit, package_changed, cancelled or other."),
+                        "unsafe_entry_name, duplicate_entry, path_conflict, inconsistent_entry, leading_bytes, "
+                        "document_place_taken, path_too_long, disk_full, read_only, file_size_limit, "
+                        "package_changed, cancelled or other."),
          QStringLiteral("the update failed or XML is refused; the package is then unchanged"),
          QStringLiteral("update-family bracket.zip FamilyParameters.xml"),
          {{QStringLiteral("--force"),

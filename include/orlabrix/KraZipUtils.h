@@ -41,7 +41,7 @@ namespace orlabrix {
 ///
 /// The package operations can be stopped from another thread: the calling thread's
 /// cancellation flag of OrlaBrixCompress (ZipOutput::SetCancellationFlag) stops their
-/// extraction and writing soon after it is raised. A stopped reading operation gives
+/// reading and writing soon after it is raised. A stopped reading operation gives
 /// its failure result; a stopped update gives false with UpdateFailure::Cancelled,
 /// also when the flag is raised after the new package is written but before it
 /// takes the old one's place. Either removes what it made first, and the package is
@@ -97,11 +97,11 @@ public:
         DocumentTooLarge,       ///< the document is longer than the reading operations take (256 MiB)
         NotAZipArchive,         ///< the package is not a zip archive at all
         DamagedPackage,         ///< a zip archive that cannot be read whole (truncated, broken data)
-        UnsupportedEntry,       ///< an entry that cannot be carried over: encrypted, of an unknown method, a link
+        UnsupportedEntry,       ///< an entry that cannot be carried over: encrypted, of a method that cannot be read, a link, a NUL in its name
         UnsafeEntryName,        ///< an entry whose name leads out of the package's folder
         DuplicateEntry,         ///< two entries of one path
         LeadingBytes,           ///< bytes before the first entry (a self-extracting stub)
-        UncarriableComment,     ///< an archive comment that libzip cannot write again (not text: a code page, a NUL)
+        UncarriableComment,     ///< no longer given: the archive comment is copied as stored
         DocumentPlaceTaken,     ///< the package holds a file where the document's folder must go
         PathTooLong,            ///< a path beyond what the system takes
         DiskFull,               ///< no room or no inodes left
@@ -121,22 +121,40 @@ public:
     };
 
     /// \brief Replaces the package's family parameters document with a copy of the
-    /// file at newXmlPath and carries every other entry over as it was: name bytes,
-    /// content, time, folder entries, hidden entries.
+    /// file at newXmlPath and copies every other entry over as it is stored.
+    ///
+    /// The entries are written in this order: the top-level files by name, then the
+    /// top-level folders by name, each followed by everything below it, its own
+    /// folder entry first and the rest by their paths below it (names compared as
+    /// UTF-16 code units, case counting). A package without the document gets it as
+    /// its last entry (libzip adds entries only behind those it copies). Each entry
+    /// is copied as stored: its compressed bytes are never decompressed for the copy,
+    /// and its name bytes, UTF-8 mark, method, CRC, sizes, times, attributes, version
+    /// made by, extra fields and comment stay, as does the archive comment; what libzip
+    /// writes anew is listed at ZipUpdate. Names that a file system would change or
+    /// refuse (a "\\", a trailing dot, a device name, names that differ only in case)
+    /// are carried byte for byte. The document's entry takes the document's bytes,
+    /// deflated, with the time of the update.
     /// \return true once the new package is in place at packagePath.
-    /// \ondisk The package is unpacked into a work folder beside packagePath, named
-    ///         by a braced UUID and made open to its owner alone (0700 on Unix,
-    ///         whatever the umask; on Windows it takes the access rules of the
-    ///         package's folder); the new package is written under a hidden
-    ///         temporary name (".orlabrix-UUID.partial") beside the package file (a
-    ///         link is resolved and stays a link), created 0600, flushed to disk,
-    ///         given the old file's permission bits (and owner, where allowed) only
-    ///         just before it replaces the old file in one step. So the path always
-    ///         holds the old package whole or the new one whole, even if the process
-    ///         dies (a killed process leaves the work folder and the temporary file
-    ///         behind, readable by their owner alone). The application data folder is
-    ///         not used. The document is read to its end, whatever size the system
-    ///         reports for it.
+    /// \ondisk Nothing is unpacked: before anything is written, every entry is read
+    ///         through to its end and its CRC and sizes checked (on several threads
+    ///         for a large package, holding a few pieces of 64 KiB), and the names and
+    ///         the local headers are checked against the central directory. The new
+    ///         package is then written under a hidden temporary name
+    ///         (".orlabrix-UUID.partial") beside the package file (a link is resolved
+    ///         and stays a link), in a file created 0600 on Unix (on Windows it takes
+    ///         the access rules of the package's folder) through the folder opened
+    ///         once at the start: it is created, written, flushed, checked and moved
+    ///         relative to that folder's descriptor (on Windows through the new file's
+    ///         own handle), so nobody who renames things in the folder meanwhile can
+    ///         make it land elsewhere. It is given the old file's permission bits (and
+    ///         owner, where allowed) only just before it replaces the old file in one
+    ///         step. So the path always holds the old package whole or the new one
+    ///         whole, even if the process dies (a killed process leaves the temporary
+    ///         file behind, readable by its owner alone). The update needs room for the
+    ///         new package only; nothing is written under the application data folder.
+    ///         The document is read once, to its end, whatever size the system
+    ///         reports for it, and what was read is what is written.
     ///
     ///         Updates by this library of one package run one after the other: each
     ///         takes an advisory lock on the package file (flock on Unix, LockFileEx
@@ -145,34 +163,34 @@ public:
     ///         first, however long it takes, and reads what it left. Where the file
     ///         system has no such locks the update goes on without. Other writers take
     ///         no such lock; against them the package's identity (file, size, times)
-    ///         as read is compared with what stands at the path just before the
-    ///         replacement, and on Linux the two files are exchanged in one step and
-    ///         the one taken out is compared again, the exchange undone if it is not
-    ///         the file that was read. What cannot be caught: a writer that holds the
-    ///         package open and writes into it after that last comparison (its bytes
-    ///         go into the old file, now gone), and on Windows and file systems that
-    ///         cannot exchange, a replacement of the package in the moment between the
-    ///         last comparison and the move. Where Windows will not replace a file that
-    ///         the lock holds open, the lock goes just before the move; an update that
-    ///         takes it in that moment then fails with PackageChanged rather than
-    ///         waiting.
-    /// \onfailure false, with the package byte for byte as it was and neither the
-    ///         work folder nor the temporary file left: for an empty or missing path
-    ///         or document, a document that is not a regular file or is over 256 MiB,
-    ///         a package that cannot be read whole, has bytes before its first entry,
-    ///         an entry that cannot be carried over or two entries of one path, a
-    ///         folder beside it that cannot be written, too little room, and a
+    ///         as read is compared with what stands at the path (and, on Unix, in the
+    ///         folder opened) just before the replacement, and on Linux the two files
+    ///         are exchanged in one step and the one taken out is compared again, the
+    ///         exchange undone if it is not the file that was read. What cannot be
+    ///         caught: a writer that holds the package open and writes into it after
+    ///         that last comparison (its bytes go into the old file, now gone), and on
+    ///         Windows and file systems that cannot exchange, a replacement of the
+    ///         package in the moment between the last comparison and the move. Where
+    ///         Windows will not replace a file that the lock holds open, the lock goes
+    ///         just before the move; an update that takes it in that moment then fails
+    ///         with PackageChanged rather than waiting.
+    /// \onfailure false, with the package byte for byte as it was and no temporary
+    ///         file left: for an empty or missing path or document, a document that is
+    ///         not a regular file or is over 256 MiB, a package that cannot be read
+    ///         whole, has bytes before its first entry, an entry that cannot be carried
+    ///         over (encrypted, of a method that cannot be read, a link, a NUL in its
+    ///         name, which libzip reads as a space), two entries of one path, a file
+    ///         and a folder of one path, a local header that disagrees with the central
+    ///         directory or entries whose data overlap (readers would see different
+    ///         packages), too little room or another failure of the system, and a
     ///         package that another writer changed after it was read.
     static bool UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath);
 
     /// \brief UpdateFamilyParameterXml, telling why it failed.
     ///
     /// The cause is the system's own word where it gives one (the error of the call
-    /// that failed). Where the archive component does not pass that on, when the
-    /// extraction or the writing of the new archive fails, it is judged at once from
-    /// the file system's free room and inodes, its read-only flag and the process's
-    /// file size limit, and from a second look at the package's entries (which reads
-    /// them all once more).
+    /// that failed, also of the writes of the new package), else what the checks of
+    /// the package found, naming the entry.
     /// \return As the two-argument call.
     /// \ondisk As the two-argument call.
     /// \onfailure false, with report set to the cause and the path or entry name it
