@@ -1,5 +1,6 @@
 #include "ArchiveVerification.h"
 
+#include "ArchiveSlices.h"
 #include "EntryExtraction.h"
 #include "Progress.h"
 
@@ -9,22 +10,27 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <string>
 #include <vector>
 
 namespace orlabrix::detail {
 
 namespace {
 
-// A libzip handle must not be shared between threads, so each helper opens the
-// archive on its own, and each handle holds the whole central directory, some 300
-// bytes an entry: helpers are as many as the cores, at most maxThreads in all, and
-// fewer for archives of many entries, so that their handles together hold at most
-// helperBudget entries; an archive of a million entries is read by the calling
-// thread alone.
+// A libzip handle must not be shared between threads, and a handle of the whole
+// archive holds its whole central directory, some 300 bytes an entry. So the threads
+// read slices of the archive (runs of its directory, each opened as an archive of its
+// own, ArchiveSlices.h), which hold the directory once between them whatever their
+// number: as many threads as the cores, at most maxThreads. Where the archive cannot
+// be sliced, helpers open the whole archive again, as many as helperBudget entries of
+// directory allow.
 constexpr unsigned maxThreads = 8;
 constexpr zip_uint64_t helperBudget = 400000;
-// Below this many entries, starting helpers costs more than it saves.
+// Below this many entries, starting threads costs more than it saves.
 constexpr zip_uint64_t parallelFrom = 64;
+// Slices small enough to share the work out, large enough to cost little to open.
+constexpr zip_uint64_t leastSlice = 256;
+constexpr zip_uint64_t largestSlice = 16384;
 
 struct Shared
 {
@@ -35,6 +41,7 @@ struct Shared
     std::atomic<zip_uint64_t> next{0};
     std::atomic<zip_uint64_t> done{0};
     std::atomic<bool> stop{false};
+    std::atomic<bool> sliceRefused{false};
     const std::atomic<bool>* cancellation = cancellationFlag();
 
     std::mutex mutex;
@@ -52,56 +59,89 @@ struct Shared
     }
 };
 
-// Reads entries from the shared count until none is left or one is found wrong.
-void verify(zip_t* zip, Shared& shared, bool reports)
+// Reads entry index of zip, which is entry first + index of the archive; false where
+// it is found wrong, or the reading is to stop.
+bool verifyOne(zip_t* zip, zip_uint64_t index, zip_uint64_t first, Shared& shared, bool reports)
 {
     const auto any = [](const char*, zip_uint64_t) { return true; };
+    const ReadOutcome outcome = readEntry(zip, index, noSizeLimit, any);
+    if (outcome != ReadOutcome::Complete) {
+        shared.fail(first + index, outcome);
+        return false;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const zip_uint64_t size =
+        zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    const zip_uint64_t done = shared.done += size;
+    if (reports && shared.total > 0)
+        reportProgress(ProgressStep::Extracting, double(done) / double(shared.total));
+    return !shared.stop;
+}
+
+// Reads entries of a whole archive from the shared count until none is left or one
+// is found wrong.
+void verifyEntries(zip_t* zip, Shared& shared, bool reports)
+{
     while (!shared.stop) {
         const zip_uint64_t index = shared.next++;
-        if (index >= shared.count)
+        if (index >= shared.count || !verifyOne(zip, index, 0, shared, reports))
             return;
-        const ReadOutcome outcome = readEntry(zip, index, noSizeLimit, any);
-        if (outcome != ReadOutcome::Complete) {
-            shared.fail(index, outcome);
+    }
+}
+
+// The names of each slice's first and last entry as the whole archive has them, for
+// a slice to be told the very run it stands for.
+struct SliceNames
+{
+    std::string first;
+    std::string last;
+};
+
+std::string rawName(zip_t* zip, zip_uint64_t index)
+{
+    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+    return name ? std::string(name) : std::string();
+}
+
+// Reads slices from the shared count until none is left or an entry is found wrong.
+void verifySlices(qintptr handle, const std::vector<ArchiveSlice>& slices, const std::vector<SliceNames>& names,
+                  Shared& shared, bool reports)
+{
+    while (!shared.stop) {
+        const zip_uint64_t at = shared.next++;
+        if (at >= slices.size())
+            return;
+        const ArchiveSlice& slice = slices[at];
+        const std::unique_ptr<zip_t, void (*)(zip_t*)> zip(openSlice(handle, slice), zip_discard);
+        const zip_int64_t count = zip ? zip_get_num_entries(zip.get(), 0) : -1;
+        if (count < 0 || static_cast<zip_uint64_t>(count) != slice.count || rawName(zip.get(), 0) != names[at].first
+            || rawName(zip.get(), slice.count - 1) != names[at].last) {
+            shared.sliceRefused = true;
+            shared.stop = true;
             return;
         }
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        const zip_uint64_t size =
-            zip_stat_index(zip, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
-        const zip_uint64_t done = shared.done += size;
-        if (reports && shared.total > 0)
-            reportProgress(ProgressStep::Extracting, double(done) / double(shared.total));
+        for (zip_uint64_t index = 0; index < slice.count; ++index) {
+            if (!verifyOne(zip.get(), index, slice.first, shared, reports))
+                return;
+        }
     }
 }
 
-unsigned helperCount(zip_uint64_t count)
+unsigned threadCount(zip_uint64_t count)
 {
     if (count < parallelFrom)
-        return 0;
-    const zip_uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const zip_uint64_t byMemory = helperBudget / count;
-    return static_cast<unsigned>(std::min({cores - 1, zip_uint64_t{maxThreads - 1}, byMemory}));
+        return 1;
+    return std::min(std::max(1u, std::thread::hardware_concurrency()), maxThreads);
 }
 
-} // namespace
-
-ReadOutcome verifyAll(zip_t* archive, const ArchiveFile& file, zip_uint64_t& failed)
+// Runs work on the calling thread and helpers more, each with the caller's
+// cancellation flag, and joins them on every way out.
+template <typename Work>
+void runOnThreads(Shared& shared, unsigned helpers, const Work& work)
 {
-    const zip_int64_t found = zip_get_num_entries(archive, 0);
-    Shared shared(found < 0 ? 0 : static_cast<zip_uint64_t>(found));
-    for (zip_uint64_t index = 0; index < shared.count; ++index) {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
-            shared.total += stat.size;
-    }
-
-    const unsigned helpers = helperCount(shared.count);
     std::vector<std::thread> threads;
     std::vector<std::exception_ptr> errors(helpers);
-    // Joins the helpers on every way out, also when the calling thread's share ends
-    // in an exception.
     struct Joined
     {
         Shared& shared;
@@ -117,28 +157,87 @@ ReadOutcome verifyAll(zip_t* archive, const ArchiveFile& file, zip_uint64_t& fai
     } joined{shared, threads};
     threads.reserve(helpers);
     for (unsigned i = 0; i < helpers; ++i) {
-        threads.emplace_back([&shared, &file, &errors, i] {
+        threads.emplace_back([&shared, &work, &errors, i] {
             setCancellationFlag(shared.cancellation);
             try {
-                ArchiveFile again;
-                const std::unique_ptr<zip_t, void (*)(zip_t*)> zip(reopenArchive(file, again), zip_discard);
-                // A file no longer as it was read leaves the work to the others, which
-                // read the very file opened.
-                if (zip)
-                    verify(zip.get(), shared, false);
+                work(false);
             } catch (...) {
                 errors[i] = std::current_exception();
                 shared.stop = true;
             }
         });
     }
-    verify(archive, shared, isProgressObserved());
+    work(isProgressObserved());
     for (std::thread& thread : threads)
         thread.join();
     for (const std::exception_ptr& error : errors) {
         if (error)
             std::rethrow_exception(error);
     }
+}
+
+} // namespace
+
+ReadOutcome verifyAll(zip_t* archive, const ArchiveFile& file, zip_uint64_t& failed)
+{
+    const zip_int64_t found = zip_get_num_entries(archive, 0);
+    Shared shared(found < 0 ? 0 : static_cast<zip_uint64_t>(found));
+    for (zip_uint64_t index = 0; index < shared.count; ++index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            shared.total += stat.size;
+    }
+
+    const unsigned threads = threadCount(shared.count);
+    std::vector<ArchiveSlice> slices;
+    if (threads > 1 && file.handle != -1) {
+        const zip_uint64_t size =
+            std::clamp<zip_uint64_t>(shared.count / (threads * 4), leastSlice, largestSlice);
+        slices = sliceDirectory(file.handle, static_cast<std::uint64_t>(file.identity.size), size);
+        zip_uint64_t covered = 0;
+        for (const ArchiveSlice& slice : slices)
+            covered += slice.count;
+        if (covered != shared.count)
+            slices.clear();
+    }
+    if (!slices.empty()) {
+        std::vector<SliceNames> names;
+        names.reserve(slices.size());
+        for (const ArchiveSlice& slice : slices)
+            names.push_back({rawName(archive, slice.first), rawName(archive, slice.first + slice.count - 1)});
+        runOnThreads(shared, threads - 1,
+                     [&](bool reports) { verifySlices(file.handle, slices, names, shared, reports); });
+        if (!shared.sliceRefused && shared.outcome == ReadOutcome::Complete && shared.next >= slices.size()) {
+            reportProgress(ProgressStep::Extracting, 1);
+            return ReadOutcome::Complete;
+        }
+        if (!shared.sliceRefused) {
+            failed = shared.failed;
+            return shared.outcome;
+        }
+        // The slices are not the archive that libzip read: the whole archive then.
+        shared.next = 0;
+        shared.done = 0;
+        shared.stop = false;
+        shared.failed = ~zip_uint64_t(0);
+        shared.outcome = ReadOutcome::Complete;
+        slices.clear();
+    }
+    const zip_uint64_t byMemory = helperBudget / std::max<zip_uint64_t>(shared.count, 1);
+    const auto helpers = static_cast<unsigned>(std::min<zip_uint64_t>(threads - 1, byMemory));
+    runOnThreads(shared, helpers, [&](bool reports) {
+        if (!reports) {
+            ArchiveFile again;
+            const std::unique_ptr<zip_t, void (*)(zip_t*)> zip(reopenArchive(file, again), zip_discard);
+            // A file no longer as it was read leaves the work to the others, which read
+            // the very file opened.
+            if (zip)
+                verifyEntries(zip.get(), shared, false);
+            return;
+        }
+        verifyEntries(archive, shared, reports);
+    });
     if (shared.outcome != ReadOutcome::Complete) {
         failed = shared.failed;
         return shared.outcome;

@@ -60,6 +60,16 @@ Placement placementOf(std::uint64_t fileSize, const ReadExactly& read, bool& rea
 
 } // namespace
 
+bool findDirectory(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& offset, std::uint64_t& size,
+                   bool& readFailed)
+{
+    readFailed = false;
+    const Placement placement = placementOf(fileSize, read, readFailed);
+    offset = placement.offset;
+    size = placement.size;
+    return placement.found && !readFailed;
+}
+
 CentralDirectory::Found CentralDirectory::read(std::uint64_t fileSize, const ReadExactly& read)
 {
     *this = CentralDirectory();

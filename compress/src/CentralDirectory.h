@@ -13,6 +13,13 @@ namespace orlabrix::detail {
 // file ends before or the read fails.
 using ReadExactly = std::function<bool(std::uint64_t offset, void* data, std::size_t length)>;
 
+// Where the central directory that an archive's last end record names lies, as libzip
+// reads one (the Zip64 end record's figures wherever its locator stands before the end
+// record): false where there is no such record, or it names a directory that does not
+// lie before it; readFailed tells a read that failed.
+bool findDirectory(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& offset, std::uint64_t& size,
+                   bool& readFailed);
+
 // The central directory that an archive's last end record names, as libzip reads one
 // (the Zip64 end record's figures wherever its locator stands before the end record),
 // held whole, with where each of its records starts. libzip reads the records one

@@ -273,14 +273,15 @@ TEST(CancellationTest, AFlagStopsOnlyTheThreadThatSetIt)
 }
 
 // The reading of every entry, on the calling thread and its helpers, stops where the
-// flag is raised, before or midway: what it found so far is not taken for a sound
-// archive. Lowered, the same call reads the archive whole.
+// flag is raised, before or at the first entry read (so that thousands are left):
+// what it found so far is not taken for a sound archive. Lowered, the same call reads
+// the archive whole.
 TEST(CancellationTest, AFlagStopsTheReadingOfEveryEntry)
 {
     const QString zipPath = sandboxPath(QStringLiteral("many.zip"));
     QVector<ZipEntry> entries;
-    for (int i = 0; i < 400; ++i)
-        entries.append({QStringLiteral("part/%1.bin").arg(i, 3, 10, QLatin1Char('0')), noise(64 * 1024, static_cast<unsigned>(i))});
+    for (int i = 0; i < 8000; ++i)
+        entries.append({QStringLiteral("part/%1.bin").arg(i, 4, 10, QLatin1Char('0')), noise(4 * 1024, static_cast<unsigned>(i))});
     writeZip(zipPath, entries);
     ZipInput input;
     ASSERT_TRUE(input.OpenZipFile(wide(zipPath)));
@@ -290,8 +291,8 @@ TEST(CancellationTest, AFlagStopsTheReadingOfEveryEntry)
         const FlagSet set(flag);
         if (midway) {
             ZipOutput::SetProgressObserver(
-                [](void* raised, int step, double done) {
-                    if (step == 0 && done > 0.2)
+                [](void* raised, int step, double) {
+                    if (step == 0)
                         static_cast<std::atomic<bool>*>(raised)->store(true);
                 },
                 &flag);
