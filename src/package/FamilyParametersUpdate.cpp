@@ -105,7 +105,7 @@ bool readDocument(const QString& path, std::string& bytes, UpdateReport& report)
 // where the document stands now.
 struct Plan
 {
-    std::vector<QString> names; // by index, as ZipInput decodes them
+    NameTable names; // by index, as ZipInput decodes them
     std::vector<bool> folders;
     std::vector<std::uint64_t> order;
     std::uint64_t document = ZipUpdate::NoEntry;
@@ -116,19 +116,18 @@ struct Plan
 PackageProblem collectEntries(ZipInput& input, Plan& plan)
 {
     const auto count = static_cast<std::size_t>(input.GetEntryCount());
-    plan.names.assign(count, QString());
     plan.folders.assign(count, false);
     for (std::size_t index = 0; index < count; ++index) {
         ZipInput::EntryInfo info;
         if (!input.GetEntryInfo(index, info))
             return {UpdateFailure::DamagedPackage, QString()};
-        QString name = QString::fromStdWString(info.name);
+        const QString name = QString::fromStdWString(info.name);
         if (!info.contained)
             return {UpdateFailure::UnsafeEntryName, name};
         if (info.isLink)
             return {UpdateFailure::UnsupportedEntry, name};
         plan.folders[index] = info.isFolder;
-        plan.names[index] = std::move(name);
+        plan.names.append(name);
     }
     return {};
 }
@@ -142,9 +141,8 @@ PackageProblem arrangeEntries(Plan& plan)
     LandingPaths paths(plan.names, unsafe);
     for (std::size_t index = 0; index < count; ++index) {
         // The name itself, not a copy, where it is its path.
-        const QString landing = landingPath(plan.names[index]);
-        if (landing.constData() != plan.names[index].constData())
-            paths.respell(index, landing);
+        if (!spellsItsLandingPath(plan.names[index]))
+            paths.respell(index, landingPath(plan.names[index].toString()));
     }
     const QString document = familyParametersEntryName();
     const QString customData = QStringLiteral("CustomData");
@@ -159,14 +157,33 @@ PackageProblem arrangeEntries(Plan& plan)
         if (path == document && plan.document == ZipUpdate::NoEntry)
             plan.document = index;
     }
-    const Landings landings = landingsOf(paths, plan.folders);
+    // The two sorts, each on a thread of its own.
+    std::vector<std::uint64_t> order;
+    std::exception_ptr ordering;
+    std::thread orderer([&] {
+        try {
+            order = updateOrder(paths, plan.folders);
+        } catch (...) {
+            ordering = std::current_exception();
+        }
+    });
+    Landings landings;
+    try {
+        landings = landingsOf(paths, plan.folders);
+    } catch (...) {
+        orderer.join();
+        throw;
+    }
+    orderer.join();
+    if (ordering)
+        std::rethrow_exception(ordering);
     for (std::size_t index = 0; index < count; ++index) {
         if (landings.duplicateOf.contains(index))
-            return {UpdateFailure::DuplicateEntry, plan.names[index]};
+            return {UpdateFailure::DuplicateEntry, plan.names[index].toString()};
         if (landings.conflicts.contains(index))
-            return {UpdateFailure::PathConflict, plan.names[index]};
+            return {UpdateFailure::PathConflict, plan.names[index].toString()};
     }
-    plan.order = updateOrder(paths, plan.folders);
+    plan.order = std::move(order);
     return {};
 }
 
@@ -176,7 +193,8 @@ PackageProblem arrangeEntries(Plan& plan)
 PackageProblem layoutProblem(const ZipInput::ArchiveLayout& layout, const Plan& plan)
 {
     if (!layout.disagreeingEntries.empty())
-        return {UpdateFailure::InconsistentEntry, plan.names[static_cast<std::size_t>(layout.disagreeingEntries.front())]};
+        return {UpdateFailure::InconsistentEntry,
+                plan.names[static_cast<std::size_t>(layout.disagreeingEntries.front())].toString()};
     std::vector<std::size_t> placed;
     placed.reserve(layout.entries.size());
     for (std::size_t index = 0; index < layout.entries.size(); ++index) {
@@ -189,7 +207,7 @@ PackageProblem layoutProblem(const ZipInput::ArchiveLayout& layout, const Plan& 
     // The entry whose header lies within the one before it in the file.
     for (std::size_t at = 1; at < placed.size(); ++at) {
         if (layout.entries[placed[at - 1]].end > layout.entries[placed[at]].headerOffset)
-            return {UpdateFailure::InconsistentEntry, plan.names[placed[at]]};
+            return {UpdateFailure::InconsistentEntry, plan.names[placed[at]].toString()};
     }
     return {};
 }
@@ -219,11 +237,11 @@ PackageProblem unreadableEntry(ZipInput& input, const Plan& plan)
     case ZipInput::EnEntryStopped:
         return {UpdateFailure::Cancelled, QString()};
     case ZipInput::EnEntryUnsupported:
-        return {UpdateFailure::UnsupportedEntry, plan.names[static_cast<std::size_t>(failed)]};
+        return {UpdateFailure::UnsupportedEntry, plan.names[static_cast<std::size_t>(failed)].toString()};
     case ZipInput::EnEntryMissing:
         return {UpdateFailure::Other, QString()};
     default:
-        return {UpdateFailure::DamagedPackage, plan.names[static_cast<std::size_t>(failed)]};
+        return {UpdateFailure::DamagedPackage, plan.names[static_cast<std::size_t>(failed)].toString()};
     }
 }
 
@@ -341,7 +359,7 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
             return refuse(report, UpdateFailure::Cancelled);
 
         // The names go before the new version's archive holds its own.
-        std::vector<QString>().swap(plan.names);
+        plan.names = NameTable();
         std::vector<bool>().swap(plan.folders);
         PackageFiles files(replacement);
         ZipUpdate update;

@@ -56,6 +56,23 @@ struct OrderKey
 
 } // namespace
 
+void NameTable::append(QStringView name)
+{
+    // Texts of a few megabytes, never grown past their first room: a name that does
+    // not fit starts the next one.
+    using Size = decltype(QString().size()); // int in Qt 5; names are at most 65,535 long
+    constexpr Size room = 2 * 1024 * 1024;
+    const auto length = static_cast<Size>(name.size());
+    if (m_texts.empty() || m_texts.back().size() + length > m_texts.back().capacity()) {
+        m_texts.emplace_back();
+        m_texts.back().reserve(std::max(room, length));
+    }
+    QString& text = m_texts.back();
+    m_names.push_back({static_cast<std::uint32_t>(m_texts.size() - 1), static_cast<std::uint32_t>(text.size()),
+                       static_cast<std::uint32_t>(name.size())});
+    text.append(name);
+}
+
 Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
 {
     const std::vector<QStringView> views = viewsOf(paths);

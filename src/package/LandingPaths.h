@@ -7,9 +7,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace orlabrix::detail {
+
+// The names of a package's entries, held in a few large texts, each name a view into
+// one: a million names cost their characters and a few numbers each, not a string
+// each.
+class NameTable
+{
+public:
+    void append(QStringView name);
+    std::size_t size() const { return m_names.size(); }
+    QStringView operator[](std::size_t index) const
+    {
+        const Name& name = m_names[index];
+        return QStringView(m_texts[name.text]).mid(name.offset, name.length);
+    }
+
+private:
+    struct Name
+    {
+        std::uint32_t text;
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    std::vector<QString> m_texts;
+    std::vector<Name> m_names;
+};
 
 // Where the entries of a package land below the folder they are extracted into,
 // without a folder's "/": the name itself, but for the few names that spell their
@@ -18,21 +44,28 @@ class LandingPaths
 {
 public:
     // unsafe[i] tells that entry i lands nowhere (it is refused).
-    LandingPaths(const std::vector<QString>& names, const std::vector<bool>& unsafe) : m_names(names), m_unsafe(unsafe)
+    LandingPaths(const std::vector<QString>& names, const std::vector<bool>& unsafe)
+        : m_size(names.size()), m_name([&names](std::size_t index) { return QStringView(names[index]); }),
+          m_unsafe(unsafe)
+    {
+    }
+    LandingPaths(const NameTable& names, const std::vector<bool>& unsafe)
+        : m_size(names.size()), m_name([&names](std::size_t index) { return names[index]; }), m_unsafe(unsafe)
     {
     }
     void respell(std::size_t index, const QString& path) { m_respelt.insert(index, path); }
-    std::size_t size() const { return m_names.size(); }
+    std::size_t size() const { return m_size; }
     bool lands(std::size_t index) const { return !m_unsafe[index]; }
     QStringView operator[](std::size_t index) const
     {
         const auto respelt = m_respelt.constFind(index);
-        const QStringView path(respelt == m_respelt.constEnd() ? m_names[index] : *respelt);
+        const QStringView path = respelt == m_respelt.constEnd() ? m_name(index) : QStringView(*respelt);
         return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
     }
 
 private:
-    const std::vector<QString>& m_names;
+    std::size_t m_size;
+    std::function<QStringView(std::size_t)> m_name;
     const std::vector<bool>& m_unsafe;
     QHash<std::size_t, QString> m_respelt;
 };

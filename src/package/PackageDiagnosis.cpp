@@ -80,14 +80,18 @@ UpdateFailure unreadableArchive(const FileReplacement& package)
     return UpdateFailure::NotAZipArchive;
 }
 
+bool spellsItsLandingPath(QStringView name)
+{
+    return !name.startsWith(QLatin1Char('/')) && !name.contains(QLatin1String("//"))
+           && !name.startsWith(QLatin1String("./")) && !name.contains(QLatin1String("/./"))
+           && name != QLatin1String(".") && !name.endsWith(QLatin1String("/."));
+}
+
 // Kept ".." as extraction keeps it: an entry holding one is refused before it lands.
 QString landingPath(const QString& name)
 {
     // Most names are their path already: the name itself then, without a copy.
-    const bool clean = !name.startsWith(QLatin1Char('/')) && !name.contains(QLatin1String("//"))
-                       && !name.startsWith(QLatin1String("./")) && !name.contains(QLatin1String("/./"))
-                       && name != QLatin1String(".") && !name.endsWith(QLatin1String("/."));
-    if (clean)
+    if (spellsItsLandingPath(name))
         return name;
     QStringList kept;
     for (const QString& component : name.split(QLatin1Char('/'))) {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 
@@ -59,6 +60,8 @@ UpdateFailure unreadableArchive(const FileReplacement& package);
 // the extraction makes it: empty and "." components dropped, a folder's closing "/"
 // kept.
 QString landingPath(const QString& name);
+// Whether name is its own landing path, as most names are.
+bool spellsItsLandingPath(QStringView name);
 
 // Whether the open archive, which holds entries, has bytes before its first one: a
 // self-extracting stub, which a new archive would lose. Every zip writer puts the
