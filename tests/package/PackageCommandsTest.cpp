@@ -342,7 +342,7 @@ TEST_F(PackageTest, UpdateFamilyShowsProgressOnATerminal)
     QByteArray output;
     if (!runOnTerminal(command, output))
         GTEST_SKIP() << "no script(1) to give the command a terminal (under wine, the host's cannot start a Windows program)";
-    EXPECT_TRUE(output.contains("\rorlabrix: unpacking")) << output.constData();
+    EXPECT_TRUE(output.contains("\rorlabrix: checking")) << output.constData();
     EXPECT_TRUE(output.contains("writing") && output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
     EXPECT_EQ(orlabrix::KraZipUtils::GetFamilyParametersXml(wide(path)), "<new/>");
@@ -517,10 +517,13 @@ TEST_F(PackageTest, UpdateFamilySaysWhyItFailed)
         EXPECT_EQ(bracedUuidNames(packages), QStringList());
     }
 
-    // The help names every code that the library can give.
+    // The help names every code that the library can give, and none that it no longer
+    // gives (an archive comment is copied as stored).
+    using Failure = orlabrix::KraZipUtils::UpdateFailure;
     const QByteArray help = runCli({QStringLiteral("help"), QStringLiteral("update-family")}).output;
-    for (int value = 1; value <= static_cast<int>(orlabrix::KraZipUtils::UpdateFailure::Other); ++value) {
-        const char* code = orlabrix::KraZipUtils::UpdateFailureCode(static_cast<orlabrix::KraZipUtils::UpdateFailure>(value));
-        EXPECT_TRUE(help.contains(code)) << code;
+    for (int value = 1; value <= static_cast<int>(Failure::PathConflict); ++value) {
+        const auto failure = static_cast<Failure>(value);
+        const char* code = orlabrix::KraZipUtils::UpdateFailureCode(failure);
+        EXPECT_EQ(help.contains(code), failure != Failure::UncarriableComment) << code;
     }
 }
