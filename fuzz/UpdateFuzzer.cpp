@@ -2,7 +2,8 @@
 // its own. Besides crashes, hangs and sanitizer reports, a finding is: a failed
 // update that changed a byte of the package; a successful one after which the
 // package cannot be read, lacks an entry (name bytes and content) that it held, or
-// does not hold the new document; anything left beside the package.
+// does not hold the new document, or an entry of which does not read whole;
+// anything left beside the package.
 #include "FuzzSupport.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -105,11 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::require(QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(package.toStdWString()))
                               == newDocument,
                           "our reader gives the new document");
-            const QString check = folder.file(QStringLiteral("check"));
-            QDir().mkpath(check);
+            // Names that no folder can hold are carried as they are, so the check is
+            // that every entry reads whole, not that the package can be unpacked.
             ZipInput reader;
-            fuzz::require(reader.OpenZipFile(package.toStdWString()) && reader.TakeAll(check.toStdWString()),
-                          "our reader extracts the updated package");
+            std::uint64_t failed = 0;
+            fuzz::require(reader.OpenZipFile(package.toStdWString())
+                              && reader.VerifyAllEntries(failed) == ZipInput::EnEntrySound,
+                          "our reader reads every entry of the updated package whole");
         }
     }
     fuzz::require(fuzz::noTemporaryFolderLeft(), "no temporary folder is left");
