@@ -26,8 +26,12 @@ namespace {
 // directory allow.
 constexpr unsigned maxThreads = 8;
 constexpr zip_uint64_t helperBudget = 400000;
-// Below this many entries, starting threads costs more than it saves.
-constexpr zip_uint64_t parallelFrom = 64;
+// Below this many entries and bytes, starting threads costs more than it saves.
+constexpr zip_uint64_t parallelFromEntries = 64;
+constexpr zip_uint64_t parallelFromBytes = 1024 * 1024;
+// An archive of fewer entries is read by helpers that open it whole: their
+// directories cost little, and each entry can go to a thread of its own.
+constexpr zip_uint64_t slicedFrom = 8192;
 // Slices small enough to share the work out, large enough to cost little to open.
 constexpr zip_uint64_t leastSlice = 256;
 constexpr zip_uint64_t largestSlice = 16384;
@@ -128,11 +132,12 @@ void verifySlices(qintptr handle, const std::vector<ArchiveSlice>& slices, const
     }
 }
 
-unsigned threadCount(zip_uint64_t count)
+unsigned threadCount(zip_uint64_t count, zip_uint64_t bytes)
 {
-    if (count < parallelFrom)
+    if (count < 2 || (count < parallelFromEntries && bytes < parallelFromBytes))
         return 1;
-    return std::min(std::max(1u, std::thread::hardware_concurrency()), maxThreads);
+    const zip_uint64_t cores = std::min(std::max(1u, std::thread::hardware_concurrency()), maxThreads);
+    return static_cast<unsigned>(std::min(cores, count));
 }
 
 // Runs work on the calling thread and helpers more, each with the caller's
@@ -189,9 +194,9 @@ ReadOutcome verifyAll(zip_t* archive, const ArchiveFile& file, zip_uint64_t& fai
             shared.total += stat.size;
     }
 
-    const unsigned threads = threadCount(shared.count);
+    const unsigned threads = threadCount(shared.count, shared.total);
     std::vector<ArchiveSlice> slices;
-    if (threads > 1 && file.handle != -1) {
+    if (threads > 1 && shared.count >= slicedFrom && file.handle != -1) {
         const zip_uint64_t size =
             std::clamp<zip_uint64_t>(shared.count / (threads * 4), leastSlice, largestSlice);
         slices = sliceDirectory(file.handle, static_cast<std::uint64_t>(file.identity.size), size);
