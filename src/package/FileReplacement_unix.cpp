@@ -238,6 +238,12 @@ UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
     if (locked.temporary < 0) {
         const int error = errno;
         locked.temporaryName.clear();
+        // The user's own folder, made read-only by taking its write bit: read-only,
+        // which its owner can undo, rather than someone else's folder.
+        struct stat folder;
+        if (error == EACCES && ::fstat(locked.folder, &folder) == 0 && folder.st_uid == ::geteuid()
+            && !(folder.st_mode & S_IWUSR))
+            return UpdateFailure::ReadOnly;
         return failureOfError(error, UpdateFailure::Other);
     }
     if (::fchmod(locked.temporary, S_IRUSR | S_IWUSR) != 0) {
