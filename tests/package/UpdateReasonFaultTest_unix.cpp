@@ -815,3 +815,148 @@ TEST_F(UpdateFault, WithoutExchangeTheUpdateStillSucceeds)
     EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
     EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
 }
+
+namespace {
+
+bool isPartial(const QString& name)
+{
+    return name.startsWith(QLatin1String(".orlabrix-")) && name.endsWith(QLatin1String(".partial"));
+}
+
+// The new package's files below folder, as paths relative to it (links marked "@").
+QStringList partialsBelow(const QString& folder)
+{
+    QStringList partials;
+    for (const QString& path : treeOf(folder)) {
+        QString name = path;
+        if (name.endsWith(QLatin1Char('@')))
+            name.chop(1);
+        if (isPartial(QFileInfo(name).fileName()))
+            partials << path;
+    }
+    return partials;
+}
+
+enum class Redirect { PartialToLink, PartialToFile, FolderToLink };
+
+} // namespace
+
+// Another user who may rename things in the package's folder, while the update is
+// stopped as it writes the new package, at its flush or at its move: puts a link to a
+// file elsewhere or a file of its own under the new package's name, or moves the whole
+// folder away and puts a link to another folder in its place. The update writes
+// nothing through the link and moves nothing of the other user's into place: it fails,
+// the package is byte for byte as it was wherever its folder now is, the other user's
+// link and files are as that user left them, and no new package of the update's own
+// is left anywhere.
+TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, flush] = flushScene();
+    ASSERT_GE(flush, 1) << "the new package's flush was not found";
+    const QString victim = sandboxRoot() + QStringLiteral("/elsewhere/victim.txt");
+    const QString bait = sandboxRoot() + QStringLiteral("/elsewhere/packages");
+    const QString moved = sandboxRoot() + QStringLiteral("/moved");
+    const QByteArray victimBytes = "the other user's file, which the update must not write\n";
+    const QByteArray othersBytes = "a file that the other user put under the new package's name\n";
+    // Before the move the update finds the new package's file gone from its name (the
+    // folder named), or the package's path naming another folder (the package named);
+    // after the move, the one or the other, and undoes it.
+    struct Stop
+    {
+        const char* what;
+        const char* kind;
+        int after;
+        bool noExchange;
+        bool beforeTheMove;
+    };
+    const Stop stops[] = {
+        {"while it writes the new package", "pause-write", 1, false, true},
+        {"at the new package's flush", "pause-flush", flush, false, true},
+        {"at the new package's flush, on a file system that cannot exchange", "pause-flush", flush, true, true},
+        {"at the move", "pause-rename", 1, false, false},
+    };
+    const QString folderNamed = canonical(at.folder);
+    const QString packageNamed = canonical(at.folder) + QStringLiteral("/package.zip");
+    const struct
+    {
+        const char* what;
+        Redirect redirect;
+    } redirects[] = {
+        {"the new package's file replaced by a link to a file elsewhere", Redirect::PartialToLink},
+        {"the new package's file replaced by another file", Redirect::PartialToFile},
+        {"the folder moved away, a link to another folder in its place", Redirect::FolderToLink},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        for (const auto& r : redirects) {
+            SCOPED_TRACE(r.what);
+            QDir(moved).removeRecursively();
+            QFile::remove(at.folder);
+            QDir(QFileInfo(victim).path()).removeRecursively();
+            writeFile(victim, victimBytes);
+            ASSERT_TRUE(QDir().mkpath(bait));
+            ASSERT_TRUE(QFile::copy(at.source, bait + QStringLiteral("/package.zip")));
+            ASSERT_TRUE(restore(at));
+            const Picture before = pictureOf(at.package);
+            const QStringList baitBefore = treeOf(bait);
+            QString packageNow = at.package;
+            QString partial; // the other user's file under the new package's name
+            ChildReport run;
+            {
+                PausedChild child(reportCommand(at.package, at.document), at.package, stop.kind, stop.after,
+                                  stop.noExchange);
+                ASSERT_TRUE(child.stopped()) << child.output().constData();
+                const QStringList made = entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-")));
+                ASSERT_EQ(made.size(), 1) << qPrintable(entryNames(at.folder).join(QLatin1Char(' ')));
+                ASSERT_TRUE(isPartial(made.first())) << qPrintable(made.first());
+                partial = at.folder + QLatin1Char('/') + made.first();
+                switch (r.redirect) {
+                case Redirect::PartialToLink:
+                    ASSERT_EQ(::unlink(QFile::encodeName(partial).constData()), 0);
+                    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(partial).constData()), 0);
+                    break;
+                case Redirect::PartialToFile:
+                    ASSERT_EQ(::unlink(QFile::encodeName(partial).constData()), 0);
+                    writeFile(partial, othersBytes);
+                    break;
+                case Redirect::FolderToLink:
+                    ASSERT_EQ(::rename(QFile::encodeName(at.folder).constData(), QFile::encodeName(moved).constData()), 0);
+                    ASSERT_EQ(::symlink(QFile::encodeName(bait).constData(), QFile::encodeName(at.folder).constData()), 0);
+                    packageNow = moved + QStringLiteral("/package.zip");
+                    partial.clear();
+                    break;
+                }
+                child.resume();
+                run.exitCode = child.wait();
+                run.report = child.output().trimmed().toStdString();
+            }
+            EXPECT_EQ(run.exitCode, 1) << run.report;
+            EXPECT_EQ(run.report, said("package_changed", stop.beforeTheMove && r.redirect != Redirect::FolderToLink
+                                                              ? folderNamed
+                                                              : packageNamed));
+            EXPECT_EQ(readFile(packageNow).size(), before.bytes.size()) << "the package's size changed";
+            EXPECT_TRUE(readFile(packageNow) == before.bytes) << "the package's bytes changed";
+            EXPECT_TRUE(readFile(victim) == victimBytes) << "written through the link";
+            EXPECT_EQ(treeOf(bait), baitBefore) << "something made in the folder that the link names";
+            EXPECT_TRUE(readFile(bait + QStringLiteral("/package.zip")) == readFile(at.source));
+            if (r.redirect == Redirect::PartialToLink) {
+                EXPECT_EQ(QFileInfo(partial).symLinkTarget(), victim) << "the other user's link was not kept";
+            } else if (r.redirect == Redirect::PartialToFile) {
+                EXPECT_TRUE(readFile(partial) == othersBytes) << "the other user's file was not kept";
+            }
+            const QStringList others = partial.isEmpty()
+                                           ? QStringList()
+                                           : QStringList{QDir(sandboxRoot()).relativeFilePath(partial)
+                                                         + (r.redirect == Redirect::PartialToLink ? QStringLiteral("@")
+                                                                                                  : QString())};
+            EXPECT_EQ(partialsBelow(sandboxRoot()), others) << "a new package of the update's own was left";
+            EXPECT_EQ(entryNames(QFileInfo(packageNow).path()).filter(QRegularExpression(QStringLiteral("^(?!\\.orlabrix-)"))),
+                      QStringList{QStringLiteral("package.zip")});
+            if (r.redirect == Redirect::FolderToLink)
+                ASSERT_TRUE(QFile::remove(at.folder));
+            else
+                QFile::remove(partial);
+        }
+    }
+}
