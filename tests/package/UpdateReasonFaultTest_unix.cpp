@@ -960,3 +960,87 @@ TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
         }
     }
 }
+
+namespace {
+
+// Everything below the sandbox (HOME, the XDG folders and TMPDIR lie there), but the
+// files that the test itself writes for its children.
+QStringList sandboxTree()
+{
+    static const QRegularExpression ours(
+        QStringLiteral("^(child-report\\.txt|output\\.txt|paused-[0-9]+|paused-output-[0-9]+|resume-[0-9]+)$"));
+    QStringList tree = treeOf(sandboxRoot());
+    tree.erase(std::remove_if(tree.begin(), tree.end(), [](const QString& path) { return ours.match(path).hasMatch(); }),
+               tree.end());
+    return tree;
+}
+
+} // namespace
+
+// The update makes no work folder and nothing in the data folders: whether it succeeds,
+// fails as it reads the entries (one is damaged) or as it writes the new package (the
+// file size limit), through the library or the command line, the only name it adds
+// anywhere below the sandbox is the new package's file, and only until it ends.
+TEST_F(UpdateFault, TheUpdateMakesNothingButTheNewPackage)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, flush] = flushScene();
+    ASSERT_GE(flush, 1) << "the new package's flush was not found";
+    const QString damaged = sandboxRoot() + QStringLiteral("/damaged.zip");
+    {
+        QByteArray bytes = readFile(at.source);
+        for (int i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            bytes[i] = static_cast<char>(~bytes[i]);
+        writeFile(damaged, bytes);
+    }
+    const QStringList programs[] = {
+        {QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), QStringLiteral("update-report")},
+        {QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family")},
+    };
+    const struct
+    {
+        const char* what;
+        bool damagedPackage;
+        qint64 fileSize;
+        int exitCode;
+    } cases[] = {
+        {"an update that succeeds", false, -1, 0},
+        {"a damaged entry", true, -1, 1},
+        {"a file size limit that the new package outgrows", false, 64 * 1024, 1},
+    };
+    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
+    for (const QStringList& program : programs) {
+        SCOPED_TRACE(qPrintable(program.first()));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(restore(at));
+            if (c.damagedPackage) {
+                ASSERT_TRUE(QFile::remove(at.package) && QFile::copy(damaged, at.package));
+            }
+            const QStringList before = sandboxTree();
+            ChildProcess child;
+            ChildLimits limits;
+            limits.fileSize = c.fileSize;
+            ASSERT_TRUE(child.start(program.first(), {program.last(), at.package, at.document}, output, limits));
+            EXPECT_EQ(child.wait(), c.exitCode) << readFile(output).constData();
+            EXPECT_EQ(sandboxTree(), before);
+            EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+        }
+        SCOPED_TRACE("at the new package's flush");
+        ASSERT_TRUE(restore(at));
+        QStringList expected = sandboxTree();
+        PausedChild child({program.first(), program.last(), at.package, at.document}, at.package, "pause-flush", flush);
+        ASSERT_TRUE(child.stopped()) << child.output().constData();
+        const QStringList during = sandboxTree();
+        const QStringList made = entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-.*\\.partial$")));
+        ASSERT_EQ(made.size(), 1) << qPrintable(during.join(QLatin1Char(' ')));
+        expected << QDir(sandboxRoot()).relativeFilePath(at.folder + QLatin1Char('/') + made.first());
+        expected.sort();
+        EXPECT_EQ(during, expected);
+        child.resume();
+        EXPECT_EQ(child.wait(), 0) << child.output().constData();
+        expected.removeAll(QDir(sandboxRoot()).relativeFilePath(at.folder + QLatin1Char('/') + made.first()));
+        EXPECT_EQ(sandboxTree(), expected);
+    }
+    EXPECT_FALSE(QFileInfo::exists(appDataFolder())) << qPrintable(treeOf(appDataFolder()).join(QLatin1Char(' ')));
+}
