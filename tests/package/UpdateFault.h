@@ -43,7 +43,7 @@ public:
     static qint64 largestEntry(const QString& package);
 
     // What must not change when an update fails: the package's bytes and the names in
-    // its folder (so that a work folder or temporary archive left there shows).
+    // its folder (so that a new package's file, or anything else, left there shows).
     struct Picture
     {
         QByteArray bytes;
