@@ -458,12 +458,13 @@ TEST_F(UpdateFault, FailingSystemCallsLeaveThePackageAsItWas)
         const char* kind;
         bool mustFail;
         bool noExchange = false;
+        const char* failedCall = nullptr; // the one failed, where it tells a way from another
     };
     const Fault faults[] = {
         {"fsync-file", true},
         {"write-beside", true},
-        {"rename-over", true},
-        {"rename-over", true, true},
+        {"rename-over", true, false, "renameat2"},
+        {"rename-over", true, true, "renameat"},
         {"fsync-folder", false},
     };
     const QString log = sandboxRoot() + QStringLiteral("/faults.log");
@@ -488,6 +489,9 @@ TEST_F(UpdateFault, FailingSystemCallsLeaveThePackageAsItWas)
         const int exitCode = child.wait();
         const QByteArray output = readFile(at.output);
         EXPECT_FALSE(readFile(log).isEmpty()) << "the fault was never made";
+        if (fault.failedCall) {
+            EXPECT_EQ(readFile(log).toStdString(), std::string(fault.failedCall) + "\n");
+        }
         if (fault.mustFail || exitCode != 0) {
             expectCommandFails(exitCode, output);
             expectUnchanged(at.package, before);
