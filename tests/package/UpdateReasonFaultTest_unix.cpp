@@ -975,17 +975,21 @@ QStringList sandboxTree()
     return tree;
 }
 
+const QStringList updatePrograms[] = {
+    {QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), QStringLiteral("update-report")},
+    {QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family")},
+};
+
 } // namespace
 
 // The update makes no work folder and nothing in the data folders: whether it succeeds,
 // fails as it reads the entries (one is damaged) or as it writes the new package (the
-// file size limit), through the library or the command line, the only name it adds
-// anywhere below the sandbox is the new package's file, and only until it ends.
-TEST_F(UpdateFault, TheUpdateMakesNothingButTheNewPackage)
+// file size limit), through the library or the command line, it adds no name anywhere
+// below the sandbox.
+TEST_F(UpdateFault, TheUpdateLeavesNothingButThePackage)
 {
-    ORLABRIX_REQUIRE_PRELOAD();
-    const auto [at, flush] = flushScene();
-    ASSERT_GE(flush, 1) << "the new package's flush was not found";
+    const Scene at = makeScene(40, 1.0);
+    ASSERT_FALSE(HasFailure());
     const QString damaged = sandboxRoot() + QStringLiteral("/damaged.zip");
     {
         QByteArray bytes = readFile(at.source);
@@ -993,10 +997,6 @@ TEST_F(UpdateFault, TheUpdateMakesNothingButTheNewPackage)
             bytes[i] = static_cast<char>(~bytes[i]);
         writeFile(damaged, bytes);
     }
-    const QStringList programs[] = {
-        {QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), QStringLiteral("update-report")},
-        {QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family")},
-    };
     const struct
     {
         const char* what;
@@ -1009,7 +1009,7 @@ TEST_F(UpdateFault, TheUpdateMakesNothingButTheNewPackage)
         {"a file size limit that the new package outgrows", false, 64 * 1024, 1},
     };
     const QString output = sandboxRoot() + QStringLiteral("/output.txt");
-    for (const QStringList& program : programs) {
+    for (const QStringList& program : updatePrograms) {
         SCOPED_TRACE(qPrintable(program.first()));
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
@@ -1026,7 +1026,19 @@ TEST_F(UpdateFault, TheUpdateMakesNothingButTheNewPackage)
             EXPECT_EQ(sandboxTree(), before);
             EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
         }
-        SCOPED_TRACE("at the new package's flush");
+    }
+    EXPECT_FALSE(QFileInfo::exists(appDataFolder())) << qPrintable(treeOf(appDataFolder()).join(QLatin1Char(' ')));
+}
+
+// While it runs, stopped at the new package's flush, the only name the update has
+// added below the sandbox is the new package's file, beside the package.
+TEST_F(UpdateFault, WhileItRunsTheUpdateMakesNothingButTheNewPackage)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, flush] = flushScene();
+    ASSERT_GE(flush, 1) << "the new package's flush was not found";
+    for (const QStringList& program : updatePrograms) {
+        SCOPED_TRACE(qPrintable(program.first()));
         ASSERT_TRUE(restore(at));
         QStringList expected = sandboxTree();
         PausedChild child({program.first(), program.last(), at.package, at.document}, at.package, "pause-flush", flush);
@@ -1034,12 +1046,13 @@ TEST_F(UpdateFault, TheUpdateMakesNothingButTheNewPackage)
         const QStringList during = sandboxTree();
         const QStringList made = entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-.*\\.partial$")));
         ASSERT_EQ(made.size(), 1) << qPrintable(during.join(QLatin1Char(' ')));
-        expected << QDir(sandboxRoot()).relativeFilePath(at.folder + QLatin1Char('/') + made.first());
+        const QString partial = QDir(sandboxRoot()).relativeFilePath(at.folder + QLatin1Char('/') + made.first());
+        expected << partial;
         expected.sort();
         EXPECT_EQ(during, expected);
         child.resume();
         EXPECT_EQ(child.wait(), 0) << child.output().constData();
-        expected.removeAll(QDir(sandboxRoot()).relativeFilePath(at.folder + QLatin1Char('/') + made.first()));
+        expected.removeAll(partial);
         EXPECT_EQ(sandboxTree(), expected);
     }
     EXPECT_FALSE(QFileInfo::exists(appDataFolder())) << qPrintable(treeOf(appDataFolder()).join(QLatin1Char(' ')));
