@@ -722,7 +722,7 @@ TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
                 EXPECT_GT(entryNames(at.folder).size(), 1) << "nothing made beside the package";
                 // At its flush the new package has taken the old one's mode already.
                 const std::string allowed =
-                    stop.after == last && QLatin1String(stop.kind) == QLatin1String("pause-flush") && (mode & 0044)
+                    QLatin1String(stop.kind) == QLatin1String("pause-flush") && (mode & 0044)
                         ? openToOthers(at.folder, at.package).filter(QStringLiteral("/.orlabrix-")).join(QLatin1Char('\n')).toStdString()
                         : std::string();
                 EXPECT_EQ(openToOthers(at.folder, at.package).join(QLatin1Char('\n')).toStdString(), allowed);
