@@ -238,6 +238,12 @@ UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
     if (locked.temporary < 0) {
         const int error = errno;
         locked.temporaryName.clear();
+        // The user's own folder, made read-only by taking its write bit: read-only,
+        // which its owner can undo, rather than someone else's folder.
+        struct stat folder;
+        if (error == EACCES && ::fstat(locked.folder, &folder) == 0 && folder.st_uid == ::geteuid()
+            && !(folder.st_mode & S_IWUSR))
+            return UpdateFailure::ReadOnly;
         return failureOfError(error, UpdateFailure::Other);
     }
     if (::fchmod(locked.temporary, S_IRUSR | S_IWUSR) != 0) {
@@ -321,7 +327,12 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport&
         const std::optional<FileIdentity> now = fileIdentityOfHandle(locked.fd);
         const bool asRead = taken && now && taken->isSameFile(locked.read) && now->size == locked.read.size
                             && now->modified == locked.read.modified;
-        if (!asRead) {
+        // And what it put in must be the new version, still named by the target's
+        // path: whoever may rename things in the folder could have put a file or a
+        // link of their own under the temporary name, or moved the folder away.
+        const std::optional<FileIdentity> atPath = fileIdentity(target);
+        const bool putIn = holds(locked, locked.name, locked.temporary) && atPath && atPath->isSameFile(*written);
+        if (!asRead || !putIn) {
             // The other writer's file goes back to the name, the new version back to
             // the temporary name, to be removed; should a third writer have put its
             // file under either name meanwhile, that file stays.

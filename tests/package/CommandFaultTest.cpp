@@ -1,5 +1,5 @@
-// The command stopped by SIGINT, SIGTERM or SIGHUP while it extracts and while it
-// writes, and run under a file size limit: what it made is gone, the package is as it
+// The command stopped by SIGINT, SIGTERM or SIGHUP while it reads the package's entries
+// and while it writes the new package, and run under a file size limit: what it made is gone, the package is as it
 // was, and the process ends as the signal would have ended it (a shell shows 128 plus
 // its number), or with status 1 where a write past the limit failed. And what it
 // says to another user, and of a folder that cannot be changed.
@@ -38,6 +38,16 @@ bool isPartialArchive(const QString& name)
     return name.startsWith(QLatin1String(".orlabrix-")) && name.endsWith(QLatin1String(".partial"));
 }
 
+// Whether the update run by child is reading the package's entries: it has read a
+// good part of the package (its entries are read through before anything is written)
+// and has made nothing beside it yet.
+bool readsTheEntries(const ChildProcess& child, const QString& package)
+{
+    const QStringList names = entryNames(QFileInfo(package).path());
+    return child.bytesRead() > QFileInfo(package).size() / 4
+           && std::none_of(names.begin(), names.end(), &isPartialArchive);
+}
+
 // Waits, looking every tenth of a millisecond, until seen holds or the child ends;
 // whether seen came first.
 bool waitFor(ChildProcess& child, const std::function<bool()>& seen)
@@ -64,7 +74,8 @@ protected:
         UpdateFault::SetUp();
         if (IsSkipped())
             return;
-        // Large enough that extracting and writing each last a good part of a second.
+        // Large enough that reading the entries and writing the new package each take
+        // a while.
         m_scene = makeScene(300, 100.0);
     }
 
@@ -79,14 +90,14 @@ TEST_F(UpdateSignal, ASignalWhileUpdatingLeavesNothingAndEndsTheProcess)
     const struct
     {
         const char* phase;
-        std::function<bool(const QStringList&)> reached;
+        std::function<bool(const ChildProcess&)> reached;
     } phases[] = {
-        {"extracting",
-         [](const QStringList& names) {
-             return std::any_of(names.begin(), names.end(), &isBracedUuid)
-                    && std::none_of(names.begin(), names.end(), &isPartialArchive);
+        {"reading the entries", [&](const ChildProcess& child) { return readsTheEntries(child, at.package); }},
+        {"writing the new package",
+         [&](const ChildProcess&) {
+             const QStringList names = entryNames(at.folder);
+             return std::any_of(names.begin(), names.end(), &isPartialArchive);
          }},
-        {"writing", [](const QStringList& names) { return std::any_of(names.begin(), names.end(), &isPartialArchive); }},
     };
     for (const auto& signal : signalsThatStop) {
         for (const auto& phase : phases) {
@@ -95,7 +106,7 @@ TEST_F(UpdateSignal, ASignalWhileUpdatingLeavesNothingAndEndsTheProcess)
             const Picture before = pictureOf(at.package);
             ChildProcess child;
             ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments, at.output));
-            ASSERT_TRUE(waitFor(child, [&] { return phase.reached(entryNames(at.folder)); }))
+            ASSERT_TRUE(waitFor(child, [&] { return phase.reached(child); }))
                 << "the update ended before it was seen " << phase.phase << ": " << readFile(at.output).constData();
             ASSERT_TRUE(child.sendSignal(signal.number));
             const int exitCode = child.wait();
@@ -122,10 +133,7 @@ TEST_F(UpdateSignal, AnIgnoredHangupStaysIgnored)
                             {QStringLiteral("-c"), QStringLiteral("trap '' HUP; exec \"$0\" \"$@\""),
                              QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family"), at.package, at.document},
                             at.output));
-    ASSERT_TRUE(waitFor(child, [&] {
-        const QStringList names = entryNames(at.folder);
-        return std::any_of(names.begin(), names.end(), &isBracedUuid);
-    })) << readFile(at.output).constData();
+    ASSERT_TRUE(waitFor(child, [&] { return readsTheEntries(child, at.package); })) << readFile(at.output).constData();
     ASSERT_TRUE(child.sendSignal(SIGHUP));
     EXPECT_EQ(child.wait(), 0) << "ended by signal " << child.endingSignal() << ": " << readFile(at.output).constData();
     EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
@@ -198,7 +206,7 @@ TEST_F(UpdateSignal, AFileSizeLimitFailsTheUpdateCleanly)
     const Scene& at = m_scene;
     ASSERT_TRUE(restore(at));
     const qint64 packageSize = QFileInfo(at.package).size();
-    // Above any one extracted file at first, then below.
+    // Half the new package, then less than its first write.
     for (const qint64 limit : {packageSize / 2, qint64(64 * 1024)}) {
         SCOPED_TRACE(limit);
         const Picture before = pictureOf(at.package);
@@ -386,10 +394,11 @@ TEST_F(UpdateFault, TheCommandNamesPermissionAndReadOnlyFolders)
     }
 }
 
-// A umask that leaves the owner no read bit makes the work folder's own folders
-// unlistable to the update: it may fail, naming a cause, but never report success
-// over a package that lost what those folders held.
-TEST_F(UpdateFault, AUmaskThatHidesTheWorkFoldersFromTheirOwnerLosesNothing)
+// A umask that takes the owner's read bit (0477) or write bit (0377), or neither
+// (0177), for a user whom modes stop: the new package's file is written through the
+// descriptor that made it and only then given the old one's mode, so the update goes
+// through, and the new package has the old one's mode.
+TEST_F(UpdateFault, AUmaskThatTakesTheOwnersBitsStillUpdates)
 {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty() || ::geteuid() != 0)
@@ -413,7 +422,7 @@ TEST_F(UpdateFault, AUmaskThatHidesTheWorkFoldersFromTheirOwnerLosesNothing)
         ASSERT_TRUE(QFile::copy(source, package));
         for (const QString& path : {folder, package})
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-        const Picture before = pictureOf(package);
+        ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), 0640), 0);
         ChildProcess child;
         ASSERT_TRUE(child.start(setpriv,
                                 {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
@@ -421,14 +430,12 @@ TEST_F(UpdateFault, AUmaskThatHidesTheWorkFoldersFromTheirOwnerLosesNothing)
                                  QStringLiteral("umask %1 && exec \"$0\" update-family \"$1\" \"$2\"").arg(QLatin1String(mask)),
                                  QStringLiteral(ORLABRIX_CLI_PATH), package, document},
                                 output));
-        const int status = child.wait();
-        if (status == 0) {
-            EXPECT_EQ(verdict(package, source, document).toStdString(), "new");
-            EXPECT_EQ(entryNames(folder).join(QLatin1Char(' ')).toStdString(), "package.zip");
-        } else {
-            EXPECT_EQ(status, 1) << readFile(output).constData();
-            EXPECT_TRUE(readFile(output).startsWith("orlabrix: could not update ")) << readFile(output).constData();
-            expectUnchanged(package, before);
-        }
+        EXPECT_EQ(child.wait(), 0) << readFile(output).constData();
+        EXPECT_EQ(verdict(package, source, document).toStdString(), "new");
+        EXPECT_EQ(QFileInfo(package).permissions(),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                      | QFileDevice::ReadGroup);
+        EXPECT_EQ(QFileInfo(package).ownerId(), 65534u);
+        EXPECT_EQ(entryNames(folder).join(QLatin1Char(' ')).toStdString(), "package.zip");
     }
 }

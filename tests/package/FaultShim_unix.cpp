@@ -6,23 +6,32 @@
 //   fsync-nth     only the ORLABRIX_FAULT_AFTER-th fsync or fdatasync of a regular file
 //   fsync-count   no failure: each fsync or fdatasync of a regular file appends
 //                 "flush PATH" to the log, so that a test can choose the one to fail
-//   write-beside  a write to a file directly in the folder ORLABRIX_FAULT_FOLDER (the
-//                 package's), other than ORLABRIX_FAULT_TARGET (the package itself)
-//   rename-over   a rename onto ORLABRIX_FAULT_TARGET (rename or renameat2, an exchange
-//                 too)
-//   pause-read    no failure: the ORLABRIX_FAULT_AFTER-th fread from ORLABRIX_FAULT_TARGET
-//                 (also once another file has taken its path) creates the file
-//                 ORLABRIX_FAULT_PAUSED and waits until ORLABRIX_FAULT_RESUME exists, so
-//                 that a test can change the package at that very point of the read
+//   write-beside  a write (write, pwrite) to a file directly in the folder
+//                 ORLABRIX_FAULT_FOLDER (the package's), other than ORLABRIX_FAULT_TARGET
+//                 (the package itself)
+//   rename-over   a rename onto ORLABRIX_FAULT_TARGET: rename, renameat or renameat2
+//                 (an exchange too), whether the name is a path or relative to a
+//                 folder's descriptor
+//   pause-read    no failure: the ORLABRIX_FAULT_AFTER-th read (fread, pread) from
+//                 ORLABRIX_FAULT_TARGET (also once another file has taken its path)
+//                 creates the file ORLABRIX_FAULT_PAUSED and waits until
+//                 ORLABRIX_FAULT_RESUME exists, so that a test can change the package at
+//                 that very point of the read
+//   pause-write   no failure: the ORLABRIX_FAULT_AFTER-th write that write-beside would
+//                 fail (one of the new package's) waits as pause-read does
 //   pause-flush   no failure: the ORLABRIX_FAULT_AFTER-th fsync or fdatasync of a
-//                 regular file (the new package's flushes, before it is moved into
-//                 place) waits as pause-read does
-//   pause-rename  no failure: the ORLABRIX_FAULT_AFTER-th rename or renameat2 onto
-//                 ORLABRIX_FAULT_TARGET waits as pause-read does before it is made
+//                 regular file (the new package's, before it is moved into place)
+//                 waits as pause-read does
+//   pause-rename  no failure: the ORLABRIX_FAULT_AFTER-th rename onto
+//                 ORLABRIX_FAULT_TARGET, as rename-over finds them, waits as pause-read
+//                 does before it is made
 // Beside any of these, ORLABRIX_FAULT_NO_EXCHANGE=1 makes renameat2 refuse to exchange
-// (EINVAL), as file systems that cannot do it do.
+// (EINVAL) before any of them sees it, as file systems that cannot do it do.
 // Each failure made appends a line to the file ORLABRIX_FAULT_LOG, and so does each
-// fread from the target under pause-read.
+// read from the target under pause-read ("fread" or "pread") and each write beside it
+// under pause-write ("write" or "pwrite"), so that a run with ORLABRIX_FAULT_AFTER=0
+// counts them.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -60,9 +69,12 @@ void record(const char* what)
     const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
+    // One write a line, so that the lines of several threads never mix.
+    char line[PATH_MAX + 32];
+    const int length = std::snprintf(line, sizeof line, "%s\n", what);
     static auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
-    realWrite(fd, what, std::strlen(what));
-    realWrite(fd, "\n", 1);
+    if (length > 0)
+        realWrite(fd, line, std::min(static_cast<size_t>(length), sizeof line - 1));
     ::close(fd);
 }
 
@@ -167,26 +179,68 @@ void pauseAtFlush(int fd)
         pauseForTheTest();
 }
 
-bool namesTarget(const char* to)
+// The path that name stands for: as given where it is absolute or relative to the
+// working directory, else below the folder open as the descriptor folder.
+bool pathIn(int folder, const char* name, char (&path)[PATH_MAX])
+{
+    if (name[0] == '/' || folder == AT_FDCWD) {
+        std::snprintf(path, sizeof path, "%s", name);
+        return true;
+    }
+    char above[PATH_MAX];
+    if (!pathOf(folder, above))
+        return false;
+    return std::snprintf(path, sizeof path, "%s/%s", above, name) < static_cast<int>(sizeof path);
+}
+
+bool namesTarget(int folder, const char* to)
 {
     const char* target = std::getenv("ORLABRIX_FAULT_TARGET");
-    if (!target)
+    char path[PATH_MAX];
+    if (!target || !pathIn(folder, to, path))
         return false;
     char resolved[PATH_MAX];
-    return std::strcmp(to, target) == 0 || (::realpath(to, resolved) && std::strcmp(resolved, target) == 0);
+    return std::strcmp(path, target) == 0 || (::realpath(path, resolved) && std::strcmp(resolved, target) == 0);
 }
 
 // Whether a rename onto to must fail; pauses first where the test asks for it.
-bool isOntoTarget(const char* to)
+bool isOntoTarget(int folder, const char* to)
 {
-    if (faultIs("pause-rename") && namesTarget(to)) {
+    if (faultIs("pause-rename") && namesTarget(folder, to)) {
         static std::atomic<long> renames{0};
         const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
         if (after && ++renames == std::atol(after))
             pauseForTheTest();
         return false;
     }
-    return faultIs("rename-over") && namesTarget(to);
+    return faultIs("rename-over") && namesTarget(folder, to);
+}
+
+// Logs a read of the target under pause-read, and pauses at the chosen one.
+void seeRead(int fd, const char* what)
+{
+    if (!faultIs("pause-read") || !readsTarget(fd))
+        return;
+    record(what);
+    static std::atomic<long> reads{0};
+    const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+    if (after && ++reads == std::atol(after))
+        pauseForTheTest();
+}
+
+// Whether a write to fd must fail; under pause-write logs it, and pauses at the
+// chosen one.
+bool failsWrite(int fd, const char* what)
+{
+    if (faultIs("pause-write") && isBeside(fd)) {
+        record(what);
+        static std::atomic<long> writes{0};
+        const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+        if (after && ++writes == std::atol(after))
+            pauseForTheTest();
+        return false;
+    }
+    return faultIs("write-beside") && isBeside(fd);
 }
 
 } // namespace
@@ -210,7 +264,7 @@ int fdatasync(int fd)
 ssize_t write(int fd, const void* data, size_t length)
 {
     static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
-    if (faultIs("write-beside") && isBeside(fd))
+    if (failsWrite(fd, "write"))
         return failWith("write");
     return next(fd, data, length);
 }
@@ -218,7 +272,7 @@ ssize_t write(int fd, const void* data, size_t length)
 ssize_t pwrite(int fd, const void* data, size_t length, off_t offset)
 {
     static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (faultIs("write-beside") && isBeside(fd))
+    if (failsWrite(fd, "pwrite"))
         return failWith("pwrite");
     return next(fd, data, length, offset);
 }
@@ -226,7 +280,7 @@ ssize_t pwrite(int fd, const void* data, size_t length, off_t offset)
 ssize_t pwrite64(int fd, const void* data, size_t length, off64_t offset)
 {
     static auto next = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
-    if (faultIs("write-beside") && isBeside(fd))
+    if (failsWrite(fd, "pwrite"))
         return failWith("pwrite64");
     return next(fd, data, length, offset);
 }
@@ -234,33 +288,51 @@ ssize_t pwrite64(int fd, const void* data, size_t length, off64_t offset)
 size_t fread(void* data, size_t size, size_t count, FILE* stream)
 {
     static auto next = real<size_t (*)(void*, size_t, size_t, FILE*)>("fread");
-    if (faultIs("pause-read") && readsTarget(::fileno(stream))) {
-        record("fread");
-        static std::atomic<long> reads{0};
-        const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
-        if (after && ++reads == std::atol(after))
-            pauseForTheTest();
-    }
+    seeRead(::fileno(stream), "fread");
     return next(data, size, count, stream);
+}
+
+ssize_t pread(int fd, void* data, size_t length, off_t offset)
+{
+    static auto next = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    seeRead(fd, "pread");
+    return next(fd, data, length, offset);
+}
+
+ssize_t pread64(int fd, void* data, size_t length, off64_t offset)
+{
+    static auto next = real<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    seeRead(fd, "pread");
+    return next(fd, data, length, offset);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
 {
     static auto next = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    if (isOntoTarget(to))
-        return failWith("renameat2");
+    // Such a file system refuses before anything else, so that the fallback's rename
+    // is the first that the other kinds see.
     const char* noExchange = std::getenv("ORLABRIX_FAULT_NO_EXCHANGE");
     if (noExchange && std::strcmp(noExchange, "1") == 0 && (flags & RENAME_EXCHANGE)) {
         errno = EINVAL;
         return -1;
     }
+    if (isOntoTarget(toFolder, to))
+        return failWith("renameat2");
     return next(fromFolder, from, toFolder, to, flags);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+    if (isOntoTarget(toFolder, to))
+        return failWith("renameat");
+    return next(fromFolder, from, toFolder, to);
 }
 
 int rename(const char* from, const char* to)
 {
     static auto next = real<int (*)(const char*, const char*)>("rename");
-    if (isOntoTarget(to))
+    if (isOntoTarget(AT_FDCWD, to))
         return failWith("rename");
     return next(from, to);
 }

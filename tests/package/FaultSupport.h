@@ -84,6 +84,9 @@ public:
     bool sendSignal(int signal);
     // Once it has ended: the signal that ended the child, 0 when it exited.
     int endingSignal() const;
+    // The bytes the child has read so far by calls of the system (rchar in
+    // /proc/PID/io), -1 where that cannot be told.
+    qint64 bytesRead() const;
 
 private:
     pid_t m_pid = -1;

@@ -218,6 +218,20 @@ int ChildProcess::endingSignal() const
     return m_pid <= 0 && WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0;
 }
 
+qint64 ChildProcess::bytesRead() const
+{
+    if (m_pid <= 0)
+        return -1;
+    QFile io(QStringLiteral("/proc/%1/io").arg(m_pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar: "))
+            return line.mid(7).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 namespace {
 
 // Sets or clears the immutable flag of the file or folder at path.

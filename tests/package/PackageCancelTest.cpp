@@ -1,7 +1,8 @@
 // The package operations stopped by the calling thread's cancellation flag: before
-// they start, while the update extracts or writes, and after the new package is
-// written but before it takes the old one's place. Each fails, the update with
-// UpdateFailure::Cancelled, and leaves nothing behind; the package is as it was.
+// they start, while the update reads the package's entries or writes the new package,
+// and after the new package is written but before it takes the old one's place. Each
+// fails, the update with UpdateFailure::Cancelled, and leaves nothing behind; the
+// package is as it was.
 #include "PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -17,7 +18,7 @@ using namespace orlabrix::test;
 
 namespace {
 
-// The flag and the progress step (0 extracting, 1 writing) and share of it at which
+// The flag and the progress step (0 reading the entries, 1 writing the new package) and share of it at which
 // the observer raises it; a negative step raises it before the call.
 struct Stop
 {
@@ -71,8 +72,8 @@ TEST_F(PackageTest, AStoppedUpdateIsCancelledAndLeavesThePackage)
         double at;
     } cases[] = {
         {"before the call", -1, 0},
-        {"while extracting", 0, 0},
-        {"while writing", 1, 0.3},
+        {"while the entries are read", 0, 0},
+        {"while the new package is written", 1, 0.3},
         {"once written, before the move", 1, 1.0},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,10 @@
 // A package that another writer truncates, overwrites in place, patches in place
-// (same size, only some bytes of one entry's data) or replaces by a rename while an operation reads it. A preloaded library stops the operation at a
-// chosen read of the package until the change is made, so that it lands at that very
-// point: the first read, the last, and points between.
+// (same size, only some bytes of one entry's data) or replaces by a rename while an
+// operation reads it. A preloaded library stops the operation at a chosen read of the
+// package until the change is made, so that it lands at that very point: the first
+// read, the last, and points between; for an update, whose entries are read by several
+// threads in a number of reads that differs from run to run, points spread over its
+// reads and the new package's flush, after the last of them.
 //
 // A reading operation then gives one version's answer or the failure result. An
 // update gives false, with the path holding what the other writer left, unless what
@@ -118,17 +121,22 @@ struct PausedRun
 class Pauser
 {
 public:
-    // kind: where the child stops, "pause-read" or "pause-flush" (see the fault library).
+    // kind: where the child stops, "pause-read", "pause-write" or "pause-flush" (see the
+    // fault library).
     explicit Pauser(const char* kind = "pause-read") : m_kind(QLatin1String(kind)), m_log(sandboxRoot() + QStringLiteral("/reads.log")) {}
 
-    // The number of reads of the package that the program makes when nothing stops it.
-    int countReads(const QString& program, const QStringList& arguments, const QString& package)
+    // The number of reads of the package (under pause-read) or writes beside it (under
+    // pause-write) that the program makes when nothing stops it.
+    int count(const QString& program, const QStringList& arguments, const QString& package)
     {
         QFile::remove(m_log);
         ChildProcess child;
         if (!child.start(program, arguments, output(), setup(package, 0)) || child.wait() != 0)
             return -1;
-        return static_cast<int>(readFile(m_log).count("fread\n"));
+        const QList<QByteArray> lines = readFile(m_log).split('\n');
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) {
+            return line == "fread" || line == "pread" || line == "write" || line == "pwrite";
+        }));
     }
 
     PausedRun run(const QString& program, const QStringList& arguments, const QString& package, int read,
@@ -164,6 +172,7 @@ private:
             QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
             QStringLiteral("ORLABRIX_FAULT=") + m_kind,
             QStringLiteral("ORLABRIX_FAULT_TARGET=") + QFileInfo(package).canonicalFilePath(),
+            QStringLiteral("ORLABRIX_FAULT_FOLDER=") + QFileInfo(QFileInfo(package).canonicalFilePath()).path(),
             QStringLiteral("ORLABRIX_FAULT_AFTER=%1").arg(read),
             QStringLiteral("ORLABRIX_FAULT_PAUSED=") + paused(),
             QStringLiteral("ORLABRIX_FAULT_RESUME=") + resume(),
@@ -185,6 +194,16 @@ std::set<int> stopsAmong(int reads)
     return stops;
 }
 
+// The same where the count differs from run to run and reads is the fewest seen: the
+// first two and some up to three quarters, which every run comes to.
+std::set<int> stopsAmongVarying(int reads)
+{
+    std::set<int> stops;
+    for (const int read : {1, 2, reads / 8, reads / 4, reads / 2, reads * 3 / 4})
+        stops.insert(std::clamp(read, 1, reads));
+    return stops;
+}
+
 bool copyOver(const QString& from, const QString& to)
 {
     QFile::remove(to);
@@ -196,8 +215,10 @@ bool copyOver(const QString& from, const QString& to)
 TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
 {
     ORLABRIX_REQUIRE_PRELOAD();
-    const Version a = makeVersion(sandboxRoot() + QStringLiteral("/a.zip"), 1, 512 * 1024, 120);
-    const Version b = makeVersion(sandboxRoot() + QStringLiteral("/b.zip"), 2, 600 * 1024, 140);
+    // Documents of a few megabytes (the padding of one stays one token that the readers
+    // take): reads of the package grow to a megabyte each.
+    const Version a = makeVersion(sandboxRoot() + QStringLiteral("/a.zip"), 1, 3500 * 1024, 120);
+    const Version b = makeVersion(sandboxRoot() + QStringLiteral("/b.zip"), 2, 3600 * 1024, 140);
     ASSERT_FALSE(HasFatalFailure());
     const QByteArray otherBytes = readFile(b.path);
     const QString package = sandboxRoot() + QStringLiteral("/packages/package.zip");
@@ -209,7 +230,7 @@ TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
         const qint64 patchAt =
             entryDataMiddle(a.path, operation == QLatin1String("app-info") ? editorVersionEntry : familyParametersEntry);
         ASSERT_TRUE(copyOver(a.path, package));
-        const int reads = pauser.countReads(QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), arguments, package);
+        const int reads = pauser.count(QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), arguments, package);
         ASSERT_GT(reads, 8) << "the document must take many reads";
         for (const ChangeCase& change : changes) {
             SCOPED_TRACE(change.what);
@@ -282,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, ReadRace, ::testing::Values("category", "fa
 namespace {
 
 // The update by program (its arguments before the package and the document), stopped
-// at reads spread over its course while the package changes.
+// at reads spread over its course, and at the new package's flush after the last of
+// them, while the package changes.
 void expectUpdateNeverMixed(const QString& program, const QStringList& programArguments)
 {
     const QString document = ReadFault::newDocument();
@@ -292,16 +314,18 @@ void expectUpdateNeverMixed(const QString& program, const QStringList& programAr
         int entries;
         double megabytes;
     };
-    // The larger package is extracted by several threads, each opening it again.
+    // The entries of the larger package are read by several threads, each opening it
+    // again; those of the smaller one by a single thread, in the same reads each run.
     const Size sizes[] = {
-        {"a package extracted by one thread", 120, 3.0},
-        {"a package extracted by several threads", 240, 10.0},
+        {"a package whose entries one thread reads", 50, 3.0},
+        {"a package whose entries several threads read", 240, 10.0},
     };
     const QString folder = sandboxRoot() + QStringLiteral("/packages");
     const QString package = folder + QStringLiteral("/package.zip");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QStringList arguments = programArguments + QStringList{package, document};
     Pauser pauser;
+    Pauser atFlush("pause-flush");
     for (const Size& size : sizes) {
         SCOPED_TRACE(size.what);
         const QString old = sandboxRoot() + QStringLiteral("/old-%1.zip").arg(size.entries);
@@ -311,16 +335,22 @@ void expectUpdateNeverMixed(const QString& program, const QStringList& programAr
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         const QByteArray otherBytes = readFile(other);
         const qint64 patchAt = entryDataMiddle(old, QString());
-        ASSERT_TRUE(copyOver(old, package));
-        const int reads = pauser.countReads(program, arguments, package);
+        std::set<int> counts;
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(copyOver(old, package));
+            counts.insert(pauser.count(program, arguments, package));
+        }
+        const int reads = *counts.begin();
         ASSERT_GT(reads, 8);
+        // Only a count that each run gives again tells which reads are the last.
+        const std::set<int> stops = counts.size() == 1 ? stopsAmong(reads) : stopsAmongVarying(reads);
         for (const ChangeCase& change : changes) {
             SCOPED_TRACE(change.what);
-            for (const int stop : stopsAmong(reads)) {
+            for (const int stop : stops) {
                 SCOPED_TRACE(stop);
                 ASSERT_TRUE(copyOver(old, package));
                 const PausedRun run = pauser.run(program, arguments, package, stop, change.change, otherBytes, patchAt);
-                ASSERT_TRUE(run.paused) << "never stopped at read " << stop << " of " << reads;
+                ASSERT_TRUE(run.paused) << "never stopped at read " << stop << " of at least " << reads;
                 // Whatever the other writer did, its package is not replaced by one
                 // built from what was there before.
                 EXPECT_NE(run.exitCode, 0) << "updated a package that another writer changed or replaced";
@@ -332,6 +362,13 @@ void expectUpdateNeverMixed(const QString& program, const QStringList& programAr
                 }
                 EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
             }
+            SCOPED_TRACE("at the new package's flush");
+            ASSERT_TRUE(copyOver(old, package));
+            const PausedRun run = atFlush.run(program, arguments, package, 1, change.change, otherBytes, patchAt);
+            ASSERT_TRUE(run.paused) << "never came to the flush";
+            EXPECT_EQ(run.exitCode, 1) << run.output.left(400).constData();
+            EXPECT_TRUE(readFile(package) == run.left) << "not what the other writer left";
+            EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
         }
     }
 }
@@ -350,8 +387,9 @@ TEST_F(ReadFault, PackageChangedWhileTheCommandUpdatesItIsNeverMixed)
     expectUpdateNeverMixed(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family")});
 }
 
-// Between the last read and the move into place lies the new package's flush: a package
-// that another writer puts at the path then is kept, and the update fails.
+// Between the last read and the move into place lie the new package's last write and
+// its flush: a package that another writer puts at the path then is kept, and the
+// update fails.
 TEST_F(ReadFault, PackageReplacedWhileTheNewOneIsFlushedIsKept)
 {
     ORLABRIX_REQUIRE_PRELOAD();
@@ -365,21 +403,32 @@ TEST_F(ReadFault, PackageReplacedWhileTheNewOneIsFlushedIsKept)
     ReadFault::makePackage(other, 50, 1.1, 2);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const QByteArray otherBytes = readFile(other);
-    Pauser pauser("pause-flush");
     const std::pair<QString, QStringList> programs[] = {
         {QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), {QStringLiteral("update")}},
         {QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family")}},
     };
     for (const auto& [program, programArguments] : programs) {
         SCOPED_TRACE(qPrintable(program));
-        // The first flush ends the writing of the archive, the second comes just
-        // before the move.
-        for (const int flush : {1, 2}) {
-            SCOPED_TRACE(flush);
+        const QStringList arguments = programArguments + QStringList{package, document};
+        Pauser atWrite("pause-write");
+        ASSERT_TRUE(copyOver(old, package));
+        const int writes = atWrite.count(program, arguments, package);
+        ASSERT_GT(writes, 0) << "no write of the new package was seen";
+        Pauser atFlush("pause-flush");
+        const struct
+        {
+            const char* what;
+            Pauser& pauser;
+            int at;
+        } stops[] = {
+            {"at the new package's last write", atWrite, writes},
+            {"at its flush, once it is written whole", atFlush, 1},
+        };
+        for (const auto& stop : stops) {
+            SCOPED_TRACE(stop.what);
             ASSERT_TRUE(copyOver(old, package));
-            const PausedRun run = pauser.run(program, programArguments + QStringList{package, document}, package,
-                                             flush, Change::Rename, otherBytes, -1);
-            ASSERT_TRUE(run.paused) << "never came to flush " << flush;
+            const PausedRun run = stop.pauser.run(program, arguments, package, stop.at, Change::Rename, otherBytes, -1);
+            ASSERT_TRUE(run.paused) << "never came there";
             EXPECT_EQ(run.exitCode, 1) << run.output.left(400).constData();
             if (program == QLatin1String(ORLABRIX_CLI_PATH)) {
                 EXPECT_EQ(run.output.toStdString(), QStringLiteral("orlabrix: could not update '%1': the package was "

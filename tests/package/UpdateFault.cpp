@@ -73,20 +73,6 @@ bool UpdateFault::restore(const Scene& scene)
     return QDir().mkpath(scene.folder) && QFile::copy(scene.source, scene.package);
 }
 
-qint64 UpdateFault::largestEntry(const QString& package)
-{
-    QByteArray output;
-    runProgram(QStringLiteral("python3"),
-               {QStringLiteral("-c"),
-                QStringLiteral("import sys, zipfile\n"
-                               "print(max(i.file_size for i in zipfile.ZipFile(sys.argv[1]).infolist()))\n"),
-                package},
-               &output);
-    bool ok = false;
-    const qint64 size = output.trimmed().toLongLong(&ok);
-    return ok ? size : -1;
-}
-
 UpdateFault::Picture UpdateFault::pictureOf(const QString& package)
 {
     return {readFile(package), entryNames(QFileInfo(package).path())};

@@ -39,11 +39,9 @@ public:
     static Scene makeScene(int entries, double megabytes);
     // The source's copy alone in the scene's folder.
     static bool restore(const Scene& scene);
-    // The largest uncompressed entry of the package, by Python's zipfile.
-    static qint64 largestEntry(const QString& package);
 
     // What must not change when an update fails: the package's bytes and the names in
-    // its folder (so that a work folder or temporary archive left there shows).
+    // its folder (so that a new package's file, or anything else, left there shows).
     struct Picture
     {
         QByteArray bytes;

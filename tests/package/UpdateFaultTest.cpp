@@ -1,9 +1,10 @@
-// Updates that cannot complete: the file system runs out of room or inodes, the file
-// size limit is reached, the folder or the package file is read-only, file descriptors
-// or address space run short, a flush, write or move fails. A failure must end in false
-// (exit 1 for the command line) with the package byte for byte as it was and nothing
-// left beside it; most cases then show that the same update succeeds once the obstacle
-// is gone.
+// Updates that cannot complete: the file system has no room or no inode for the new
+// package, or room for part of it only, the file size limit is reached, the folder or
+// the package file is read-only, file descriptors or address space run short, a flush,
+// write or move fails. A failure must end in false (exit 1 for the command line) with
+// the package byte for byte as it was and nothing left beside it; most cases then show
+// that the same update succeeds once the obstacle is gone. And one that completes where
+// there is room for the new package alone.
 #include "UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -91,21 +92,20 @@ TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
         {"mostly incompressible entries", 2.0, 0.8},
         {"text entries that compress", 0.5, 0.0},
     };
-    // What is left free after the package, as shares of what extracting it takes and
-    // of the package's own size.
+    // What is left free after the package, as a share of the new package's size and
+    // bytes short of it.
     struct Squeeze
     {
         const char* what;
         bool inodes;
-        double extractionShare;
-        double packageShare;
+        double newShare;
+        qint64 short_;
     };
     const Squeeze squeezes[] = {
-        {"no room at all", false, 0.0, 0.0},
-        {"the room runs out during the extraction", false, 0.5, 0.0},
-        {"the extraction fits, the new archive does not", false, 1.0, 0.5},
-        {"the inodes run out during the extraction", true, 0.5, 0.0},
-        {"the extraction fits, no inode is left for the new archive", true, 1.0, 0.0},
+        {"no room at all", false, 0.0, 0},
+        {"room for part of the new package", false, 0.5, 0},
+        {"room for all of the new package but its end", false, 1.0, 160 * 1024},
+        {"no inode for the new package", true, 0.0, 0},
     };
 
     QString sources[std::size(contents)];
@@ -143,27 +143,19 @@ TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
         for (size_t c = 0; c < std::size(contents); ++c) {
             SCOPED_TRACE(contents[c].what);
             const QString& source = sources[c];
-            const qint64 packageSize = QFileInfo(source).size();
 
-            // What the extraction takes, measured with Info-ZIP's unzip into a folder beside it.
+            // The new package's size, from an update while there is room.
             QDir(folder).removeRecursively();
             ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(source, package));
-            const FileSystemUse withPackage = fileSystemUse(disk);
-            ASSERT_EQ(runProgram(QStringLiteral("unzip"), {QStringLiteral("-qq"), package, QStringLiteral("-d"),
-                                                           folder + QStringLiteral("/probe")}),
-                      0);
-            const FileSystemUse extracted = fileSystemUse(disk);
-            const qint64 extractionBytes = withPackage.freeBytes - extracted.freeBytes;
-            const qint64 extractionInodes = withPackage.freeInodes - extracted.freeInodes;
-            ASSERT_GT(extractionBytes, 0);
-            ASSERT_GT(extractionInodes, 100);
-            QDir(folder + QStringLiteral("/probe")).removeRecursively();
+            ASSERT_TRUE(update(package, document));
+            const qint64 newSize = QFileInfo(package).size();
+            ASSERT_GT(newSize, 2 * 160 * 1024);
+            QFile::remove(package);
+            ASSERT_TRUE(QFile::copy(source, package));
 
             for (const Squeeze& limit : squeezes) {
                 SCOPED_TRACE(limit.what);
-                const double share = limit.extractionShare * static_cast<double>(limit.inodes ? extractionInodes : extractionBytes)
-                                     + limit.packageShare * static_cast<double>(packageSize);
-                const qint64 wanted = static_cast<qint64>(share);
+                const qint64 wanted = static_cast<qint64>(limit.newShare * static_cast<double>(newSize)) - limit.short_;
                 const qint64 left = squeeze(filler, limit.inodes, wanted);
                 ASSERT_GE(left, 0);
                 // Bookkeeping may make it a little more or less than asked, never enough to matter.
@@ -186,9 +178,52 @@ TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
     }
 }
 
-// A file size limit that the new archive outgrows while every extracted entry stays
-// under it (by half, and by its very last byte), and one that the largest entry
-// outgrows, so that the extraction fails.
+// The update needs room for the new package beside the old one, and one inode, no
+// more: on a tmpfs that holds a package of many small entries, room for its new copy
+// and a little more, but not for its entries unpacked (each file takes a page there,
+// and an inode), it succeeds and leaves nothing else.
+TEST_F(UpdateFault, RoomForTheNewPackageIsEnough)
+{
+    ORLABRIX_REQUIRE_MOUNTS();
+    const QString document = newDocument();
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    QByteArray errors;
+    ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                         {QStringLiteral(ORLABRIX_UPDATE_PACKAGE_SCRIPT), QStringLiteral("--tiny"), source,
+                          QStringLiteral("4000")},
+                         nullptr, &errors),
+              0)
+        << errors.constData();
+    const qint64 packageSize = QFileInfo(source).size();
+    ASSERT_GT(packageSize, 0);
+    const qint64 room = 2 * packageSize + 256 * 1024;
+    // Unpacked, the entries alone would take a page each.
+    ASSERT_LT(room, 4000 * 4096);
+    const QString disk = sandboxRoot() + QStringLiteral("/disk");
+    const QString folder = disk + QStringLiteral("/packages");
+    const QString package = folder + QStringLiteral("/package.zip");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    ScopedMount mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                       QStringLiteral("size=%1,nr_inodes=64").arg(room), QStringLiteral("tmpfs"), disk});
+    ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
+    ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(source, package));
+
+    // What the room does not hold: the package unpacked beside it, by Info-ZIP's unzip.
+    const QString probe = disk + QStringLiteral("/probe");
+    EXPECT_NE(runProgram(QStringLiteral("unzip"), {QStringLiteral("-qq"), package, QStringLiteral("-d"), probe}), 0)
+        << "the package unpacked fits, so this room proves nothing";
+    ASSERT_TRUE(QDir(probe).removeRecursively());
+
+    KraZipUtils::UpdateReport report;
+    EXPECT_TRUE(KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(document), report))
+        << KraZipUtils::UpdateFailureCode(report.failure) << " " << qt(report.subject).toStdString();
+    EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
+    EXPECT_EQ(entryNames(disk), QStringList{QStringLiteral("packages")});
+    EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+}
+
+// A file size limit that the new package outgrows by half, by its very last byte, and
+// at its first write.
 TEST_F(UpdateFault, FileSizeLimitLeavesThePackageAsItWas)
 {
     const QString document = newDocument();
@@ -196,7 +231,7 @@ TEST_F(UpdateFault, FileSizeLimitLeavesThePackageAsItWas)
     makePackage(source, 60, 3.0);
     ASSERT_FALSE(HasFailure());
 
-    // The size of the archive that the update writes, from an update without a limit.
+    // The size of the package that the update writes, from an update without a limit.
     const QString trial = sandboxRoot() + QStringLiteral("/trial/package.zip");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(trial).path()));
     ASSERT_TRUE(QFile::copy(source, trial));
@@ -204,17 +239,14 @@ TEST_F(UpdateFault, FileSizeLimitLeavesThePackageAsItWas)
     ASSERT_EQ(runUpdateCommand(trial, document, &errors), 0) << errors.constData();
     ASSERT_EQ(verdict(trial, source, document), QStringLiteral("new"));
     const qint64 written = QFileInfo(trial).size();
-    const qint64 largest = largestEntry(source);
-    ASSERT_GT(largest, 0);
-    ASSERT_GT(written / 2, largest);
+    ASSERT_GT(written, 2 * 4096);
 
     const QString package = sandboxRoot() + QStringLiteral("/limited/package.zip");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(package).path()));
     ASSERT_TRUE(QFile::copy(source, package));
     const QString outputPath = sandboxRoot() + QStringLiteral("/output.txt");
-    for (const qint64 limit : {written / 2, written - 1, largest / 2}) {
+    for (const qint64 limit : {written / 2, written - 1, qint64(4096)}) {
         SCOPED_TRACE(limit);
-        ASSERT_GT(limit, QFileInfo(document).size());
         const Picture before = pictureOf(package);
         ChildProcess child;
         ChildLimits limits;
@@ -331,7 +363,7 @@ TEST_F(UpdateFault, ReadOnlyMountLeavesThePackageAsItWas)
 
 // Made immutable (chattr +i): the folder, while the package file itself stays
 // writable, so that a package rewritten in place would pass; or the package file in a
-// writable folder, so that the whole new archive is written before the move fails, and
+// writable folder, so that the whole new package is written before the move fails, and
 // it must not be left behind.
 TEST_F(UpdateFault, ImmutableFolderOrPackageLeavesThePackageAsItWas)
 {
@@ -372,7 +404,7 @@ TEST_F(UpdateFault, MountedPackageFileIsLeftAsItWas)
 
 // The process has only a few file descriptors left (a client that leaks them, say):
 // whether the update then completes or fails, the package is whole and nothing stays
-// beside it; the work folder's removal, too, must manage with what is left.
+// beside it; the new package's removal, too, must manage with what is left.
 TEST_F(UpdateFault, FewFileDescriptorsLeaveNothingBehind)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -409,7 +441,8 @@ TEST_F(UpdateFault, FewFileDescriptorsLeaveNothingBehind)
 }
 
 // Failures that no real disk gives on demand, made by a preloaded library: the new
-// archive's flush or writes fail, or its move into place. Each must end in exit 1
+// package's flush or writes fail, or its move into place (an exchange, or on a file
+// system that cannot exchange, a rename). Each must end in exit 1
 // with the package as it was and nothing beside it. When only the folder's flush
 // after the move fails, the package already holds the new one: then the command
 // may report success, but a failure must not be claimed for a package that changed.
@@ -424,16 +457,19 @@ TEST_F(UpdateFault, FailingSystemCallsLeaveThePackageAsItWas)
     {
         const char* kind;
         bool mustFail;
+        bool noExchange = false;
+        const char* failedCall = nullptr; // the one failed, where it tells a way from another
     };
     const Fault faults[] = {
         {"fsync-file", true},
         {"write-beside", true},
-        {"rename-over", true},
+        {"rename-over", true, false, "renameat2"},
+        {"rename-over", true, true, "renameat"},
         {"fsync-folder", false},
     };
     const QString log = sandboxRoot() + QStringLiteral("/faults.log");
     for (const Fault& fault : faults) {
-        SCOPED_TRACE(fault.kind);
+        SCOPED_TRACE(std::string(fault.kind) + (fault.noExchange ? ", no exchange" : ""));
         ASSERT_TRUE(restore(at));
         const QString target = QFileInfo(at.package).canonicalFilePath();
         const Picture before = pictureOf(at.package);
@@ -445,6 +481,7 @@ TEST_F(UpdateFault, FailingSystemCallsLeaveThePackageAsItWas)
             QStringLiteral("ORLABRIX_FAULT_FOLDER=") + QFileInfo(target).path(),
             QStringLiteral("ORLABRIX_FAULT_TARGET=") + target,
             QStringLiteral("ORLABRIX_FAULT_LOG=") + log,
+            QStringLiteral("ORLABRIX_FAULT_NO_EXCHANGE=%1").arg(fault.noExchange ? 1 : 0),
         };
         ChildProcess child;
         ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH),
@@ -452,6 +489,9 @@ TEST_F(UpdateFault, FailingSystemCallsLeaveThePackageAsItWas)
         const int exitCode = child.wait();
         const QByteArray output = readFile(at.output);
         EXPECT_FALSE(readFile(log).isEmpty()) << "the fault was never made";
+        if (fault.failedCall) {
+            EXPECT_EQ(readFile(log).toStdString(), std::string(fault.failedCall) + "\n");
+        }
         if (fault.mustFail || exitCode != 0) {
             expectCommandFails(exitCode, output);
             expectUnchanged(at.package, before);

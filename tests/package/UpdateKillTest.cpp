@@ -1,9 +1,10 @@
 // The update killed at moments spread over its whole run, again and again: whatever
-// it was doing (extracting, packing, flushing, renaming), the package path must hold a
-// package that Python's zipfile and Info-ZIP's unzip accept, and it must be either the
-// old package or the complete new one. What a killed process leaves beside the
-// package (its work folder, its temporary archive) is counted, not judged: it had no
-// chance to clean up; but the next update must work beside it.
+// it was doing (reading the entries, writing the new package, flushing, moving it into
+// place), the package path must hold a package that Python's zipfile and Info-ZIP's
+// unzip accept, and it must be either the old package or the complete new one. What a
+// killed process leaves beside the package (the new package's file) is counted, not
+// judged: it had no chance to clean up; but the next update must work beside it. A
+// work folder it never makes.
 #include "UpdateFault.h"
 
 #include <QDir>
@@ -59,7 +60,8 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
     const int slices = 120;
     std::mt19937 random(8);
     std::uniform_real_distribution<double> within(0.0, 1.0);
-    int rounds = 0, killed = 0, oldKept = 0, newInPlace = 0, leftBehind = 0, workFolders = 0, otherFiles = 0;
+    int rounds = 0, killed = 0, oldKept = 0, newInPlace = 0, leftBehind = 0, workFolders = 0, newFiles = 0,
+        otherFiles = 0;
     while ((rounds < slices || killed < 100) && rounds < 3 * slices) {
         const qint64 runMicroseconds = typicalRun();
         const double share = 1.1 * ((rounds % slices) + within(random)) / slices;
@@ -83,6 +85,8 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
         for (const QString& name : left) {
             if (isBracedUuid(name))
                 ++workFolders;
+            else if (name.startsWith(QLatin1String(".orlabrix-")) && name.endsWith(QLatin1String(".partial")))
+                ++newFiles;
             else if (name != QLatin1String("package.zip"))
                 ++otherFiles;
         }
@@ -96,10 +100,13 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
         }
     }
     EXPECT_GE(killed, 100) << "the runs ended before they could be killed";
+    EXPECT_EQ(workFolders, 0) << "a work folder was left beside the package";
+    EXPECT_EQ(otherFiles, 0) << "something other than a new package's file was left beside the package";
     std::cout << "run " << typicalRun() / 1000 << " ms; " << rounds << " rounds, " << killed
               << " killed while running; old package kept " << oldKept << ", new package in place "
               << newInPlace << "; something left beside the package after " << leftBehind << " ("
-              << workFolders << " work folders, " << otherFiles << " other files)\n";
+              << newFiles << " new package files, " << workFolders << " work folders, " << otherFiles
+              << " other files)\n";
     RecordProperty("killed", killed);
     RecordProperty("left_behind", leftBehind);
 }

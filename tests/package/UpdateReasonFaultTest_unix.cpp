@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,13 +105,13 @@ QStringList openToOthers(const QString& folder, const QString& except)
     return open;
 }
 
-// A child stopped by the fault library at a chosen flush or move until the test lets
-// it go on.
+// A child stopped by the fault library at a chosen write, flush or move until the test
+// lets it go on.
 class PausedChild
 {
 public:
-    // kind: "pause-flush" or "pause-rename", at the after-th of them (see the fault
-    // library); exchanging refused where noExchange is set.
+    // kind: "pause-write", "pause-flush" or "pause-rename", at the after-th of them (see
+    // the fault library); exchanging refused where noExchange is set.
     PausedChild(const QStringList& command, const QString& package, const char* kind, int after,
                 bool noExchange = false)
         : m_paused(sandboxRoot() + QStringLiteral("/paused-%1").arg(++s_count))
@@ -121,6 +123,7 @@ public:
             QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
             QStringLiteral("ORLABRIX_FAULT=") + QLatin1String(kind),
             QStringLiteral("ORLABRIX_FAULT_TARGET=") + canonical(package),
+            QStringLiteral("ORLABRIX_FAULT_FOLDER=") + QFileInfo(canonical(package)).path(),
             QStringLiteral("ORLABRIX_FAULT_AFTER=%1").arg(after),
             QStringLiteral("ORLABRIX_FAULT_PAUSED=") + m_paused,
             QStringLiteral("ORLABRIX_FAULT_RESUME=") + m_resume,
@@ -165,7 +168,8 @@ QStringList reportCommand(const QString& package, const QString& document)
 }
 
 // The flushes of regular files that an update makes, in order, by the fault library:
-// the last is the new package's, just before it is moved into place.
+// the last is the new package's, once it is written whole and has its final mode, just
+// before it is moved into place.
 QStringList flushesOf(const QString& package, const QString& document)
 {
     const QString log = sandboxRoot() + QStringLiteral("/flushes.log");
@@ -289,8 +293,9 @@ bool leaveFree(const QString& folder, qint64 left)
 
 } // namespace
 
-// A tmpfs that has no room or no inode left for the extraction or for the new archive,
-// a read-only mount, an immutable folder: the cause and the package's folder.
+// A tmpfs that has no room for the new package, room for part of it or for all but its
+// end, or no inode for its file; a read-only mount, an immutable folder: the cause and
+// the package's folder.
 TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
 {
     ORLABRIX_REQUIRE_MOUNTS();
@@ -298,19 +303,13 @@ TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
     const QString source = sandboxRoot() + QStringLiteral("/source.zip");
     makePackage(source, 60, 2.0);
     ASSERT_FALSE(HasFailure());
-    const qint64 packageSize = QFileInfo(source).size();
-    // What the extraction takes on a tmpfs: every file in whole pages.
-    QByteArray measured;
-    ASSERT_EQ(runProgram(QStringLiteral("python3"),
-                         {QStringLiteral("-c"),
-                          QStringLiteral("import sys, zipfile\n"
-                                         "print(sum((i.file_size + 4095) // 4096 * 4096\n"
-                                         "          for i in zipfile.ZipFile(sys.argv[1]).infolist()))\n"),
-                          source},
-                         &measured),
-              0);
-    const qint64 extractionBytes = measured.trimmed().toLongLong();
-    ASSERT_GT(extractionBytes, packageSize / 2);
+    // The new package's size, from an update where there is room.
+    const QString trial = sandboxRoot() + QStringLiteral("/trial/package.zip");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(trial).path()) && QFile::copy(source, trial));
+    ASSERT_EQ(reportOf(trial, document), "updated");
+    // On a tmpfs every file takes whole pages.
+    const qint64 newPages = (QFileInfo(trial).size() + 4095) / 4096;
+    ASSERT_GT(newPages, 16);
     const QString disk = sandboxRoot() + QStringLiteral("/disk");
     const QString folder = disk + QStringLiteral("/packages");
     const QString package = folder + QStringLiteral("/package.zip");
@@ -320,17 +319,14 @@ TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
     {
         const char* what;
         const char* options;
-        // Left free after the package: shares of what the extraction takes and of the
-        // package's size; inodes are taken instead where the first is negative.
-        double extractionShare;
-        double packageShare;
+        // Pages left free after the package; where negative, no inode is left instead.
+        qint64 pages;
     };
     const Room rooms[] = {
-        {"no room at all", "size=16m", 0.0, 0.0},
-        {"room for part of the extraction", "size=16m", 0.5, 0.0},
-        {"room for the extraction, not the new archive", "size=16m", 1.0, 0.5},
-        {"an inode for the work folder alone", "size=16m,nr_inodes=4", -1.0, 0.0},
-        {"inodes for part of the extraction", "size=16m,nr_inodes=40", -1.0, 0.0},
+        {"no room at all", "size=16m", 0},
+        {"room for part of the new package", "size=16m", newPages / 2},
+        {"room for all of the new package but its end", "size=16m", newPages - 2},
+        {"no inode for the new package", "size=16m,nr_inodes=16", -1},
     };
     for (const Room& room : rooms) {
         SCOPED_TRACE(room.what);
@@ -339,14 +335,12 @@ TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
         ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QFile::copy(source, package));
-        if (room.extractionShare >= 0) {
-            const double left = room.extractionShare * static_cast<double>(extractionBytes)
-                                + room.packageShare * static_cast<double>(packageSize);
-            ASSERT_TRUE(leaveFree(disk, static_cast<qint64>(left)));
+        if (room.pages >= 0) {
+            ASSERT_TRUE(leaveFree(disk, room.pages * 4096));
         } else {
-            // The inodes left are what the mount allows; fill them up to the last two.
-            for (int i = 0; fileSystemUse(disk).freeInodes > 2 && i < 100; ++i)
+            for (int i = 0; fileSystemUse(disk).freeInodes > 0 && i < 100; ++i)
                 writeFile(disk + QStringLiteral("/inode-%1").arg(i));
+            ASSERT_EQ(fileSystemUse(disk).freeInodes, 0);
         }
         const Picture before = pictureOf(package);
         EXPECT_EQ(reportOf(package, document), said("disk_full", folder));
@@ -377,22 +371,36 @@ TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
     EXPECT_EQ(reportOf(package, document), "updated");
 }
 
-// A file size limit that the new archive outgrows, and one that an extracted entry
-// outgrows.
+// A file size limit that the new package outgrows by half, and by its last byte; one
+// of its very size is enough.
 TEST_F(UpdateFault, FileSizeLimitIsNamed)
 {
     const Scene at = makeScene(40, 2.0);
     ASSERT_FALSE(HasFailure());
-    for (const qint64 limit : {QFileInfo(at.source).size() / 2, largestEntry(at.source) / 2}) {
-        SCOPED_TRACE(limit);
+    ASSERT_TRUE(restore(at));
+    ASSERT_EQ(reportOf(at.package, at.document), "updated");
+    const qint64 newSize = QFileInfo(at.package).size();
+    const struct
+    {
+        qint64 limit;
+        bool enough;
+    } cases[] = {{newSize / 2, false}, {newSize - 1, false}, {newSize, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
         ASSERT_TRUE(restore(at));
         const Picture before = pictureOf(at.package);
         ChildLimits limits;
-        limits.fileSize = limit;
+        limits.fileSize = c.limit;
         const ChildReport run = childReport({}, at.package, at.document, limits);
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.report, said("file_size_limit", at.folder));
-        expectUnchanged(at.package, before);
+        if (c.enough) {
+            EXPECT_EQ(run.exitCode, 0) << run.report;
+            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+            EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.report, said("file_size_limit", at.folder));
+            expectUnchanged(at.package, before);
+        }
     }
 }
 
@@ -420,24 +428,109 @@ TEST_F(UpdateFault, AFileSizeLimitBeyondEveryOffsetIsNamed)
     expectUnchanged(at.package, before);
 }
 
-// A package whose path is 4,085 characters long: the work folder's path beside it
-// would be longer than the system takes.
-TEST_F(UpdateFault, PathTooLongIsNamed)
+namespace {
+
+// A folder below the sandbox whose path is length characters long.
+QString folderOfLength(int length)
 {
     QString folder = sandboxRoot();
     const QString component = QStringLiteral("/") + QString(200, QLatin1Char('d'));
-    const QString name = QStringLiteral("/package.zip");
-    while (folder.size() + component.size() + name.size() <= 4085)
+    while (folder.size() + component.size() + 2 <= length)
         folder += component;
-    folder += QLatin1Char('/') + QString(4085 - folder.size() - name.size() - 1, QLatin1Char('e'));
-    const QString package = folder + name;
-    ASSERT_EQ(package.size(), 4085);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    writeZip(package, {{QStringLiteral("CustomData/FamilyParameters.xml"), "<old/>"}});
-    const QByteArray before = readFile(package);
-    EXPECT_EQ(reportOf(package, newDocument()), said("path_too_long", folder));
-    EXPECT_EQ(readFile(package), before);
-    EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+    folder += QLatin1Char('/') + QString(length - folder.size() - 1, QLatin1Char('e'));
+    return folder;
+}
+
+// The bytes of the file name in folder, by a descriptor of the folder, so that a path
+// longer than the system takes still reaches it; empty when they cannot be read.
+QByteArray readIn(const QString& folder, const char* name)
+{
+    QByteArray bytes;
+    const int at = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = at < 0 ? -1 : ::openat(at, name, O_RDONLY | O_CLOEXEC);
+    char buffer[65536];
+    for (ssize_t got = 1; fd >= 0 && got > 0;) {
+        got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            bytes.append(buffer, static_cast<int>(got));
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (at >= 0)
+        ::close(at);
+    return bytes;
+}
+
+bool writeIn(const QString& folder, const char* name, const QByteArray& bytes)
+{
+    const int at = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = at < 0 ? -1 : ::openat(at, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
+    if (fd >= 0)
+        ::close(fd);
+    if (at >= 0)
+        ::close(at);
+    return written;
+}
+
+// Removes the file name in folder however the test ends: the sandbox's removal goes
+// by paths, which the system does not take beyond its limit.
+class RemovedIn
+{
+public:
+    RemovedIn(const QString& folder, const char* name) : m_folder(folder), m_name(name) {}
+    ~RemovedIn()
+    {
+        const int at = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (at >= 0) {
+            ::unlinkat(at, m_name, 0);
+            ::close(at);
+        }
+    }
+    RemovedIn(const RemovedIn&) = delete;
+    RemovedIn& operator=(const RemovedIn&) = delete;
+
+private:
+    QString m_folder;
+    const char* m_name;
+};
+
+} // namespace
+
+// A package whose path is longer than the system takes (4,097 characters, in a folder
+// whose own path it still takes) cannot be updated, and the path is named. One of
+// 4,085 characters is updated: nothing the update makes beside it has a longer path,
+// since the new package is made by its name in the package's folder.
+TEST_F(UpdateFault, PathTooLongIsNamed)
+{
+    const QString document = newDocument();
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    writeZip(source, {{QStringLiteral("CustomData/FamilyParameters.xml"), "<old/>"},
+                      {QStringLiteral("Model/part.txt"), "part"}});
+    const QByteArray before = readFile(source);
+    {
+        SCOPED_TRACE("4097 characters");
+        const QString folder = folderOfLength(4085);
+        const QString package = folder + QStringLiteral("/package.zip");
+        ASSERT_EQ(package.size(), 4097);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const RemovedIn removed(folder, "package.zip");
+        ASSERT_TRUE(writeIn(folder, "package.zip", before));
+        EXPECT_EQ(reportOf(package, document), said("path_too_long", package));
+        EXPECT_EQ(readIn(folder, "package.zip"), before);
+        EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+    }
+    {
+        SCOPED_TRACE("4085 characters");
+        const QString folder = folderOfLength(4073);
+        const QString package = folder + QStringLiteral("/package.zip");
+        ASSERT_EQ(package.size(), 4085);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(source, package));
+        EXPECT_EQ(reportOf(package, document), "updated");
+        EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(package)), readFile(document).toStdString());
+        EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
+    }
 }
 
 // The document is read to its end (a file of /proc says it is empty); a FIFO or a
@@ -520,14 +613,14 @@ QByteArray change(Change kind, const QString& package, const QString& other)
 
 } // namespace
 
-// Another writer changes the package while the new one has its last flush, or at the
-// very move into place (after the last look at the package): its change is kept and
-// the update says so.
+// Another writer changes the package while the new one has its flush, or at the very
+// move into place (after the last look at the package): its change is kept and the
+// update says so.
 TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
 {
     ORLABRIX_REQUIRE_PRELOAD();
     const auto [at, flush] = flushScene();
-    ASSERT_GT(flush, 1) << "the new package's flush was not found";
+    ASSERT_GE(flush, 1) << "the new package's flush was not found";
     const QString other = sandboxRoot() + QStringLiteral("/other.zip");
     makePackage(other, 30, 0.5, 7);
     ASSERT_FALSE(HasFailure());
@@ -544,9 +637,9 @@ TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
         bool noExchange;
     };
     const Stop stops[] = {
-        {"at the last flush", "pause-flush", flush, false},
+        {"at the flush", "pause-flush", flush, false},
         {"at the move", "pause-rename", 1, false},
-        {"at the last flush, on a file system that cannot exchange", "pause-flush", flush, true},
+        {"at the flush, on a file system that cannot exchange", "pause-flush", flush, true},
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.what);
@@ -572,13 +665,13 @@ TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
     }
 }
 
-// Only the new package's last flush fails (the archive's own one before it works):
-// false, the package as it was, nothing left.
+// Only the new package's flush fails, once it is written whole, and no other: false,
+// the package as it was, nothing left.
 TEST_F(UpdateFault, TheLastFlushFailingAloneLeavesThePackage)
 {
     ORLABRIX_REQUIRE_PRELOAD();
     const auto [at, flush] = flushScene();
-    ASSERT_GT(flush, 1) << "the new package's flush was not found";
+    ASSERT_GE(flush, 1) << "the new package's flush was not found";
     const QString log = sandboxRoot() + QStringLiteral("/faults.log");
     ChildLimits limits;
     limits.environment = QStringList{
@@ -597,31 +690,39 @@ TEST_F(UpdateFault, TheLastFlushFailingAloneLeavesThePackage)
 }
 
 // With a umask of 000, nothing that an update makes beside a 0600 package (or a 0644
-// one) can be read by others: not while the new archive is written, not at its last
-// flush, not after the process is killed there. The new package takes the old one's
-// mode.
+// one) can be read by others: not while the new package is written, not at its flush,
+// not after the process is killed there. The new package takes the old one's mode.
 TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
 {
     ORLABRIX_REQUIRE_PRELOAD();
     const auto [at, last] = flushScene();
-    ASSERT_GT(last, 1) << "the new package's flush was not found";
+    ASSERT_GE(last, 1) << "the new package's flush was not found";
+    const struct
+    {
+        const char* what;
+        const char* kind;
+        int after;
+    } stops[] = {
+        {"while it is written", "pause-write", 1},
+        {"at its flush", "pause-flush", last},
+    };
     const mode_t umaskBefore = ::umask(0);
     for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
-        for (const int flush : {1, last}) {
+        for (const auto& stop : stops) {
             for (const bool killed : {false, true}) {
-                SCOPED_TRACE(QStringLiteral("mode %1, flush %2%3")
+                SCOPED_TRACE(QStringLiteral("mode %1, %2%3")
                                  .arg(mode, 0, 8)
-                                 .arg(flush)
+                                 .arg(QLatin1String(stop.what))
                                  .arg(killed ? QStringLiteral(", killed") : QString())
                                  .toStdString());
                 ASSERT_TRUE(restore(at));
                 ASSERT_EQ(::chmod(QFile::encodeName(at.package).constData(), mode), 0);
-                PausedChild child(reportCommand(at.package, at.document), at.package, "pause-flush", flush);
+                PausedChild child(reportCommand(at.package, at.document), at.package, stop.kind, stop.after);
                 ASSERT_TRUE(child.stopped()) << child.output().constData();
                 EXPECT_GT(entryNames(at.folder).size(), 1) << "nothing made beside the package";
-                // At the last flush the new package has taken the old one's mode already.
+                // At its flush the new package has taken the old one's mode already.
                 const std::string allowed =
-                    flush == last && (mode & 0044)
+                    QLatin1String(stop.kind) == QLatin1String("pause-flush") && (mode & 0044)
                         ? openToOthers(at.folder, at.package).filter(QStringLiteral("/.orlabrix-")).join(QLatin1Char('\n')).toStdString()
                         : std::string();
                 EXPECT_EQ(openToOthers(at.folder, at.package).join(QLatin1Char('\n')).toStdString(), allowed);
@@ -642,30 +743,30 @@ TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
     ::umask(umaskBefore);
 }
 
-// A umask that takes the owner's own bits (0277 and up) still leaves the work folder
-// open to its owner, and to no one else. As root, whom no mode stops, the update
-// goes through and the folder's mode is what shows.
-TEST_F(UpdateFault, AUmaskThatTakesTheOwnersBitsLeavesTheWorkFolderTheOwners)
+// A umask that takes the owner's own bits (0277 and up) still leaves the new package's
+// file, while it is written, open to its owner for reading and writing and to no one
+// else; the update goes through, and the new package takes the old one's mode.
+TEST_F(UpdateFault, AUmaskThatTakesTheOwnersBitsLeavesTheNewPackageTheOwners)
 {
     ORLABRIX_REQUIRE_PRELOAD();
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root, whom the modes that such a umask gives its other files do not stop";
-    const auto [at, last] = flushScene();
-    ASSERT_GT(last, 1) << "the new package's flush was not found";
+    const Scene at = makeScene(40, 1.0);
+    ASSERT_FALSE(HasFailure());
     const mode_t umaskBefore = ::umask(0);
     for (const mode_t mask : {mode_t(0277), mode_t(0477), mode_t(0777)}) {
         SCOPED_TRACE(QStringLiteral("umask %1").arg(mask, 4, 8, QLatin1Char('0')).toStdString());
         ASSERT_TRUE(restore(at));
+        const QString modeBefore = permissionsOf(at.package);
         ::umask(mask);
-        PausedChild child(reportCommand(at.package, at.document), at.package, "pause-flush", 1);
+        PausedChild child(reportCommand(at.package, at.document), at.package, "pause-write", 1);
         ::umask(0);
         ASSERT_TRUE(child.stopped()) << child.output().constData();
-        const QStringList work = bracedUuidNames(at.folder);
-        ASSERT_EQ(work.size(), 1) << qPrintable(entryNames(at.folder).join(QLatin1Char(' ')));
-        EXPECT_EQ(permissionsOf(at.folder + QLatin1Char('/') + work.first()).toStdString(), "700");
+        const QStringList names = entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-.*\\.partial$")));
+        ASSERT_EQ(names.size(), 1) << qPrintable(entryNames(at.folder).join(QLatin1Char(' ')));
+        EXPECT_EQ(permissionsOf(at.folder + QLatin1Char('/') + names.first()).toStdString(), "600");
         child.resume();
         EXPECT_EQ(child.wait(), 0) << child.output().constData();
         EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+        EXPECT_EQ(permissionsOf(at.package), modeBefore);
         EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
     }
     ::umask(umaskBefore);
@@ -677,7 +778,7 @@ TEST_F(UpdateFault, UpdatesOfOnePackageRunOneAfterTheOther)
 {
     ORLABRIX_REQUIRE_PRELOAD();
     const auto [at, last] = flushScene();
-    ASSERT_GT(last, 1) << "the new package's flush was not found";
+    ASSERT_GE(last, 1) << "the new package's flush was not found";
     const QString second = sandboxRoot() + QStringLiteral("/documents/second.xml");
     writeFile(second, "<family><category GUID=\"{second}\"/></family>\n");
     const QString output = sandboxRoot() + QStringLiteral("/second-output.txt");
@@ -703,7 +804,7 @@ TEST_F(UpdateFault, WithoutExchangeTheUpdateStillSucceeds)
 {
     ORLABRIX_REQUIRE_PRELOAD();
     const auto [at, last] = flushScene();
-    ASSERT_GT(last, 1) << "the new package's flush was not found";
+    ASSERT_GE(last, 1) << "the new package's flush was not found";
     ChildLimits limits;
     limits.environment = QStringList{
         QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
@@ -713,4 +814,246 @@ TEST_F(UpdateFault, WithoutExchangeTheUpdateStillSucceeds)
     EXPECT_EQ(run.exitCode, 0) << run.report;
     EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
     EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+}
+
+namespace {
+
+bool isPartial(const QString& name)
+{
+    return name.startsWith(QLatin1String(".orlabrix-")) && name.endsWith(QLatin1String(".partial"));
+}
+
+// The new package's files below folder, as paths relative to it (links marked "@").
+QStringList partialsBelow(const QString& folder)
+{
+    QStringList partials;
+    for (const QString& path : treeOf(folder)) {
+        QString name = path;
+        if (name.endsWith(QLatin1Char('@')))
+            name.chop(1);
+        if (isPartial(QFileInfo(name).fileName()))
+            partials << path;
+    }
+    return partials;
+}
+
+enum class Redirect { PartialToLink, PartialToFile, FolderToLink };
+
+} // namespace
+
+// Another user who may rename things in the package's folder, while the update is
+// stopped as it writes the new package, at its flush or at its move: puts a link to a
+// file elsewhere or a file of its own under the new package's name, or moves the whole
+// folder away and puts a link to another folder in its place. The update writes
+// nothing through the link and moves nothing of the other user's into place: it fails,
+// the package is byte for byte as it was wherever its folder now is, the other user's
+// link and files are as that user left them, and no new package of the update's own
+// is left anywhere.
+TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, flush] = flushScene();
+    ASSERT_GE(flush, 1) << "the new package's flush was not found";
+    const QString victim = sandboxRoot() + QStringLiteral("/elsewhere/victim.txt");
+    const QString bait = sandboxRoot() + QStringLiteral("/elsewhere/packages");
+    const QString moved = sandboxRoot() + QStringLiteral("/moved");
+    const QByteArray victimBytes = "the other user's file, which the update must not write\n";
+    const QByteArray othersBytes = "a file that the other user put under the new package's name\n";
+    // Before the move the update finds the new package's file gone from its name (the
+    // folder named), or the package's path naming another folder (the package named);
+    // after the move, the one or the other, and undoes it.
+    struct Stop
+    {
+        const char* what;
+        const char* kind;
+        int after;
+        bool noExchange;
+        bool beforeTheMove;
+    };
+    const Stop stops[] = {
+        {"while it writes the new package", "pause-write", 1, false, true},
+        {"at the new package's flush", "pause-flush", flush, false, true},
+        {"at the new package's flush, on a file system that cannot exchange", "pause-flush", flush, true, true},
+        {"at the move", "pause-rename", 1, false, false},
+    };
+    const QString folderNamed = canonical(at.folder);
+    const QString packageNamed = canonical(at.folder) + QStringLiteral("/package.zip");
+    const struct
+    {
+        const char* what;
+        Redirect redirect;
+    } redirects[] = {
+        {"the new package's file replaced by a link to a file elsewhere", Redirect::PartialToLink},
+        {"the new package's file replaced by another file", Redirect::PartialToFile},
+        {"the folder moved away, a link to another folder in its place", Redirect::FolderToLink},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        for (const auto& r : redirects) {
+            SCOPED_TRACE(r.what);
+            QDir(moved).removeRecursively();
+            QFile::remove(at.folder);
+            QDir(QFileInfo(victim).path()).removeRecursively();
+            writeFile(victim, victimBytes);
+            ASSERT_TRUE(QDir().mkpath(bait));
+            ASSERT_TRUE(QFile::copy(at.source, bait + QStringLiteral("/package.zip")));
+            ASSERT_TRUE(restore(at));
+            const Picture before = pictureOf(at.package);
+            const QStringList baitBefore = treeOf(bait);
+            QString packageNow = at.package;
+            QString partial; // the other user's file under the new package's name
+            ChildReport run;
+            {
+                PausedChild child(reportCommand(at.package, at.document), at.package, stop.kind, stop.after,
+                                  stop.noExchange);
+                ASSERT_TRUE(child.stopped()) << child.output().constData();
+                const QStringList made = entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-")));
+                ASSERT_EQ(made.size(), 1) << qPrintable(entryNames(at.folder).join(QLatin1Char(' ')));
+                ASSERT_TRUE(isPartial(made.first())) << qPrintable(made.first());
+                partial = at.folder + QLatin1Char('/') + made.first();
+                switch (r.redirect) {
+                case Redirect::PartialToLink:
+                    ASSERT_EQ(::unlink(QFile::encodeName(partial).constData()), 0);
+                    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(partial).constData()), 0);
+                    break;
+                case Redirect::PartialToFile:
+                    ASSERT_EQ(::unlink(QFile::encodeName(partial).constData()), 0);
+                    writeFile(partial, othersBytes);
+                    break;
+                case Redirect::FolderToLink:
+                    ASSERT_EQ(::rename(QFile::encodeName(at.folder).constData(), QFile::encodeName(moved).constData()), 0);
+                    ASSERT_EQ(::symlink(QFile::encodeName(bait).constData(), QFile::encodeName(at.folder).constData()), 0);
+                    packageNow = moved + QStringLiteral("/package.zip");
+                    partial.clear();
+                    break;
+                }
+                child.resume();
+                run.exitCode = child.wait();
+                run.report = child.output().trimmed().toStdString();
+            }
+            EXPECT_EQ(run.exitCode, 1) << run.report;
+            EXPECT_EQ(run.report, said("package_changed", stop.beforeTheMove && r.redirect != Redirect::FolderToLink
+                                                              ? folderNamed
+                                                              : packageNamed));
+            EXPECT_EQ(readFile(packageNow).size(), before.bytes.size()) << "the package's size changed";
+            EXPECT_TRUE(readFile(packageNow) == before.bytes) << "the package's bytes changed";
+            EXPECT_TRUE(readFile(victim) == victimBytes) << "written through the link";
+            EXPECT_EQ(treeOf(bait), baitBefore) << "something made in the folder that the link names";
+            EXPECT_TRUE(readFile(bait + QStringLiteral("/package.zip")) == readFile(at.source));
+            if (r.redirect == Redirect::PartialToLink) {
+                EXPECT_EQ(QFileInfo(partial).symLinkTarget(), victim) << "the other user's link was not kept";
+            } else if (r.redirect == Redirect::PartialToFile) {
+                EXPECT_TRUE(readFile(partial) == othersBytes) << "the other user's file was not kept";
+            }
+            const QStringList others = partial.isEmpty()
+                                           ? QStringList()
+                                           : QStringList{QDir(sandboxRoot()).relativeFilePath(partial)
+                                                         + (r.redirect == Redirect::PartialToLink ? QStringLiteral("@")
+                                                                                                  : QString())};
+            EXPECT_EQ(partialsBelow(sandboxRoot()), others) << "a new package of the update's own was left";
+            EXPECT_EQ(entryNames(QFileInfo(packageNow).path()).filter(QRegularExpression(QStringLiteral("^(?!\\.orlabrix-)"))),
+                      QStringList{QStringLiteral("package.zip")});
+            if (r.redirect == Redirect::FolderToLink)
+                ASSERT_TRUE(QFile::remove(at.folder));
+            else
+                QFile::remove(partial);
+        }
+    }
+}
+
+namespace {
+
+// Everything below the sandbox (HOME, the XDG folders and TMPDIR lie there), but the
+// files that the test itself writes for its children.
+QStringList sandboxTree()
+{
+    static const QRegularExpression ours(
+        QStringLiteral("^(child-report\\.txt|output\\.txt|paused-[0-9]+|paused-output-[0-9]+|resume-[0-9]+)$"));
+    QStringList tree = treeOf(sandboxRoot());
+    tree.erase(std::remove_if(tree.begin(), tree.end(), [](const QString& path) { return ours.match(path).hasMatch(); }),
+               tree.end());
+    return tree;
+}
+
+const QStringList updatePrograms[] = {
+    {QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), QStringLiteral("update-report")},
+    {QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family")},
+};
+
+} // namespace
+
+// The update makes no work folder and nothing in the data folders: whether it succeeds,
+// fails as it reads the entries (one is damaged) or as it writes the new package (the
+// file size limit), through the library or the command line, it adds no name anywhere
+// below the sandbox.
+TEST_F(UpdateFault, TheUpdateLeavesNothingButThePackage)
+{
+    const Scene at = makeScene(40, 1.0);
+    ASSERT_FALSE(HasFailure());
+    const QString damaged = sandboxRoot() + QStringLiteral("/damaged.zip");
+    {
+        QByteArray bytes = readFile(at.source);
+        for (int i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            bytes[i] = static_cast<char>(~bytes[i]);
+        writeFile(damaged, bytes);
+    }
+    const struct
+    {
+        const char* what;
+        bool damagedPackage;
+        qint64 fileSize;
+        int exitCode;
+    } cases[] = {
+        {"an update that succeeds", false, -1, 0},
+        {"a damaged entry", true, -1, 1},
+        {"a file size limit that the new package outgrows", false, 64 * 1024, 1},
+    };
+    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
+    for (const QStringList& program : updatePrograms) {
+        SCOPED_TRACE(qPrintable(program.first()));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(restore(at));
+            if (c.damagedPackage) {
+                ASSERT_TRUE(QFile::remove(at.package) && QFile::copy(damaged, at.package));
+            }
+            const QStringList before = sandboxTree();
+            ChildProcess child;
+            ChildLimits limits;
+            limits.fileSize = c.fileSize;
+            ASSERT_TRUE(child.start(program.first(), {program.last(), at.package, at.document}, output, limits));
+            EXPECT_EQ(child.wait(), c.exitCode) << readFile(output).constData();
+            EXPECT_EQ(sandboxTree(), before);
+            EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(appDataFolder())) << qPrintable(treeOf(appDataFolder()).join(QLatin1Char(' ')));
+}
+
+// While it runs, stopped at the new package's flush, the only name the update has
+// added below the sandbox is the new package's file, beside the package.
+TEST_F(UpdateFault, WhileItRunsTheUpdateMakesNothingButTheNewPackage)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    const auto [at, flush] = flushScene();
+    ASSERT_GE(flush, 1) << "the new package's flush was not found";
+    for (const QStringList& program : updatePrograms) {
+        SCOPED_TRACE(qPrintable(program.first()));
+        ASSERT_TRUE(restore(at));
+        QStringList expected = sandboxTree();
+        PausedChild child({program.first(), program.last(), at.package, at.document}, at.package, "pause-flush", flush);
+        ASSERT_TRUE(child.stopped()) << child.output().constData();
+        const QStringList during = sandboxTree();
+        const QStringList made = entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-.*\\.partial$")));
+        ASSERT_EQ(made.size(), 1) << qPrintable(during.join(QLatin1Char(' ')));
+        const QString partial = QDir(sandboxRoot()).relativeFilePath(at.folder + QLatin1Char('/') + made.first());
+        expected << partial;
+        expected.sort();
+        EXPECT_EQ(during, expected);
+        child.resume();
+        EXPECT_EQ(child.wait(), 0) << child.output().constData();
+        expected.removeAll(partial);
+        EXPECT_EQ(sandboxTree(), expected);
+    }
+    EXPECT_FALSE(QFileInfo::exists(appDataFolder())) << qPrintable(treeOf(appDataFolder()).join(QLatin1Char(' ')));
 }
