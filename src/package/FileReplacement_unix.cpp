@@ -365,9 +365,17 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport&
         removeTemporaryFile(locked);
         return refuse(report, failureOfError(error, UpdateFailure::Other), moveFailureSubject(error, target));
     }
+    // Without an exchange nothing can be undone: where someone who may rename things
+    // in the folder put a file of their own under the temporary name in the moment
+    // before the move, that file now stands at the target, and the update says so
+    // rather than that it succeeded.
+    const std::optional<FileIdentity> atPath = fileIdentity(target);
+    const bool putIn = holds(locked, locked.name, locked.temporary) && atPath && atPath->isSameFile(*written);
     closeDescriptor(locked.temporary);
     locked.temporaryName.clear();
     flushFolder(locked);
+    if (!putIn)
+        return refuse(report, UpdateFailure::PackageChanged, target);
     return true;
 }
 

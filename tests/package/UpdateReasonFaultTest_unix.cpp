@@ -875,6 +875,7 @@ TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
         {"at the new package's flush", "pause-flush", flush, false, true},
         {"at the new package's flush, on a file system that cannot exchange", "pause-flush", flush, true, true},
         {"at the move", "pause-rename", 1, false, false},
+        {"at the move, on a file system that cannot exchange", "pause-rename", 1, true, false},
     };
     const QString folderNamed = canonical(at.folder);
     const QString packageNamed = canonical(at.folder) + QStringLiteral("/package.zip");
@@ -935,17 +936,23 @@ TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
             EXPECT_EQ(run.report, said("package_changed", stop.beforeTheMove && r.redirect != Redirect::FolderToLink
                                                               ? folderNamed
                                                               : packageNamed));
-            EXPECT_EQ(readFile(packageNow).size(), before.bytes.size()) << "the package's size changed";
-            EXPECT_TRUE(readFile(packageNow) == before.bytes) << "the package's bytes changed";
             EXPECT_TRUE(readFile(victim) == victimBytes) << "written through the link";
             EXPECT_EQ(treeOf(bait), baitBefore) << "something made in the folder that the link names";
             EXPECT_TRUE(readFile(bait + QStringLiteral("/package.zip")) == readFile(at.source));
-            if (r.redirect == Redirect::PartialToLink) {
-                EXPECT_EQ(QFileInfo(partial).symLinkTarget(), victim) << "the other user's link was not kept";
-            } else if (r.redirect == Redirect::PartialToFile) {
-                EXPECT_TRUE(readFile(partial) == othersBytes) << "the other user's file was not kept";
+            // Without an exchange, a move that has been made cannot be undone: what the
+            // other user put under the new package's name now stands at the package's,
+            // and the update only says so.
+            const bool madeWithoutExchange = stop.noExchange && !stop.beforeTheMove;
+            if (!madeWithoutExchange) {
+                EXPECT_EQ(readFile(packageNow).size(), before.bytes.size()) << "the package's size changed";
+                EXPECT_TRUE(readFile(packageNow) == before.bytes) << "the package's bytes changed";
+                if (r.redirect == Redirect::PartialToLink) {
+                    EXPECT_EQ(QFileInfo(partial).symLinkTarget(), victim) << "the other user's link was not kept";
+                } else if (r.redirect == Redirect::PartialToFile) {
+                    EXPECT_TRUE(readFile(partial) == othersBytes) << "the other user's file was not kept";
+                }
             }
-            const QStringList others = partial.isEmpty()
+            const QStringList others = partial.isEmpty() || madeWithoutExchange
                                            ? QStringList()
                                            : QStringList{QDir(sandboxRoot()).relativeFilePath(partial)
                                                          + (r.redirect == Redirect::PartialToLink ? QStringLiteral("@")
