@@ -1,6 +1,5 @@
 // Updates of packages past the limits of the plain zip format (ZIP64).
 #include "PackageTest.h"
-#include "support/HostProgram.h"
 #include "support/ZipListing.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -10,8 +9,6 @@ using namespace orlabrix::test;
 
 TEST_F(PackageTest, UpdateOfAPackageWithMoreThan65535Entries)
 {
-    if (orlabrix::test::underWine())
-        GTEST_SKIP() << "wine takes over 600 s to create the 70,000 files of the work folder (seconds natively)";
     const int count = 70000;
     const QString path = sandboxRoot() + QStringLiteral("/packages/many.zip");
     writeFile(path + QStringLiteral(".placeholder"));
