@@ -58,7 +58,7 @@ QString refusalLine(const QJsonObject& result, const QString& package, const QSt
     if (!error.startsWith(start) || !error.endsWith(end))
         return QStringLiteral("an error of another form: ") + error;
     const QString what = error.mid(start.size(), error.size() - start.size() - end.size());
-    const int colon = what.indexOf(QStringLiteral(": "));
+    const auto colon = what.indexOf(QStringLiteral(": "));
     QString subject = colon < 0 ? QStringLiteral("-") : what.mid(colon + 2);
     if (subject.size() >= 2 && subject.startsWith(QLatin1Char('\'')) && subject.endsWith(QLatin1Char('\''))) {
         QString name = subject.mid(1, subject.size() - 2);
@@ -99,7 +99,7 @@ std::string differingLines(const QString& expected, const QString& actual)
         }
     }
     const int limit = 60;
-    const int more = shownLines.size() - limit;
+    const auto more = shownLines.size() - limit;
     if (more > 0) {
         shownLines = shownLines.mid(0, limit);
         shownLines << QStringLiteral("... and %1 more").arg(more);

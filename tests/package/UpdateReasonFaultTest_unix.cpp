@@ -1000,7 +1000,7 @@ TEST_F(UpdateFault, TheUpdateLeavesNothingButThePackage)
     const QString damaged = sandboxRoot() + QStringLiteral("/damaged.zip");
     {
         QByteArray bytes = readFile(at.source);
-        for (int i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+        for (auto i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
             bytes[i] = static_cast<char>(~bytes[i]);
         writeFile(damaged, bytes);
     }
