@@ -2,47 +2,40 @@
 
 #include "WindowedReads.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace orlabrix::detail {
 
 namespace {
 
-struct FileSource
+struct ReadSource
 {
-    qintptr handle;
-    WindowedReads reads;
+    ReadBytes read;
+    std::uint64_t size;
     std::uint64_t position = 0;
     zip_error_t error;
 
-    FileSource(qintptr file, std::uint64_t size)
-        : handle(file), reads([file](std::uint64_t offset, void* data, std::size_t length) {
-              return readAt(file, offset, data, length);
-          }, size)
-    {
-        zip_error_init(&error);
-    }
-    ~FileSource()
-    {
-        zip_error_fini(&error);
-        closeFile(handle);
-    }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
+    ReadSource(ReadBytes bytes, std::uint64_t length) : read(std::move(bytes)), size(length) { zip_error_init(&error); }
+    ~ReadSource() { zip_error_fini(&error); }
+    ReadSource(const ReadSource&) = delete;
+    ReadSource& operator=(const ReadSource&) = delete;
 };
 
-zip_int64_t readFile(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+zip_int64_t readSource(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
-    auto* source = static_cast<FileSource*>(userdata);
+    auto* source = static_cast<ReadSource*>(userdata);
     switch (command) {
     case ZIP_SOURCE_OPEN:
         source->position = 0;
         return 0;
     case ZIP_SOURCE_READ: {
-        const std::uint64_t size = source->reads.size();
-        const std::uint64_t wanted = source->position < size ? std::min<std::uint64_t>(length, size - source->position) : 0;
-        if (wanted > 0 && !source->reads.read(source->position, static_cast<char*>(data), static_cast<std::size_t>(wanted))) {
+        const std::uint64_t wanted =
+            source->position < source->size ? std::min<std::uint64_t>(length, source->size - source->position) : 0;
+        if (wanted > 0 && !source->read(source->position, static_cast<char*>(data), static_cast<std::size_t>(wanted))) {
             zip_error_set(&source->error, ZIP_ER_READ, EIO);
             return -1;
         }
@@ -56,7 +49,7 @@ zip_int64_t readFile(void* userdata, void* data, zip_uint64_t length, zip_source
         if (!stat)
             return -1;
         zip_stat_init(stat);
-        stat->size = source->reads.size();
+        stat->size = source->size;
         stat->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
@@ -67,7 +60,7 @@ zip_int64_t readFile(void* userdata, void* data, zip_uint64_t length, zip_source
         return 0;
     case ZIP_SOURCE_SEEK: {
         const zip_int64_t to =
-            zip_source_seek_compute_offset(source->position, source->reads.size(), data, length, &source->error);
+            zip_source_seek_compute_offset(source->position, source->size, data, length, &source->error);
         if (to < 0)
             return -1;
         source->position = static_cast<std::uint64_t>(to);
@@ -85,20 +78,44 @@ zip_int64_t readFile(void* userdata, void* data, zip_uint64_t length, zip_source
     }
 }
 
+// Closes the handle with the last copy of the reads that use it.
+struct ClosingHandle
+{
+    explicit ClosingHandle(qintptr file) : handle(file) {}
+    ~ClosingHandle() { closeFile(handle); }
+    ClosingHandle(const ClosingHandle&) = delete;
+    ClosingHandle& operator=(const ClosingHandle&) = delete;
+
+    qintptr handle;
+};
+
 } // namespace
 
-zip_source_t* createFileSource(qintptr handle, std::uint64_t size, zip_error_t* error)
+zip_source_t* createReadSource(std::uint64_t size, ReadBytes read, zip_error_t* error)
 {
-    FileSource* file = new (std::nothrow) FileSource(handle, size);
-    if (!file) {
-        closeFile(handle);
+    ReadSource* source = new (std::nothrow) ReadSource(std::move(read), size);
+    if (!source) {
         zip_error_set(error, ZIP_ER_MEMORY, 0);
         return nullptr;
     }
-    zip_source_t* source = zip_source_function_create(&readFile, file, error);
-    if (!source)
-        delete file;
-    return source;
+    zip_source_t* made = zip_source_function_create(&readSource, source, error);
+    if (!made)
+        delete source;
+    return made;
+}
+
+zip_source_t* createFileSource(qintptr handle, std::uint64_t size, zip_error_t* error)
+{
+    auto closing = std::make_shared<ClosingHandle>(handle);
+    auto reads = std::make_shared<WindowedReads>(
+        [handle](std::uint64_t offset, void* data, std::size_t length) { return readAt(handle, offset, data, length); },
+        size);
+    return createReadSource(
+        size,
+        [closing, reads](std::uint64_t offset, char* data, std::size_t length) {
+            return reads->read(offset, data, length);
+        },
+        error);
 }
 
 zip_t* openArchive(const QString& path, ArchiveFile& file)

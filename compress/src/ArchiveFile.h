@@ -2,6 +2,7 @@
 #define ORLABRIX_COMPRESS_ARCHIVEFILE_H
 
 #include "FileIdentity.h"
+#include "FileRead.h"
 
 #include <zip.h>
 
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace orlabrix::detail {
 
@@ -32,14 +34,20 @@ zip_t* reopenArchive(const ArchiveFile& file, ArchiveFile& again);
 // True when the file is still in the state it was opened in.
 bool isUnchanged(const ArchiveFile& file);
 
+// Fills data with length bytes from offset; false where they cannot be read.
+using ReadBytes = std::function<bool(std::uint64_t offset, char* data, std::size_t length)>;
+
+// A read-only, seekable libzip source of size bytes, which read gives by offset; read
+// goes with the source, also when it cannot be made.
+zip_source_t* createReadSource(std::uint64_t size, ReadBytes read, zip_error_t* error);
+
 // A libzip source that reads the file open as handle, of size bytes, by offset; it
 // closes the handle when it is freed (also when it cannot be made).
 zip_source_t* createFileSource(qintptr handle, std::uint64_t size, zip_error_t* error);
 
-// The platform's part: the file opened for reading (-1 where it cannot be), read by
-// offset (the count read, fewer only at its end, -1 on an error), and closed.
+// The platform's part: the file opened for reading (-1 where it cannot be), and
+// closed; it is read with readAt.
 qintptr openForReading(const QString& path);
-std::int64_t readAt(qintptr handle, std::uint64_t offset, void* data, std::size_t length);
 void closeFile(qintptr handle);
 
 } // namespace orlabrix::detail

@@ -7,9 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <new>
+#include <memory>
 
 namespace orlabrix::detail {
 
@@ -23,102 +22,16 @@ void putLittleEndian(char* at, std::uint64_t value, int width)
         at[i] = static_cast<char>((value >> (8 * i)) & 0xff);
 }
 
-// The file up to the slice's last record, then its own end record.
-struct SliceSource
+// The slice's own end record, which names its records alone.
+std::array<char, endRecordLength> endRecordOf(const ArchiveSlice& slice)
 {
-    WindowedReads reads;
-    std::uint64_t fileEnd;
-    std::array<char, endRecordLength> endRecord{};
-    std::uint64_t position = 0;
-    zip_error_t error;
-
-    SliceSource(qintptr handle, const ArchiveSlice& slice)
-        : reads([handle](std::uint64_t offset, void* data, std::size_t length) {
-              return readAt(handle, offset, data, length);
-          }, slice.end),
-          fileEnd(slice.end)
-    {
-        zip_error_init(&error);
-        char* record = endRecord.data();
-        std::memcpy(record, endRecordSignature, 4);
-        putLittleEndian(record + 8, slice.count, 2);
-        putLittleEndian(record + 10, slice.count, 2);
-        putLittleEndian(record + 12, slice.end - slice.start, 4);
-        putLittleEndian(record + 16, slice.start, 4);
-    }
-    ~SliceSource() { zip_error_fini(&error); }
-    SliceSource(const SliceSource&) = delete;
-    SliceSource& operator=(const SliceSource&) = delete;
-
-    std::uint64_t size() const { return fileEnd + endRecord.size(); }
-
-    bool read(std::uint64_t offset, char* data, std::size_t length)
-    {
-        if (offset < fileEnd) {
-            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, fileEnd - offset));
-            if (!reads.read(offset, data, piece))
-                return false;
-            offset += piece;
-            data += piece;
-            length -= piece;
-        }
-        if (length > 0)
-            std::memcpy(data, endRecord.data() + (offset - fileEnd), length);
-        return true;
-    }
-};
-
-zip_int64_t readSlice(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto* source = static_cast<SliceSource*>(userdata);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        source->position = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        const std::uint64_t size = source->size();
-        const std::uint64_t wanted = source->position < size ? std::min<std::uint64_t>(length, size - source->position) : 0;
-        if (wanted > 0 && !source->read(source->position, static_cast<char*>(data), static_cast<std::size_t>(wanted))) {
-            zip_error_set(&source->error, ZIP_ER_READ, EIO);
-            return -1;
-        }
-        source->position += wanted;
-        return static_cast<zip_int64_t>(wanted);
-    }
-    case ZIP_SOURCE_CLOSE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
-        if (!stat)
-            return -1;
-        zip_stat_init(stat);
-        stat->size = source->size();
-        stat->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&source->error, data, length);
-    case ZIP_SOURCE_FREE:
-        delete source;
-        return 0;
-    case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to = zip_source_seek_compute_offset(source->position, source->size(), data, length,
-                                                               &source->error);
-        if (to < 0)
-            return -1;
-        source->position = static_cast<std::uint64_t>(to);
-        return 0;
-    }
-    case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(source->position);
-    case ZIP_SOURCE_ACCEPT_EMPTY:
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_SEEKABLE | zip_source_make_command_bitmap(ZIP_SOURCE_ACCEPT_EMPTY, -1);
-    default:
-        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
+    std::array<char, endRecordLength> record{};
+    std::memcpy(record.data(), endRecordSignature, 4);
+    putLittleEndian(record.data() + 8, slice.count, 2);
+    putLittleEndian(record.data() + 10, slice.count, 2);
+    putLittleEndian(record.data() + 12, slice.end - slice.start, 4);
+    putLittleEndian(record.data() + 16, slice.start, 4);
+    return record;
 }
 
 } // namespace
@@ -164,20 +77,31 @@ std::vector<ArchiveSlice> sliceDirectory(qintptr handle, std::uint64_t fileSize,
 
 zip_t* openSlice(qintptr handle, const ArchiveSlice& slice)
 {
-    SliceSource* file = new (std::nothrow) SliceSource(handle, slice);
-    if (!file)
-        return nullptr;
+    // The file up to the slice's last record, then its own end record.
+    auto reads = std::make_shared<WindowedReads>(
+        [handle](std::uint64_t offset, void* data, std::size_t length) { return readAt(handle, offset, data, length); },
+        slice.end);
+    const std::array<char, endRecordLength> endRecord = endRecordOf(slice);
+    const std::uint64_t fileEnd = slice.end;
+    const auto read = [reads, endRecord, fileEnd](std::uint64_t offset, char* data, std::size_t length) {
+        if (offset < fileEnd) {
+            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, fileEnd - offset));
+            if (!reads->read(offset, data, piece))
+                return false;
+            offset += piece;
+            data += piece;
+            length -= piece;
+        }
+        if (length > 0)
+            std::memcpy(data, endRecord.data() + (offset - fileEnd), length);
+        return true;
+    };
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_function_create(&readSlice, file, &error);
-    if (!source) {
-        delete file;
-        zip_error_fini(&error);
-        return nullptr;
-    }
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_source_t* source = createReadSource(fileEnd + endRecord.size(), read, &error);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     zip_error_fini(&error);
-    if (!zip)
+    if (!zip && source)
         zip_source_free(source);
     return zip;
 }

@@ -57,6 +57,30 @@ private:
     UpdateReport m_creation;
 };
 
+// Runs first on a thread of its own while second runs on this one, and gives the
+// exception of either once both have ended.
+template <typename First, typename Second>
+void runBoth(const First& first, const Second& second)
+{
+    std::exception_ptr failed;
+    std::thread helper([&] {
+        try {
+            first();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    try {
+        second();
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
 UpdateFailure documentFailure(OpenFailure why)
 {
     switch (why) {
@@ -159,24 +183,8 @@ PackageProblem arrangeEntries(Plan& plan)
     }
     // The two sorts, each on a thread of its own.
     std::vector<std::uint64_t> order;
-    std::exception_ptr ordering;
-    std::thread orderer([&] {
-        try {
-            order = updateOrder(paths, plan.folders);
-        } catch (...) {
-            ordering = std::current_exception();
-        }
-    });
     Landings landings;
-    try {
-        landings = landingsOf(paths, plan.folders);
-    } catch (...) {
-        orderer.join();
-        throw;
-    }
-    orderer.join();
-    if (ordering)
-        std::rethrow_exception(ordering);
+    runBoth([&] { order = updateOrder(paths, plan.folders); }, [&] { landings = landingsOf(paths, plan.folders); });
     for (std::size_t index = 0; index < count; ++index) {
         if (landings.duplicateOf.contains(index))
             return {UpdateFailure::DuplicateEntry, plan.names[index].toString()};
@@ -268,24 +276,8 @@ bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
         return refuse(report, problem.failure, problem.entry);
     // The order is worked out from the names alone while the entries are read.
     PackageProblem arranged;
-    std::exception_ptr arranging;
-    std::thread arranger([&] {
-        try {
-            arranged = arrangeEntries(plan);
-        } catch (...) {
-            arranging = std::current_exception();
-        }
-    });
     PackageProblem unreadable;
-    try {
-        unreadable = unreadableEntry(input, plan);
-    } catch (...) {
-        arranger.join();
-        throw;
-    }
-    arranger.join();
-    if (arranging)
-        std::rethrow_exception(arranging);
+    runBoth([&] { arranged = arrangeEntries(plan); }, [&] { unreadable = unreadableEntry(input, plan); });
     problem = arranged;
     if (problem.failure == UpdateFailure::None)
         problem = unreadable;

@@ -4,6 +4,7 @@
 #include "package/FileReplacement.h"
 
 #include "FileIdentity.h"
+#include "FileRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -206,19 +207,7 @@ bool isUnchanged(const LockedFile& locked, const QString& target)
 
 qint64 readFrom(const LockedFile& locked, quint64 offset, char* data, qint64 length)
 {
-    qint64 got = 0;
-    while (got < length) {
-        const ssize_t part = ::pread(locked.fd, data + got, static_cast<size_t>(length - got),
-                                     static_cast<off_t>(offset + static_cast<quint64>(got)));
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part < 0)
-            return -1;
-        if (part == 0)
-            break;
-        got += part;
-    }
-    return got;
+    return readAt(locked.fd, offset, data, static_cast<std::size_t>(length));
 }
 
 qint64 sizeOf(const LockedFile& locked)

@@ -1,6 +1,7 @@
 #include "package/FileReplacement.h"
 
 #include "FileIdentity.h"
+#include "FileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,25 +135,7 @@ bool isUnchanged(const LockedFile& locked, const QString& target)
 
 qint64 readFrom(const LockedFile& locked, quint64 offset, char* data, qint64 length)
 {
-    qint64 got = 0;
-    while (got < length) {
-        OVERLAPPED at = {};
-        const quint64 from = offset + static_cast<quint64>(got);
-        at.Offset = static_cast<DWORD>(from & 0xffffffffu);
-        at.OffsetHigh = static_cast<DWORD>(from >> 32);
-        const qint64 left = length - got;
-        const DWORD piece = left > 0x40000000 ? 0x40000000u : static_cast<DWORD>(left);
-        DWORD read = 0;
-        if (!ReadFile(locked.handle, data + got, piece, &read, &at)) {
-            if (GetLastError() == ERROR_HANDLE_EOF)
-                break;
-            return -1;
-        }
-        if (read == 0)
-            break;
-        got += read;
-    }
-    return got;
+    return readAt(reinterpret_cast<qintptr>(locked.handle), offset, data, static_cast<std::size_t>(length));
 }
 
 qint64 sizeOf(const LockedFile& locked)

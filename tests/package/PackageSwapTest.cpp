@@ -315,9 +315,10 @@ void expectUpdateNeverMixed(const QString& program, const QStringList& programAr
         double megabytes;
     };
     // The entries of the larger package are read by several threads, each opening it
-    // again; those of the smaller one by a single thread, in the same reads each run.
+    // again; those of the smaller one (under 64 entries and 1 MiB) by a single thread,
+    // in the same reads each run.
     const Size sizes[] = {
-        {"a package whose entries one thread reads", 50, 3.0},
+        {"a package whose entries one thread reads", 50, 0.5},
         {"a package whose entries several threads read", 240, 10.0},
     };
     const QString folder = sandboxRoot() + QStringLiteral("/packages");
