@@ -58,6 +58,27 @@ Placement placementOf(std::uint64_t fileSize, const ReadExactly& read, bool& rea
     return placement;
 }
 
+// Whether libzip takes bytes for UTF-8 where an entry is marked so: every byte outside
+// printable ASCII (and tab, line feed, carriage return) must lead a sequence of two to
+// four bytes, followed by its continuation bytes.
+bool readsAsUtf8(const char* bytes, std::size_t length, bool nulIsSpace)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t' || (c == 0 && nulIsSpace))
+            continue;
+        const std::size_t more = (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : 0;
+        if (more == 0 || i + more >= length)
+            return false;
+        for (std::size_t j = 1; j <= more; ++j) {
+            if ((static_cast<unsigned char>(bytes[i + j]) & 0xc0) != 0x80)
+                return false;
+        }
+        i += more;
+    }
+    return true;
+}
+
 } // namespace
 
 bool findDirectory(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& offset, std::uint64_t& size,
@@ -127,6 +148,26 @@ bool CentralDirectory::nameHoldsNul(std::size_t i) const
     const char* record = m_bytes.data() + m_starts[i];
     const char* name = record + centralHeaderLength;
     return std::find(name, name + littleEndian(record + 28, 2), '\0') != name + littleEndian(record + 28, 2);
+}
+
+bool CentralDirectory::misspeltAsUtf8(std::size_t i) const
+{
+    const char* record = m_bytes.data() + m_starts[i];
+    if ((littleEndian(record + 8, 2) & 0x0800) == 0)
+        return false;
+    const std::size_t nameLength = littleEndian(record + 28, 2);
+    const std::size_t extraLength = littleEndian(record + 30, 2);
+    const std::size_t commentLength = littleEndian(record + 32, 2);
+    const char* name = record + centralHeaderLength;
+    // libzip reads a NUL in a name as a space, and one in a comment as it is.
+    return !readsAsUtf8(name, nameLength, true)
+           || !readsAsUtf8(name + nameLength + extraLength, commentLength, false);
+}
+
+std::string CentralDirectory::storedName(std::size_t i) const
+{
+    const char* record = m_bytes.data() + m_starts[i];
+    return std::string(record + centralHeaderLength, littleEndian(record + 28, 2));
 }
 
 void CentralDirectory::release()

@@ -53,6 +53,11 @@ public:
     bool nameAsLibzipReads(std::size_t i, std::string& name) const;
     // Whether record i's stored name holds a NUL byte.
     bool nameHoldsNul(std::size_t i) const;
+    // Whether record i is marked as UTF-8 (general purpose bit 11) while its name or
+    // comment is not UTF-8 as libzip judges it, which makes libzip refuse the archive.
+    bool misspeltAsUtf8(std::size_t i) const;
+    // Record i's name bytes as stored.
+    std::string storedName(std::size_t i) const;
 
     // Gives the memory of the records back; where the directory lies stays known.
     void release();

@@ -271,4 +271,25 @@ std::uint64_t ZipUpdate::GetFailedEntry() const
     return m_failedEntry;
 }
 
+bool ZipUpdate::FindMisspeltEntry(FileAccess& files, std::uint64_t& index, std::string& nameBytes)
+{
+    try {
+        detail::CentralDirectory directory;
+        const auto readExactly = [&files](std::uint64_t offset, void* data, std::size_t length) {
+            return files.ReadArchive(offset, data, length) == static_cast<std::int64_t>(length);
+        };
+        if (directory.read(files.ArchiveSize(), readExactly) != detail::CentralDirectory::Found::Read)
+            return false;
+        for (std::size_t record = 0; record < directory.count(); ++record) {
+            if (directory.misspeltAsUtf8(record)) {
+                index = record;
+                nameBytes = directory.storedName(record);
+                return true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
+
 } // namespace orlabrix

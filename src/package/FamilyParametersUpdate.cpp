@@ -261,6 +261,13 @@ bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
     ZipInput::ArchiveLayout layout;
     if (!input.OpenZipFile(package.target().toStdWString(), layout)) {
         const UpdateFailure failure = layoutFailure(layout.failure, package);
+        // libzip refuses a whole archive for one entry marked as UTF-8 that is not:
+        // that entry is named.
+        PackageFiles files(package);
+        std::uint64_t index = 0;
+        std::string name;
+        if (failure == UpdateFailure::DamagedPackage && ZipUpdate::FindMisspeltEntry(files, index, name))
+            return refuse(report, failure, QString::fromLatin1(name.data(), static_cast<int>(name.size())));
         return refuse(report, failure, failure == UpdateFailure::Cancelled ? QString() : package.target());
     }
     // The archive opened the path anew: it must be the file that was locked.

@@ -519,6 +519,12 @@ def make_header_details():
 
     make('nul-name.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS), ('badXname.txt', b'nul\n')])
     patch('nul-name.zip', b'badXname.txt', b'bad\x00name.txt', 2)
+    # A name marked as UTF-8 that is not (a lone 0xff byte), for which libzip refuses
+    # to open the whole archive.
+    make('misspelt-utf8-name.zip', [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+                                    ('Model/badX.obj', b'misspelt\n')])
+    set_header_fields('misspelt-utf8-name.zip', 'Model/badX.obj', flag_bits=0x0800)
+    patch('misspelt-utf8-name.zip', b'Model/badX.obj', b'Model/bad\xff.obj', 2)
 
 
 if __name__ == '__main__':

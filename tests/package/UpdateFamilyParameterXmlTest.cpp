@@ -184,6 +184,19 @@ TEST_F(PackageTest, UpdateCarriesNamesThatWindowsCannotHold)
     EXPECT_TRUE(unzipAccepts(path));
 }
 
+// Names that spell their path otherwise ("./a", "a//b") are carried as they are
+// stored, in the place of the path they spell.
+TEST_F(PackageTest, UpdateCarriesNamesSpeltOtherwiseThanTheirPath)
+{
+    const QString path = package({{QStringLiteral("./Model/x.obj"), "x"},
+                                  {familyParametersEntry, "<family/>"},
+                                  {QStringLiteral("Model//y.obj"), "y"},
+                                  {QStringLiteral("a.txt"), "a"}});
+    ASSERT_TRUE(update(path, documentFile()));
+    expectListing(path, {carried("a.txt", "a"), document(), carried("./Model/x.obj", "x"),
+                         carried("Model//y.obj", "y")});
+}
+
 #if defined(Q_OS_WIN)
 // Two entries that Windows takes for one file are both carried over as stored: nothing
 // is extracted.

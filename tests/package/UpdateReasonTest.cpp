@@ -99,6 +99,8 @@ TEST_F(UpdateReason, SaysWhyItFailed)
          QStringLiteral("CustomData/component_editor_version.xml")},
         {"a file and a folder of one path", copyOf("file-and-folder.zip"), xml, Failure::PathConflict,
          QStringLiteral("Data/part/")},
+        {"a name marked as UTF-8 that is not, for which libzip refuses the archive", copyOf("misspelt-utf8-name.zip"),
+         xml, Failure::DamagedPackage, QString::fromLatin1("Model/bad\xff.obj")},
         {"self-extracting stub", copyOf("self-extracting-stub.zip"), xml, Failure::LeadingBytes, QString()},
         {"CustomData is a file", clash, xml, Failure::DocumentPlaceTaken, QStringLiteral("CustomData")},
         {"the document is a folder entry", documentFolder, xml, Failure::DocumentPlaceTaken, familyParametersEntry},

@@ -133,6 +133,15 @@ public:
     /// \brief The index of the entry that EnUncopyableEntry concerns; NoEntry otherwise.
     std::uint64_t GetFailedEntry() const;
 
+    /// \brief Finds the first entry of the archive that files reads which is marked as
+    /// UTF-8 while its name or comment is not UTF-8, for which libzip refuses to open
+    /// the whole archive.
+    /// \return true with the entry's index (in the order of the central directory) and
+    ///         its name's bytes as stored.
+    /// \ondisk Only reads.
+    /// \onfailure false where there is no such entry or no central directory is found.
+    static bool FindMisspeltEntry(FileAccess& files, std::uint64_t& index, std::string& nameBytes);
+
 private:
     struct Archive;
     std::unique_ptr<Archive> m_archive;
