@@ -106,7 +106,6 @@ zip_int64_t UpdateSource::handle(void* data, zip_uint64_t length, zip_source_cmd
         return static_cast<zip_int64_t>(m_position);
     case ZIP_SOURCE_BEGIN_WRITE:
         m_pending.clear();
-        m_pending.reserve(pendingWrites);
         m_pendingAt = m_writePosition = m_written = 0;
         if (!m_files.CreateNewVersion())
             return fail(Fault::Write, ZIP_ER_OPEN);

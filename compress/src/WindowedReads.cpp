@@ -35,9 +35,10 @@ bool WindowedReads::read(std::uint64_t offset, char* data, std::size_t length)
             m_readEnd = offset + length;
             return true;
         }
-        if (m_window.size() < largestRead)
-            m_window.resize(largestRead);
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(m_nextRead, m_size - offset));
+        // As large as the reads have grown: a small archive costs a page.
+        if (m_window.size() < wanted)
+            m_window.resize(wanted);
         const std::int64_t got = m_read(offset, m_window.data(), wanted);
         if (got <= 0) {
             m_windowLength = 0;

@@ -57,11 +57,19 @@ private:
     UpdateReport m_creation;
 };
 
+// Below this many entries a thread of its own costs more than the step it takes.
+constexpr std::size_t concurrentFrom = 10000;
+
 // Runs first on a thread of its own while second runs on this one, and gives the
-// exception of either once both have ended.
+// exception of either once both have ended; one after the other for a small package.
 template <typename First, typename Second>
-void runBoth(const First& first, const Second& second)
+void runBoth(std::size_t entries, const First& first, const Second& second)
 {
+    if (entries < concurrentFrom) {
+        first();
+        second();
+        return;
+    }
     std::exception_ptr failed;
     std::thread helper([&] {
         try {
@@ -184,7 +192,7 @@ PackageProblem arrangeEntries(Plan& plan)
     // The two sorts, each on a thread of its own.
     std::vector<std::uint64_t> order;
     Landings landings;
-    runBoth([&] { order = updateOrder(paths, plan.folders); }, [&] { landings = landingsOf(paths, plan.folders); });
+    runBoth(count, [&] { order = updateOrder(paths, plan.folders); }, [&] { landings = landingsOf(paths, plan.folders); });
     for (std::size_t index = 0; index < count; ++index) {
         if (landings.duplicateOf.contains(index))
             return {UpdateFailure::DuplicateEntry, plan.names[index].toString()};
@@ -284,7 +292,8 @@ bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
     // The order is worked out from the names alone while the entries are read.
     PackageProblem arranged;
     PackageProblem unreadable;
-    runBoth([&] { arranged = arrangeEntries(plan); }, [&] { unreadable = unreadableEntry(input, plan); });
+    runBoth(plan.names.size(), [&] { arranged = arrangeEntries(plan); },
+            [&] { unreadable = unreadableEntry(input, plan); });
     problem = arranged;
     if (problem.failure == UpdateFailure::None)
         problem = unreadable;

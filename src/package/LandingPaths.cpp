@@ -58,12 +58,14 @@ struct OrderKey
 
 void NameTable::append(QStringView name)
 {
-    // Texts of a few megabytes, never grown past their first room: a name that does
-    // not fit starts the next one.
+    // Texts never grown past their first room: a name that does not fit starts the
+    // next one, twice as large, up to a few megabytes, so a small package costs little.
     using Size = decltype(QString().size()); // int in Qt 5; names are at most 65,535 long
-    constexpr Size room = 2 * 1024 * 1024;
+    constexpr Size firstRoom = 4096;
+    constexpr Size largestRoom = 2 * 1024 * 1024;
     const auto length = static_cast<Size>(name.size());
     if (m_texts.empty() || m_texts.back().size() + length > m_texts.back().capacity()) {
+        const Size room = m_texts.empty() ? firstRoom : std::min(largestRoom, 2 * m_texts.back().capacity());
         m_texts.emplace_back();
         m_texts.back().reserve(std::max(room, length));
     }
