@@ -18,17 +18,6 @@ bool belowFirst(QStringView a, QStringView b)
     return key(a.at(differ)) < key(b.at(differ));
 }
 
-// Each landing path looked up once, for the many comparisons of a sort.
-std::vector<QStringView> viewsOf(const LandingPaths& paths)
-{
-    std::vector<QStringView> views(paths.size());
-    for (std::size_t index = 0; index < paths.size(); ++index) {
-        if (paths.lands(index))
-            views[index] = paths[index];
-    }
-    return views;
-}
-
 // Where an entry goes in the update's order: a top-level file before every folder;
 // a folder's own entry before what lies in it.
 struct OrderKey
@@ -77,7 +66,6 @@ void NameTable::append(QStringView name)
 
 Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
 {
-    const std::vector<QStringView> views = viewsOf(paths);
     std::vector<std::size_t> order;
     order.reserve(paths.size());
     for (std::size_t index = 0; index < paths.size(); ++index) {
@@ -86,9 +74,9 @@ Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
     }
     // Of one path, files first, so that a folder entry of it follows them.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (views[a] == views[b])
+        if (paths[a] == paths[b])
             return !folders[a] && folders[b];
-        return belowFirst(views[a], views[b]);
+        return belowFirst(paths[a], paths[b]);
     });
     Landings landings;
     QHash<std::size_t, std::size_t>& conflicts = landings.conflicts;
@@ -96,7 +84,7 @@ Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
     for (std::size_t at = 0; at < order.size(); ++at) {
         const std::size_t file = order[at];
         // The sort keeps the entries of one landing in their order.
-        if (at > 0 && folders[order[at - 1]] == folders[file] && views[order[at - 1]] == views[file])
+        if (at > 0 && folders[order[at - 1]] == folders[file] && paths[order[at - 1]] == paths[file])
             landings.duplicateOf.insert(file, first);
         else
             first = file;
@@ -104,14 +92,14 @@ Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
             continue;
         // Past other files of the same path (duplicates, told apart) to what follows.
         std::size_t next = at + 1;
-        while (next < order.size() && !folders[order[next]] && views[order[next]] == views[file])
+        while (next < order.size() && !folders[order[next]] && paths[order[next]] == paths[file])
             ++next;
         if (next == order.size())
             continue;
-        const QStringView other = views[order[next]];
-        const bool clash = other == views[file]
-                           || (other.size() > views[file].size() && other.startsWith(views[file])
-                               && other.at(views[file].size()) == QLatin1Char('/'));
+        const QStringView other = paths[order[next]];
+        const bool clash = other == paths[file]
+                           || (other.size() > paths[file].size() && other.startsWith(paths[file])
+                               && other.at(paths[file].size()) == QLatin1Char('/'));
         if (clash) {
             const std::size_t later = std::max(file, order[next]);
             if (!conflicts.contains(later))

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace orlabrix::detail {
@@ -45,27 +44,28 @@ class LandingPaths
 public:
     // unsafe[i] tells that entry i lands nowhere (it is refused).
     LandingPaths(const std::vector<QString>& names, const std::vector<bool>& unsafe)
-        : m_size(names.size()), m_name([&names](std::size_t index) { return QStringView(names[index]); }),
-          m_unsafe(unsafe)
+        : m_strings(&names), m_unsafe(unsafe)
     {
     }
-    LandingPaths(const NameTable& names, const std::vector<bool>& unsafe)
-        : m_size(names.size()), m_name([&names](std::size_t index) { return names[index]; }), m_unsafe(unsafe)
-    {
-    }
+    LandingPaths(const NameTable& names, const std::vector<bool>& unsafe) : m_table(&names), m_unsafe(unsafe) {}
     void respell(std::size_t index, const QString& path) { m_respelt.insert(index, path); }
-    std::size_t size() const { return m_size; }
+    std::size_t size() const { return m_strings ? m_strings->size() : m_table->size(); }
     bool lands(std::size_t index) const { return !m_unsafe[index]; }
     QStringView operator[](std::size_t index) const
     {
-        const auto respelt = m_respelt.constFind(index);
-        const QStringView path = respelt == m_respelt.constEnd() ? m_name(index) : QStringView(*respelt);
+        QStringView path = m_strings ? QStringView((*m_strings)[index]) : (*m_table)[index];
+        if (!m_respelt.isEmpty()) {
+            const auto respelt = m_respelt.constFind(index);
+            if (respelt != m_respelt.constEnd())
+                path = *respelt;
+        }
         return path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path;
     }
 
 private:
-    std::size_t m_size;
-    std::function<QStringView(std::size_t)> m_name;
+    // The names are the one or the other.
+    const std::vector<QString>* m_strings = nullptr;
+    const NameTable* m_table = nullptr;
     const std::vector<bool>& m_unsafe;
     QHash<std::size_t, QString> m_respelt;
 };
