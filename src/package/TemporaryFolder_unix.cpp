@@ -22,7 +22,7 @@ int openFolder(const QByteArray& folder)
 
 // A umask can leave the owner of a folder made inside without read or search, so
 // that the folder could be neither listed nor emptied: the owner takes them back
-// first (others never could reach it through the private work folder).
+// first, as the folder is the operation's own.
 int openFolderToEmpty(const QByteArray& folder)
 {
     int fd = openFolder(folder);
