@@ -278,11 +278,19 @@ TEST(CancellationTest, AFlagStopsOnlyTheThreadThatSetIt)
 // the archive whole.
 TEST(CancellationTest, AFlagStopsTheReadingOfEveryEntry)
 {
+    // Written by one script: a Windows command line holds no list of 8,000 entries.
     const QString zipPath = sandboxPath(QStringLiteral("many.zip"));
-    QVector<ZipEntry> entries;
-    for (int i = 0; i < 8000; ++i)
-        entries.append({QStringLiteral("part/%1.bin").arg(i, 4, 10, QLatin1Char('0')), noise(4 * 1024, static_cast<unsigned>(i))});
-    writeZip(zipPath, entries);
+    static const char script[] =
+        "import random, sys, zipfile\n"
+        "noise = random.Random(7)\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for i in range(8000):\n"
+        "        z.writestr('part/%04d.bin' % i, bytes(noise.getrandbits(8) for _ in range(4096)))\n";
+    QByteArray errors;
+    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(script), zipPath}, nullptr,
+                         &errors),
+              0)
+        << errors.constData();
     ZipInput input;
     ASSERT_TRUE(input.OpenZipFile(wide(zipPath)));
     for (const bool midway : {false, true}) {
