@@ -7,13 +7,14 @@
 #include "SameFile.h"
 
 #include <orlabrix/KraZipUtils.h>
-#include <orlabrix/PackageCheck.h>
 #include <orlabrix/ZipOutput.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextCodec>
+
+#include <cstdio>
 
 #include <optional>
 
@@ -151,37 +152,58 @@ Result refused(const QString& package, QJsonObject json, const Refusal& refusal)
                   json);
 }
 
-// What the library would put in without a word and the package's readers would then
-// refuse: the package itself, and a document that is not well-formed XML as they read
-// it. A document that is missing, unreadable, not a regular file or over the size
-// they read is left to the update, which says why it refuses it.
-std::optional<Refusal> unsuitableDocument(const QString& package, const QString& document)
+// The package itself, under any name, which the library would put into itself
+// without a word. Whether the document is well-formed XML the library checks, on the
+// very bytes it then writes.
+std::optional<Refusal> documentIsPackage(const QString& package, const QString& document)
 {
     if (isSameFile(package, document))
         return Refusal{QStringLiteral("document_is_package"), QStringLiteral("the document is the package itself"),
                        quoted(document)};
-    const QFileInfo info(document);
-    if (!info.isFile() || info.size() > static_cast<qint64>(PackageCheck::MaxDocumentBytes))
-        return std::nullopt;
-    if (!QFile(document).open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString error = QString::fromStdWString(PackageCheck::DocumentProblem(document.toStdWString()));
-    if (!error.isEmpty())
-        return Refusal{QStringLiteral("document_not_well_formed"), QStringLiteral("the document is not well-formed XML"),
-                       QStringLiteral("%1, %2").arg(quoted(document), error)};
     return std::nullopt;
+}
+
+const QString waitOption = QStringLiteral("--wait");
+const QString breakLinksOption = QStringLiteral("--break-links");
+
+// The longest wait --wait takes, a year: beyond it, "for ever" is the default.
+constexpr double longestWait = 366.0 * 24 * 3600;
+
+// Says once, on a terminal, why nothing seems to happen.
+void sayWaiting(void* context)
+{
+    const QString& package = *static_cast<const QString*>(context);
+    std::fputs(qUtf8Printable(QStringLiteral("orlabrix: waiting for another update of %1 to end\n").arg(quoted(package))),
+               stderr);
+    std::fflush(stderr);
 }
 
 Result updateFamily(const Invocation& invocation)
 {
     const QString package = invocation.arguments.at(0);
     const QString document = invocation.arguments.at(1);
+    KraZipUtils::UpdateOptions options;
+    const QStringList waits = invocation.valuesOf(waitOption);
+    if (!waits.isEmpty()) {
+        bool isNumber = false;
+        const double seconds = waits.constLast().toDouble(&isNumber);
+        if (!isNumber || !(seconds >= 0) || seconds > longestWait)
+            return usageFailure(QStringLiteral("--wait takes a number of seconds, 0 or more, not %1")
+                                    .arg(quoted(waits.constLast())));
+        options.lockWaitMilliseconds = static_cast<long long>(seconds * 1000.0 + 0.5);
+    }
+    options.breakHardLinks = invocation.has(breakLinksOption);
+    if (standardErrorIsTerminal()) {
+        options.waiting = &sayWaiting;
+        options.waitingContext = const_cast<QString*>(&package);
+    }
     // "document" is the document's text in family-xml; here it is a path.
     QJsonObject json{{QStringLiteral("package"), package}, {QStringLiteral("documentPath"), document},
                      {QStringLiteral("updated"), false}};
     if (!invocation.has(QStringLiteral("--force"))) {
-        if (const std::optional<Refusal> refusal = unsuitableDocument(package, document))
+        if (const std::optional<Refusal> refusal = documentIsPackage(package, document))
             return refused(package, json, *refusal);
+        options.requireWellFormedDocument = true;
     }
     bool updated = false;
     KraZipUtils::UpdateReport report;
@@ -189,17 +211,26 @@ Result updateFamily(const Invocation& invocation)
         std::optional<UpdateProgress> progress;
         if (standardErrorIsTerminal() && QFileInfo(package).size() >= largePackage)
             progress.emplace(package);
-        updated = KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString(), report);
+        updated = KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString(), options,
+                                                        report);
     }
     if (!updated) {
         // The package named once more, however spelt, says nothing new.
         QString subject = QString::fromStdWString(report.subject);
         if (subject == package || isSameFile(subject, package))
             subject.clear();
+        const QString detail = QString::fromStdWString(report.detail);
+        QStringList said;
+        if (!subject.isEmpty())
+            said << quoted(subject);
+        if (!detail.isEmpty()) {
+            said << detail;
+            json.insert(QStringLiteral("detail"), detail);
+        }
         return refused(package, json,
                        Refusal{QString::fromLatin1(KraZipUtils::UpdateFailureCode(report.failure)),
                                QString::fromStdWString(KraZipUtils::UpdateFailureText(report.failure)),
-                               subject.isEmpty() ? QString() : quoted(subject)});
+                               said.join(QStringLiteral(", "))});
     }
     json.insert(QStringLiteral("updated"), true);
     return succeeded(QByteArray(), json);
@@ -245,9 +276,17 @@ CommandList packageCommands()
                         "Nothing is unpacked: the update needs room for the new package only. Prints nothing; "
                         "on a terminal, a large package shows its progress on standard error.\n\n"
                         "XML must be a well-formed XML document as the reading commands read it, and not PKG "
-                        "itself (under any name: a link, another hard link); --force puts in any file. A "
-                        "failure is one line, \"could not update 'PKG': REASON: WHAT; the package is "
-                        "unchanged\".\n\n"
+                        "itself (under any name: a link, another hard link); --force puts in any file. XML is "
+                        "read once: what is checked is what goes in.\n\n"
+                        "Updates of one package run one after the other: the update waits for one under way "
+                        "(saying so on a terminal after a second) for as long as it takes, or as long as --wait "
+                        "says; a signal ends the wait at once. A PKG that this user may not write (read-only, "
+                        "another user's, in another user's sticky folder) is refused before anything is made, "
+                        "and so is one that has other names (hard links), which would keep the old package, "
+                        "unless --break-links is given. The new package gets the old one's permission bits, "
+                        "group, access control list and extended attributes, or the update is refused "
+                        "(access_not_kept); only root can give it the old owner. A failure is one line, "
+                        "\"could not update 'PKG': REASON: WHAT; the package is unchanged\".\n\n"
                         "JSON: {\"package\": PKG, \"documentPath\": XML, \"updated\": true or false}, on "
                         "failure with \"error\" and \"reason\", a code that stays as it is from release to "
                         "release: package_missing, document_missing, permission_denied, not_a_regular_file, "
@@ -255,11 +294,18 @@ CommandList packageCommands()
                         "document_is_package, not_a_zip_archive, damaged_package, unsupported_entry, "
                         "unsafe_entry_name, duplicate_entry, path_conflict, inconsistent_entry, leading_bytes, "
                         "document_place_taken, path_too_long, disk_full, read_only, file_size_limit, "
-                        "package_changed, cancelled or other."),
+                        "package_changed, package_busy, package_in_use, hard_linked, access_not_kept, "
+                        "cancelled or other; and \"detail\" where the reason has more to say (where XML is not "
+                        "well-formed, the number of links)."),
          QStringLiteral("the update failed or XML is refused; the package is then unchanged"),
          QStringLiteral("update-family bracket.zip FamilyParameters.xml"),
-         {{QStringLiteral("--force"),
-           QStringLiteral("put XML in even if it is not well-formed or is PKG itself")}}},
+         {{QStringLiteral("--force"), QStringLiteral("put XML in even if it is not well-formed or is PKG itself")},
+          {waitOption,
+           QStringLiteral("wait no more than SECONDS for another update of PKG to end (for as long as it takes by "
+                          "default), then fail with package_busy"),
+           false, QStringLiteral("SECONDS")},
+          {breakLinksOption,
+           QStringLiteral("update a PKG that has other names (hard links) too: they keep the old package")}}},
     };
     // Their operations work in temporary folders, which a signal must not leave behind.
     for (Command& command : commands)

@@ -112,12 +112,46 @@ public:
         Other,                  ///< a failure of the system that none of the others names
         InconsistentEntry,      ///< an entry whose local header disagrees with the central directory, or whose data overlaps another's
         PathConflict,           ///< an entry that needs a folder where another is a file, or the other way round
+        PackageBusy,            ///< another update held the package's lock for longer than UpdateOptions::lockWaitMilliseconds
+        DocumentNotWellFormed,  ///< the document is not well-formed XML, where UpdateOptions::requireWellFormedDocument asks
+        AccessNotKept,          ///< the new version could not be given the package's group, access control list or extended attributes
+        HardLinked,             ///< the package file has other names (hard links), which would keep the old version
+        PackageInUse,           ///< another program holds the package open in a way that keeps it from being replaced (Windows)
     };
     /// What an update call said: the cause, and the path or entry name it concerns.
     struct UpdateReport
     {
         UpdateFailure failure = UpdateFailure::None; ///< the cause; None after a success
         std::wstring subject; ///< a path or an entry name; empty where none applies
+        /// More of the cause, where there is more to tell: where and why the document is
+        /// not well-formed, the package file's number of links, the group or attribute
+        /// that could not be given back; empty otherwise.
+        std::wstring detail;
+    };
+
+    /// How an update goes about a package; the defaults are those of the calls
+    /// without options.
+    struct UpdateOptions
+    {
+        /// How long to wait for another update of the package to end, in
+        /// milliseconds: negative (the default) for as long as it takes, 0 not at all.
+        /// Past it the update fails with PackageBusy. The wait ends at once, with
+        /// Cancelled, when the calling thread's cancellation flag is raised.
+        long long lockWaitMilliseconds = -1;
+        /// Called once, on the calling thread, when the update has waited about a
+        /// second for another update of the package, with waitingContext; for a word
+        /// to the user. Not called where there is no wait.
+        void (*waiting)(void* context) = nullptr;
+        /// What waiting is called with.
+        void* waitingContext = nullptr;
+        /// Refuse a document that is not well-formed XML as the reading operations
+        /// read it (DocumentNotWellFormed, the place and cause in detail). The bytes
+        /// checked are the bytes written: the document is read once.
+        bool requireWellFormedDocument = false;
+        /// Update a package file that has other names (hard links) too. The update
+        /// writes a new file, so those names keep the old version; by default such a
+        /// package is refused with HardLinked, the number of links in detail.
+        bool breakHardLinks = false;
     };
 
     /// \brief Replaces the package's family parameters document with a copy of the
@@ -196,6 +230,15 @@ public:
     /// \onfailure false, with report set to the cause and the path or entry name it
     ///         concerns; on success report holds UpdateFailure::None and no subject.
     static bool UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath, UpdateReport& report);
+
+    /// \brief UpdateFamilyParameterXml, done as options says and telling why it failed.
+    /// \return As the two-argument call.
+    /// \ondisk As the two-argument call.
+    /// \onfailure As the three-argument call; also PackageBusy once the wait for
+    ///         another update is over, DocumentNotWellFormed and HardLinked where
+    ///         options ask for those checks.
+    static bool UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath,
+                                         const UpdateOptions& options, UpdateReport& report);
 
     /// \brief A stable lower_snake_case code for scripts ("permission_denied").
     /// \return The code of failure; codes are never changed once released.

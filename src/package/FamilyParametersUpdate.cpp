@@ -1,6 +1,7 @@
 #include <orlabrix/KraZipUtils.h>
 
 #include "cipher/RegularFile.h"
+#include "package/DocumentProblem.h"
 #include "package/FileReplacement.h"
 #include "package/LandingPaths.h"
 #include "package/PackageDiagnosis.h"
@@ -11,6 +12,7 @@
 #include <orlabrix/ZipOutput.h>
 #include <orlabrix/ZipUpdate.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -131,6 +133,20 @@ bool readDocument(const QString& path, std::string& bytes, UpdateReport& report)
             return refuse(report, UpdateFailure::DocumentTooLarge, path);
         bytes.append(buffer, 0, static_cast<std::size_t>(got));
     }
+}
+
+// Whether the document read is well-formed XML as the reading operations read it:
+// the bytes that are then written, not the file again, which an editor saving it
+// may have replaced meanwhile.
+bool wellFormed(const QString& path, const std::string& bytes, UpdateReport& report)
+{
+    QByteArray view = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));
+    QBuffer buffer(&view);
+    buffer.open(QIODevice::ReadOnly);
+    const std::optional<QString> problem = documentProblem(buffer, [] { return ZipOutput::IsCancelled(); });
+    if (!problem)
+        return refuse(report, UpdateFailure::Cancelled);
+    return problem->isEmpty() || refuse(report, UpdateFailure::DocumentNotWellFormed, path, *problem);
 }
 
 // What the update makes of the package's entries: the order it writes them in and
@@ -340,6 +356,12 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
 // then the old package is never touched, so every failure leaves it as it was.
 bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath, UpdateReport& report)
 {
+    return UpdateFamilyParameterXml(std::move(packagePath), std::move(newXmlPath), UpdateOptions(), report);
+}
+
+bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath,
+                                           const UpdateOptions& options, UpdateReport& report)
+{
     report = UpdateReport();
     try {
         if (packagePath.empty())
@@ -353,12 +375,15 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         if (packageProblem != UpdateFailure::None)
             return refuse(report, packageProblem, package);
         std::string document;
-        if (!readDocument(QString::fromStdWString(newXmlPath), document, report))
+        const QString documentPath = QString::fromStdWString(newXmlPath);
+        if (!readDocument(documentPath, document, report))
+            return false;
+        if (options.requireWellFormedDocument && !wellFormed(documentPath, document, report))
             return false;
 
         // From here until the new package is in place, other updates of it wait.
         FileReplacement replacement(package);
-        if (!replacement.lock(report))
+        if (!replacement.lock(options, report))
             return false;
         Plan plan;
         if (!inspect(replacement, plan, report))

@@ -1,5 +1,7 @@
 #include "package/FileReplacement.h"
 
+#include "package/LockWait.h"
+
 #include <QFileInfo>
 #include <QUuid>
 
@@ -20,6 +22,12 @@ FileReplacement::FileReplacement(const QString& target) : m_given(target)
         QStringLiteral(".orlabrix-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".partial");
 }
 
+bool stillLeadsThere(const QString& given, const QString& target)
+{
+    // A path given without links leads where it led; one with links is followed again.
+    return given == target || QFileInfo(given).canonicalFilePath() == target;
+}
+
 FileReplacement::~FileReplacement()
 {
     // The lock goes with m_locked, after the new version: a replacement waiting for
@@ -32,7 +40,7 @@ QString FileReplacement::folder() const
     return QFileInfo(m_target).absolutePath();
 }
 
-bool FileReplacement::lock(UpdateReport& report)
+bool FileReplacement::lock(const KraZipUtils::UpdateOptions& options, UpdateReport& report)
 {
     if (m_target.isEmpty()) {
         // Gone or turned into something else since it was looked at.
@@ -40,13 +48,53 @@ bool FileReplacement::lock(UpdateReport& report)
             problemWithFile(m_given, UpdateFailure::PackageMissing, UpdateFailure::NotARegularFile);
         return refuse(report, problem == UpdateFailure::None ? UpdateFailure::PackageChanged : problem, m_given);
     }
-    m_locked = lockFile(m_target, report);
-    return m_locked != nullptr;
+    LockWait wait(options);
+    // Each round locks the file that stands at the name; when another replacement put
+    // a new one there while this one waited, the next round locks that.
+    for (int round = 0; round < 100; ++round) {
+        m_locked = openFile(m_target, report);
+        if (!m_locked)
+            return false;
+        // Before the wait, which would be for nothing, and after it, for the file then
+        // found.
+        if (!mayReplace(options, report))
+            return release();
+        while (!tryLock(*m_locked)) {
+            const UpdateFailure stop = wait.pause();
+            if (stop != UpdateFailure::None) {
+                release();
+                return refuse(report, stop, stop == UpdateFailure::Cancelled ? QString() : m_target);
+            }
+        }
+        if (settle(*m_locked, m_target))
+            return mayReplace(options, report) || release();
+    }
+    release();
+    return refuse(report, UpdateFailure::PackageChanged, m_target);
+}
+
+bool FileReplacement::mayReplace(const KraZipUtils::UpdateOptions& options, UpdateReport& report) const
+{
+    QString subject = m_target;
+    const UpdateFailure problem = replacementProblem(*m_locked, m_target, subject);
+    if (problem != UpdateFailure::None)
+        return refuse(report, problem, subject);
+    // The other names would keep the old version without a word.
+    const quint64 links = linkCount(*m_locked);
+    if (links > 1 && !options.breakHardLinks)
+        return refuse(report, UpdateFailure::HardLinked, m_target, QStringLiteral("%1 links").arg(links));
+    return true;
+}
+
+bool FileReplacement::release()
+{
+    m_locked.reset();
+    return false;
 }
 
 bool FileReplacement::unchanged() const
 {
-    return m_locked && isUnchanged(*m_locked, m_target);
+    return m_locked && isUnchanged(*m_locked, m_target) && stillLeadsThere(m_given, m_target);
 }
 
 QByteArray FileReplacement::read(qint64 offset, int bytes) const
@@ -102,7 +150,7 @@ bool FileReplacement::commit(UpdateReport& report)
 {
     if (!m_locked)
         return refuse(report, UpdateFailure::Other, m_target);
-    return replaceFileDurably(*m_locked, m_target, report);
+    return replaceFileDurably(*m_locked, m_target, m_given, report);
 }
 
 } // namespace orlabrix::detail

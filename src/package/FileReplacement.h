@@ -47,13 +47,16 @@ public:
     // Its folder, which failures of the new version's writing name.
     QString folder() const;
 
-    // Opens the target's folder and the target in it, and waits until no other
-    // replacement of it by this class is under way; from then until this object
-    // goes, the next one waits. Read the file only after this, so that what is read
-    // is what the last one left.
-    bool lock(UpdateReport& report);
+    // Opens the target's folder and the target in it, refuses a target that this
+    // user may not replace (or, unless options allow it, one with other names), and
+    // waits until no other replacement of it by this class is under way, for as long
+    // as options say and until the calling thread's cancellation flag is raised; from
+    // then until this object goes, the next one waits. Read the file only after
+    // this, so that what is read is what the last one left.
+    bool lock(const KraZipUtils::UpdateOptions& options, UpdateReport& report);
     // Whether the target still is the file that lock found, in the same state, at
-    // its path and in the folder opened.
+    // its path and in the folder opened, and still the file that the path given
+    // names through its links.
     bool unchanged() const;
     // Bytes of the locked file from offset on (fewer where it ends), and its size.
     QByteArray read(qint64 offset, int bytes) const;
@@ -82,6 +85,11 @@ public:
     bool commit(UpdateReport& report);
 
 private:
+    // Whether this user may replace the file locked, as options say.
+    bool mayReplace(const KraZipUtils::UpdateOptions& options, UpdateReport& report) const;
+    // Lets the file go; false, for `return release()`.
+    bool release();
+
     QString m_given;
     QString m_target;
     QString m_temporaryName; // in the target's folder
@@ -93,7 +101,19 @@ private:
 UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, UpdateFailure notRegular);
 
 // The platform's parts of FileReplacement.
-std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, UpdateReport& report);
+// Opens target's folder and target in it, a regular file, without locking it.
+std::unique_ptr<LockedFile, LockedFileRelease> openFile(const QString& target, UpdateReport& report);
+// None, or why this user may not replace the open file (judged as the system judges
+// a write to it, and on Unix a sticky folder's rule), and the subject to name.
+UpdateFailure replacementProblem(const LockedFile& locked, const QString& target, QString& subject);
+// How many names the open file has.
+quint64 linkCount(const LockedFile& locked);
+// Takes the exclusive lock without waiting: false while another holds it; true once
+// taken, and where the file system has no such locks.
+bool tryLock(LockedFile& locked);
+// Once locked: whether the file open still stands at target's name; its state then
+// is what isUnchanged compares with, and what the new version is given.
+bool settle(LockedFile& locked, const QString& target);
 bool isUnchanged(const LockedFile& locked, const QString& target);
 qint64 readFrom(const LockedFile& locked, quint64 offset, char* data, qint64 length);
 qint64 sizeOf(const LockedFile& locked);
@@ -106,7 +126,11 @@ UpdateFailure lastWriteFailure(const LockedFile& locked);
 void removeTemporaryFile(LockedFile& locked);
 // Moves the new version over target as commit says; the new version's file is gone
 // or no longer this object's afterwards, whatever the outcome.
-bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport& report);
+// given is the path as the caller spelt it, whose links must still lead to target
+// (stillLeadsThere) at the last look.
+bool replaceFileDurably(LockedFile& locked, const QString& target, const QString& given, UpdateReport& report);
+// Whether given, through its links, still names target.
+bool stillLeadsThere(const QString& given, const QString& target);
 
 } // namespace orlabrix::detail
 

@@ -3,6 +3,8 @@
 
 #include "package/FileReplacement.h"
 
+#include "package/FileAccess.h"
+
 #include "FileIdentity.h"
 #include "FileRead.h"
 
@@ -25,10 +27,6 @@ struct LockedFile
     QByteArray name; // the target's name in it
     int fd = -1;
     FileIdentity read; // the file as it was once locked
-    // Its owner and permission bits then, which the new version takes.
-    uid_t owner = 0;
-    gid_t group = 0;
-    mode_t mode = 0;
 
     // The new version, while this object holds it.
     QByteArray temporaryName;
@@ -91,15 +89,6 @@ bool syncRetrying(int fd)
     return result == 0;
 }
 
-// An exclusive lock on the open file, waiting for it. Where the file system has no
-// such locks (some network ones), the update goes on without: the state checks
-// still hold against every writer.
-void lockExclusively(int fd)
-{
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
 // Swaps the two names' files in the folder in one step; false with errno set where
 // the system or the file system cannot.
 bool exchange(int folder, const QByteArray& a, const QByteArray& b)
@@ -143,57 +132,92 @@ bool holds(const LockedFile& locked, const QByteArray& name, int fd)
 UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, UpdateFailure notRegular)
 {
     struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return failureOfError(errno, missing);
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        // Links that lead to one another name no file, and no file of another kind.
+        return errno == ELOOP ? notRegular : failureOfError(errno, missing);
+    }
     return S_ISREG(status.st_mode) ? UpdateFailure::None : notRegular;
 }
 
-std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, UpdateReport& report)
+std::unique_ptr<LockedFile, LockedFileRelease> openFile(const QString& target, UpdateReport& report)
 {
     const QFileInfo info(target);
-    const QByteArray name = QFile::encodeName(info.fileName());
     std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
-    locked->name = name;
+    locked->name = QFile::encodeName(info.fileName());
     locked->folder = openRetrying(QFile::encodeName(info.absolutePath()), O_RDONLY | O_DIRECTORY);
     if (locked->folder < 0) {
         refuse(report, failureOfError(errno, UpdateFailure::PackageMissing), info.absolutePath());
         return nullptr;
     }
-    // Each round locks the file that stands at the name; when another replacement
-    // put a new one there while this one waited, the next round locks that.
-    for (int round = 0; round < 100; ++round) {
-        closeDescriptor(locked->fd);
-        // Not waiting for a FIFO put there meanwhile; not following a link.
-        locked->fd = openInFolder(locked->folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (locked->fd < 0) {
-            const int error = errno;
-            refuse(report, error == ELOOP ? UpdateFailure::PackageChanged
-                                          : failureOfError(error, UpdateFailure::PackageMissing),
-                   target);
-            return nullptr;
-        }
-        struct stat opened;
-        if (::fstat(locked->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            refuse(report, UpdateFailure::NotARegularFile, target);
-            return nullptr;
-        }
-        lockExclusively(locked->fd);
-        const std::optional<FileIdentity> there = fileIdentityAt(locked->folder, name.constData());
-        const std::optional<FileIdentity> held = fileIdentityOfHandle(locked->fd);
-        if (!held || ::fstat(locked->fd, &opened) != 0) {
-            refuse(report, failureOfError(errno, UpdateFailure::PackageMissing), target);
-            return nullptr;
-        }
-        if (!there || !there->isSameFile(*held))
-            continue;
-        locked->read = *held;
-        locked->owner = opened.st_uid;
-        locked->group = opened.st_gid;
-        locked->mode = opened.st_mode & 07777;
-        return locked;
+    // Not waiting for a FIFO put there meanwhile; not following a link.
+    locked->fd = openInFolder(locked->folder, locked->name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (locked->fd < 0) {
+        const int error = errno;
+        refuse(report,
+               error == ELOOP ? UpdateFailure::PackageChanged : failureOfError(error, UpdateFailure::PackageMissing),
+               target);
+        return nullptr;
     }
-    refuse(report, UpdateFailure::PackageChanged, target);
-    return nullptr;
+    struct stat opened;
+    if (::fstat(locked->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        refuse(report, UpdateFailure::NotARegularFile, target);
+        return nullptr;
+    }
+    return locked;
+}
+
+UpdateFailure replacementProblem(const LockedFile& locked, const QString& target, QString& subject)
+{
+    struct stat file;
+    struct stat folder;
+    if (::fstat(locked.fd, &file) != 0 || ::fstat(locked.folder, &folder) != 0)
+        return failureOfError(errno, UpdateFailure::Other);
+    // As a write to it would be judged; the new version would otherwise take the place
+    // of a file that its owner or root protected.
+    if (::faccessat(locked.folder, locked.name.constData(), W_OK, 0) != 0) {
+        const int error = errno;
+        // A read-only file system is the folder's as much as the file's.
+        subject = error == EROFS ? QFileInfo(target).absolutePath() : target;
+        // Its owner's own protection, which its owner can undo, rather than someone
+        // else's file.
+        const mode_t writable = file.st_uid == ::getuid() ? S_IWUSR : S_IWUSR | S_IWGRP | S_IWOTH;
+        if (error == EACCES && !(file.st_mode & writable))
+            return UpdateFailure::ReadOnly;
+        return failureOfError(error, UpdateFailure::PackageMissing);
+    }
+    // In a sticky folder only the file's owner, the folder's and root may replace it.
+    const uid_t user = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && folder.st_uid != user) {
+        subject = QFileInfo(target).absolutePath();
+        return UpdateFailure::PermissionDenied;
+    }
+    return UpdateFailure::None;
+}
+
+quint64 linkCount(const LockedFile& locked)
+{
+    struct stat file;
+    return ::fstat(locked.fd, &file) == 0 ? static_cast<quint64>(file.st_nlink) : 1;
+}
+
+bool tryLock(LockedFile& locked)
+{
+    if (::flock(locked.fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    // Where the file system has no such locks (some network ones), the update goes on
+    // without: the state checks still hold against every writer.
+    return errno != EWOULDBLOCK && errno != EINTR;
+}
+
+bool settle(LockedFile& locked, const QString& target)
+{
+    (void)target;
+    const std::optional<FileIdentity> there = fileIdentityAt(locked.folder, locked.name.constData());
+    const std::optional<FileIdentity> held = fileIdentityOfHandle(locked.fd);
+    if (!there || !held || !there->isSameFile(*held))
+        return false;
+    locked.read = *held;
+    return true;
 }
 
 bool isUnchanged(const LockedFile& locked, const QString& target)
@@ -276,22 +300,27 @@ void removeTemporaryFile(LockedFile& locked)
     locked.temporaryName.clear();
 }
 
-bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport& report)
+bool replaceFileDurably(LockedFile& locked, const QString& target, const QString& given, UpdateReport& report)
 {
     const QString folder = QFileInfo(target).absolutePath();
     if (locked.temporary < 0)
         return refuse(report, UpdateFailure::Other, folder);
     const std::optional<FileIdentity> written = fileIdentityOfHandle(locked.temporary);
-    // The new file was private until now; it takes the old one's mode (and owner,
-    // where the process may set it: only a privileged one can give a file away)
-    // just before it takes its place, and the flush takes these with the bytes.
-    bool ready = written.has_value();
-    if (ready) {
-        (void)!::fchown(locked.temporary, locked.owner, locked.group);
-        ready = ::fchmod(locked.temporary, locked.mode) == 0;
+    if (!written) {
+        const int error = errno;
+        removeTemporaryFile(locked);
+        return refuse(report, failureOfError(error, UpdateFailure::Other), folder);
+    }
+    // The new file was private until now; it takes the old one's access just before
+    // it takes its place, and the flush takes these with the bytes.
+    QString notKept;
+    const UpdateFailure carried = carryAccess(locked.fd, locked.temporary, notKept);
+    if (carried != UpdateFailure::None) {
+        removeTemporaryFile(locked);
+        return refuse(report, carried, carried == UpdateFailure::AccessNotKept ? target : folder, notKept);
     }
     // A failure here is the disk's or the file system's: it names the folder.
-    if (!ready || !syncRetrying(locked.temporary)) {
+    if (!syncRetrying(locked.temporary)) {
         const int error = errno;
         removeTemporaryFile(locked);
         return refuse(report, failureOfError(error, UpdateFailure::Other), folder);
@@ -302,7 +331,9 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport&
         removeTemporaryFile(locked);
         return refuse(report, UpdateFailure::PackageChanged, folder);
     }
-    if (!isUnchanged(locked, target)) {
+    // The link given may have been pointed elsewhere meanwhile: then the package
+    // that the caller names is not the one updated.
+    if (!isUnchanged(locked, target) || !stillLeadsThere(given, target)) {
         removeTemporaryFile(locked);
         return refuse(report, UpdateFailure::PackageChanged, target);
     }
@@ -345,7 +376,8 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport&
     }
 
     // This file system cannot exchange: the last look, then one replacing move.
-    if (!isUnchanged(locked, target) || !holds(locked, locked.temporaryName, locked.temporary)) {
+    if (!isUnchanged(locked, target) || !stillLeadsThere(given, target)
+        || !holds(locked, locked.temporaryName, locked.temporary)) {
         removeTemporaryFile(locked);
         return refuse(report, UpdateFailure::PackageChanged, target);
     }

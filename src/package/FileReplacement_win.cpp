@@ -1,5 +1,7 @@
 #include "package/FileReplacement.h"
 
+#include "package/FileAccess.h"
+
 #include "FileIdentity.h"
 #include "FileRead.h"
 
@@ -92,39 +94,64 @@ UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, Update
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? notRegular : UpdateFailure::None;
 }
 
-std::unique_ptr<LockedFile, LockedFileRelease> lockFile(const QString& target, UpdateReport& report)
+std::unique_ptr<LockedFile, LockedFileRelease> openFile(const QString& target, UpdateReport& report)
 {
-    // Each round locks the file that stands at the path; when another replacement
-    // put a new one there while this one waited, the next round locks that.
-    for (int round = 0; round < 100; ++round) {
-        std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
-        locked->folder = QFileInfo(target).absolutePath();
-        // Shared for deletion, or the replacing move of the new version would fail.
-        locked->handle = CreateFileW(native(target), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (locked->handle == INVALID_HANDLE_VALUE) {
-            refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::PackageMissing), target);
-            return nullptr;
-        }
-        OVERLAPPED at = {};
-        at.Offset = lockOffsetLow;
-        at.OffsetHigh = lockOffsetHigh;
-        // Where the file system has no locks, the update goes on without: the state
-        // check still holds against every writer.
-        (void)LockFileEx(locked->handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
-        const std::optional<FileIdentity> there = fileIdentity(target);
-        const std::optional<FileIdentity> held = fileIdentityOfHandle(reinterpret_cast<qintptr>(locked->handle));
-        if (!held) {
-            refuse(report, UpdateFailure::NotARegularFile, target);
-            return nullptr;
-        }
-        locked->read = *held;
-        if (there && there->isSameFile(*held))
-            return locked;
+    std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
+    locked->folder = QFileInfo(target).absolutePath();
+    // Shared for deletion, or the replacing move of the new version would fail.
+    locked->handle = CreateFileW(native(target), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (locked->handle == INVALID_HANDLE_VALUE) {
+        refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::PackageMissing), target);
+        return nullptr;
     }
-    refuse(report, UpdateFailure::PackageChanged, target);
-    return nullptr;
+    if (!fileIdentityOfHandle(reinterpret_cast<qintptr>(locked->handle))) {
+        refuse(report, UpdateFailure::NotARegularFile, target);
+        return nullptr;
+    }
+    return locked;
+}
+
+UpdateFailure replacementProblem(const LockedFile& locked, const QString& target, QString& subject)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(locked.handle, &info))
+        return failureOfWindowsError(GetLastError(), UpdateFailure::Other);
+    // The replacing move would take the place of a read-only file without a word.
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+        subject = target;
+        return UpdateFailure::ReadOnly;
+    }
+    return UpdateFailure::None;
+}
+
+quint64 linkCount(const LockedFile& locked)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(locked.handle, &info) ? info.nNumberOfLinks : 1;
+}
+
+bool tryLock(LockedFile& locked)
+{
+    OVERLAPPED at = {};
+    at.Offset = lockOffsetLow;
+    at.OffsetHigh = lockOffsetHigh;
+    if (LockFileEx(locked.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+        return true;
+    // Where the file system has no locks, the update goes on without: the state check
+    // still holds against every writer.
+    const DWORD error = GetLastError();
+    return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
+}
+
+bool settle(LockedFile& locked, const QString& target)
+{
+    const std::optional<FileIdentity> there = fileIdentity(target);
+    const std::optional<FileIdentity> held = fileIdentityOfHandle(reinterpret_cast<qintptr>(locked.handle));
+    if (!there || !held || !there->isSameFile(*held))
+        return false;
+    locked.read = *held;
+    return true;
 }
 
 bool isUnchanged(const LockedFile& locked, const QString& target)
@@ -151,7 +178,7 @@ UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
     // A new file takes the access rules of its folder, the package's own: no one reads
     // it who could not read the package. Nobody else may open it meanwhile.
     const QString path = QDir::toNativeSeparators(locked.folder + QLatin1Char('/') + name);
-    locked.temporary = CreateFileW(native(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    locked.temporary = CreateFileW(native(path), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (locked.temporary == INVALID_HANDLE_VALUE)
         return failureOfWindowsError(GetLastError(), UpdateFailure::Other);
@@ -191,19 +218,27 @@ void removeTemporaryFile(LockedFile& locked)
     closeHandle(locked.temporary);
 }
 
-bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport& report)
+bool replaceFileDurably(LockedFile& locked, const QString& target, const QString& given, UpdateReport& report)
 {
     const QString folder = QFileInfo(target).absolutePath();
     if (locked.temporary == INVALID_HANDLE_VALUE)
         return refuse(report, UpdateFailure::Other, folder);
-    const QFileDevice::Permissions permissions = QFile::permissions(target);
+    // It takes the old one's access rules before anything else can open it.
+    QString notKept;
+    const UpdateFailure carried = carryAccess(reinterpret_cast<qintptr>(locked.handle),
+                                              reinterpret_cast<qintptr>(locked.temporary), notKept);
+    if (carried != UpdateFailure::None) {
+        removeTemporaryFile(locked);
+        return refuse(report, carried, carried == UpdateFailure::AccessNotKept ? target : folder, notKept);
+    }
     if (!FlushFileBuffers(locked.temporary)) {
         const DWORD error = GetLastError();
         removeTemporaryFile(locked);
         return refuse(report, failureOfWindowsError(error, UpdateFailure::Other), folder);
     }
-    // The last look; a change in the moment between it and the move is not seen.
-    if (!isUnchanged(locked, target)) {
+    // The last look; a change in the moment between it and the move is not seen. The
+    // link given may have been pointed elsewhere meanwhile.
+    if (!isUnchanged(locked, target) || !stillLeadsThere(given, target)) {
         removeTemporaryFile(locked);
         return refuse(report, UpdateFailure::PackageChanged, target);
     }
@@ -217,7 +252,7 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport&
             removeTemporaryFile(locked);
             return refuse(report, failureOfWindowsError(error, UpdateFailure::Other), folder);
         }
-        const bool same = isUnchanged(locked, target);
+        const bool same = isUnchanged(locked, target) && stillLeadsThere(given, target);
         closeHandle(locked.handle);
         if (!same || !isUnchanged(locked, target)) {
             removeTemporaryFile(locked);
@@ -232,9 +267,6 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, UpdateReport&
     // The new name's entry reaches the disk with the file's own metadata.
     (void)FlushFileBuffers(locked.temporary);
     closeHandle(locked.temporary);
-    // Windows keeps only a read-only attribute, which would have refused the flush
-    // above; the file is in place whatever this gives.
-    QFile::setPermissions(target, permissions);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <orlabrix/PackageCheck.h>
 
 #include "package/DocumentFacts.h"
+#include "package/DocumentProblem.h"
 #include "package/DocumentScan.h"
 #include "package/EntryMethods.h"
 #include "package/FileReplacement.h"
@@ -124,27 +125,6 @@ QString legacyNameDetail(const std::string& storedName)
 
 // Asked now and then while a document is scanned; true to stop.
 using StopAsked = std::function<bool()>;
-
-// Why the document on device is not well-formed XML, as the reading operations read
-// it; empty when it is. Nothing when stopped before the end.
-std::optional<QString> xmlProblem(QIODevice& device, const StopAsked& stopAsked)
-{
-    detail::DocumentScan scan(device);
-    for (unsigned long tokens = 0; !scan.atEnd(); ++tokens) {
-        // A long document must not hold off a stop asked for.
-        if (tokens % 1024 == 0 && stopAsked())
-            return std::nullopt;
-        if (scan.readNext() == QXmlStreamReader::EndDocument)
-            return QString();
-    }
-    const QXmlStreamReader& reader = scan.reader();
-    const QString where = QStringLiteral("line %1, column %2").arg(reader.lineNumber()).arg(reader.columnNumber());
-    if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        return QStringLiteral("%1: %2").arg(where, reader.errorString());
-    return QStringLiteral("%1: the document ends early, or goes beyond what the library reads (%2 characters a "
-                          "token, %3 levels of elements)")
-        .arg(where, number(detail::DocumentScan::maxTokenCharacters), number(detail::DocumentScan::maxDepth));
-}
 
 
 // Why the file at path cannot be a package to read; empty when it may be one.
@@ -635,7 +615,7 @@ bool Checker::scanDocument(DocumentRead& read, std::uint64_t done)
     QByteArray bytes = read.view();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    const std::optional<QString> problem = xmlProblem(buffer, [&] { return stopAsked(done); });
+    const std::optional<QString> problem = detail::documentProblem(buffer, [&] { return stopAsked(done); });
     if (!problem)
         return false;
     PackageCheck::Document& document = read.document;
@@ -715,7 +695,7 @@ std::wstring PackageCheck::DocumentProblem(const std::wstring& documentPath)
         QFile file(QString::fromStdWString(documentPath));
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("cannot be read: %1").arg(file.errorString()).toStdWString();
-        return xmlProblem(file, [] { return ZipOutput::IsCancelled(); })
+        return detail::documentProblem(file, [] { return ZipOutput::IsCancelled(); })
             .value_or(QStringLiteral("stopped before the end"))
             .toStdWString();
     } catch (const std::exception&) {

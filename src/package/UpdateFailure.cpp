@@ -53,6 +53,14 @@ constexpr Naming namings[] = {
      L"so that readers see different packages"},
     {KraZipUtils::UpdateFailure::PathConflict, "path_conflict",
      L"an entry that needs a folder where another is a file, or the other way round"},
+    {KraZipUtils::UpdateFailure::PackageBusy, "package_busy", L"another update of the package is still under way"},
+    {KraZipUtils::UpdateFailure::DocumentNotWellFormed, "document_not_well_formed",
+     L"the document is not well-formed XML"},
+    {KraZipUtils::UpdateFailure::AccessNotKept, "access_not_kept",
+     L"the new package could not be given the old one's group, access rules or extended attributes"},
+    {KraZipUtils::UpdateFailure::HardLinked, "hard_linked",
+     L"the package file has other names (hard links), which would keep the old package"},
+    {KraZipUtils::UpdateFailure::PackageInUse, "package_in_use", L"the package is in use by another program"},
     // Last: what a value outside the enumeration is named by.
     {KraZipUtils::UpdateFailure::Other, "other", L"the system reported an error"},
 };

@@ -11,10 +11,12 @@ using UpdateFailure = KraZipUtils::UpdateFailure;
 using UpdateReport = KraZipUtils::UpdateReport;
 
 // Sets the report and gives false, for `return refuse(...)`.
-inline bool refuse(UpdateReport& report, UpdateFailure failure, const QString& subject = QString())
+inline bool refuse(UpdateReport& report, UpdateFailure failure, const QString& subject = QString(),
+                   const QString& detail = QString())
 {
     report.failure = failure;
     report.subject = subject.toStdWString();
+    report.detail = detail.toStdWString();
     return false;
 }
 

@@ -434,6 +434,9 @@ TEST_F(PackageTest, UpdateFamilyRefusesWhatCannotBeTheDocument)
     }
 
     // With --force the library's contract holds: any file is copied in as it is.
+#ifndef Q_OS_WIN
+    ASSERT_TRUE(QFile::remove(hardLinked));
+#endif
     for (const QString& forced : {unclosed, path}) {
         SCOPED_TRACE(qPrintable(forced));
         QByteArray expected = readFile(forced);

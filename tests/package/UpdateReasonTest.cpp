@@ -149,10 +149,11 @@ TEST_F(UpdateReason, LzmaEntriesAreCarriedOrNamed)
 TEST_F(UpdateReason, SuccessReportsNoFailure)
 {
     const QString path = package({{familyParametersEntry, "<old/>"}});
-    KraZipUtils::UpdateReport report{Failure::DiskFull, L"/somewhere"};
+    KraZipUtils::UpdateReport report{Failure::DiskFull, L"/somewhere", L"7 links"};
     ASSERT_TRUE(KraZipUtils::UpdateFamilyParameterXml(wide(path), wide(documentFile()), report));
     EXPECT_EQ(report.failure, Failure::None);
     EXPECT_TRUE(report.subject.empty());
+    EXPECT_TRUE(report.detail.empty());
 }
 
 // Every value has its own code, in lower_snake_case, and a phrase; the codes are part
@@ -184,6 +185,11 @@ TEST_F(UpdateReason, FailuresHaveStableCodesAndTexts)
         {Failure::Other, "other"},
         {Failure::InconsistentEntry, "inconsistent_entry"},
         {Failure::PathConflict, "path_conflict"},
+        {Failure::PackageBusy, "package_busy"},
+        {Failure::DocumentNotWellFormed, "document_not_well_formed"},
+        {Failure::AccessNotKept, "access_not_kept"},
+        {Failure::HardLinked, "hard_linked"},
+        {Failure::PackageInUse, "package_in_use"},
     };
     std::set<std::wstring> texts;
     for (const auto& [failure, code] : codes) {
