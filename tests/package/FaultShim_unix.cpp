@@ -25,6 +25,9 @@
 //   pause-rename  no failure: the ORLABRIX_FAULT_AFTER-th rename onto
 //                 ORLABRIX_FAULT_TARGET, as rename-over finds them, waits as pause-read
 //                 does before it is made
+//   pause-exchange  no failure: with ORLABRIX_FAULT_NO_EXCHANGE=1, the refusal of the
+//                 ORLABRIX_FAULT_AFTER-th exchange waits as pause-read does before it is
+//                 given, so that a test can change the package as the update falls back
 // Beside any of these, ORLABRIX_FAULT_NO_EXCHANGE=1 makes renameat2 refuse to exchange
 // (EINVAL) before any of them sees it, as file systems that cannot do it do.
 // Each failure made appends a line to the file ORLABRIX_FAULT_LOG, and so does each
@@ -313,6 +316,10 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     // is the first that the other kinds see.
     const char* noExchange = std::getenv("ORLABRIX_FAULT_NO_EXCHANGE");
     if (noExchange && std::strcmp(noExchange, "1") == 0 && (flags & RENAME_EXCHANGE)) {
+        static std::atomic<long> exchanges{0};
+        const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+        if (faultIs("pause-exchange") && after && ++exchanges == std::atol(after))
+            pauseForTheTest();
         errno = EINVAL;
         return -1;
     }

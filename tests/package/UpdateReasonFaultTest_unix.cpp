@@ -3,6 +3,7 @@
 // limit, a path the system cannot take, documents that are no regular files, a
 // package changed at the last moment, a flush that fails on its own; and what an
 // update leaves open to others while it runs or once it is killed.
+#include "UpdateChild.h"
 #include "UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -29,191 +30,6 @@ using namespace orlabrix::test;
 namespace {
 
 using Failure = KraZipUtils::UpdateFailure;
-
-// What the library's update said: "code<TAB>subject", or "updated".
-std::string reportOf(const QString& package, const QString& document)
-{
-    KraZipUtils::UpdateReport report;
-    if (KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(document), report))
-        return "updated";
-    return std::string(KraZipUtils::UpdateFailureCode(report.failure)) + '\t' + qt(report.subject).toStdString();
-}
-
-std::string said(const char* code, const QString& subject)
-{
-    return std::string(code) + '\t' + subject.toStdString();
-}
-
-QString canonical(const QString& path)
-{
-    return QFileInfo(path).canonicalFilePath();
-}
-
-// The update in a child process (package_call_child update-report): its exit code and
-// the report it printed.
-struct ChildReport
-{
-    int exitCode = -1;
-    std::string report;
-};
-
-ChildReport childReport(const QStringList& prefix, const QString& package, const QString& document,
-                        ChildLimits limits = ChildLimits())
-{
-    const QString output = sandboxRoot() + QStringLiteral("/child-report.txt");
-    QStringList command = prefix;
-    command << QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD) << QStringLiteral("update-report") << package << document;
-    ChildProcess child;
-    ChildReport result;
-    if (!child.start(command.takeFirst(), command, output, limits))
-        return result;
-    result.exitCode = child.wait();
-    result.report = readFile(output).trimmed().toStdString();
-    return result;
-}
-
-QString permissionsOf(const QString& path)
-{
-    struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return QStringLiteral("gone");
-    return QString::number(status.st_mode & 07777, 8);
-}
-
-// Files and folders below folder (not entering those closed to others) that another
-// user could read: a path open to others all the way from folder.
-QStringList openToOthers(const QString& folder, const QString& except)
-{
-    QStringList open;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.filePath() == except)
-            continue;
-        struct stat status;
-        if (::lstat(QFile::encodeName(entry.filePath()).constData(), &status) != 0)
-            continue;
-        if (S_ISDIR(status.st_mode)) {
-            if (status.st_mode & 0005)
-                open << entry.filePath() + QStringLiteral(" (folder ") + permissionsOf(entry.filePath()) + QLatin1Char(')');
-            if (status.st_mode & 0001)
-                open += openToOthers(entry.filePath(), except);
-        } else if (status.st_mode & 0044) {
-            open << entry.filePath() + QStringLiteral(" (") + permissionsOf(entry.filePath()) + QLatin1Char(')');
-        }
-    }
-    return open;
-}
-
-// A child stopped by the fault library at a chosen write, flush or move until the test
-// lets it go on.
-class PausedChild
-{
-public:
-    // kind: "pause-write", "pause-flush" or "pause-rename", at the after-th of them (see
-    // the fault library); exchanging refused where noExchange is set.
-    PausedChild(const QStringList& command, const QString& package, const char* kind, int after,
-                bool noExchange = false)
-        : m_paused(sandboxRoot() + QStringLiteral("/paused-%1").arg(++s_count))
-        , m_resume(sandboxRoot() + QStringLiteral("/resume-%1").arg(s_count))
-        , m_output(sandboxRoot() + QStringLiteral("/paused-output-%1").arg(s_count))
-    {
-        ChildLimits limits;
-        limits.environment = QStringList{
-            QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
-            QStringLiteral("ORLABRIX_FAULT=") + QLatin1String(kind),
-            QStringLiteral("ORLABRIX_FAULT_TARGET=") + canonical(package),
-            QStringLiteral("ORLABRIX_FAULT_FOLDER=") + QFileInfo(canonical(package)).path(),
-            QStringLiteral("ORLABRIX_FAULT_AFTER=%1").arg(after),
-            QStringLiteral("ORLABRIX_FAULT_PAUSED=") + m_paused,
-            QStringLiteral("ORLABRIX_FAULT_RESUME=") + m_resume,
-            QStringLiteral("ORLABRIX_FAULT_NO_EXCHANGE=%1").arg(noExchange ? 1 : 0),
-        };
-        QStringList arguments = command;
-        const QString program = arguments.takeFirst();
-        if (!m_child.start(program, arguments, m_output, limits))
-            return;
-        for (int waited = 0; waited < 60000 && !QFileInfo::exists(m_paused) && !m_child.hasEnded(); ++waited)
-            QThread::usleep(1000);
-        m_stopped = QFileInfo::exists(m_paused) && !m_child.hasEnded();
-    }
-    ~PausedChild()
-    {
-        resume();
-        m_child.wait();
-    }
-    PausedChild(const PausedChild&) = delete;
-    PausedChild& operator=(const PausedChild&) = delete;
-
-    bool stopped() const { return m_stopped; }
-    void resume() { writeFile(m_resume); }
-    int wait() { return m_child.wait(); }
-    bool kill() { return m_child.kill(); }
-    QByteArray output() const { return readFile(m_output); }
-
-private:
-    static int s_count;
-    QString m_paused;
-    QString m_resume;
-    QString m_output;
-    ChildProcess m_child;
-    bool m_stopped = false;
-};
-
-int PausedChild::s_count = 0;
-
-QStringList reportCommand(const QString& package, const QString& document)
-{
-    return {QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), QStringLiteral("update-report"), package, document};
-}
-
-// The flushes of regular files that an update makes, in order, by the fault library:
-// the last is the new package's, once it is written whole and has its final mode, just
-// before it is moved into place.
-QStringList flushesOf(const QString& package, const QString& document)
-{
-    const QString log = sandboxRoot() + QStringLiteral("/flushes.log");
-    QFile::remove(log);
-    ChildLimits limits;
-    limits.environment = QStringList{
-        QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
-        QStringLiteral("ORLABRIX_FAULT=fsync-count"),
-        QStringLiteral("ORLABRIX_FAULT_LOG=") + log,
-    };
-    ChildProcess child;
-    if (!child.start(QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), {QStringLiteral("update"), package, document},
-                     sandboxRoot() + QStringLiteral("/flush-count.txt"), limits)
-        || child.wait() != 0)
-        return {};
-    return QString::fromUtf8(readFile(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// The number of the new package's last flush, checked to be the temporary file's.
-int lastFlush(const QString& package, const QString& document)
-{
-    const QByteArray bytes = readFile(package);
-    const QStringList flushes = flushesOf(package, document);
-    writeFile(package, bytes);
-    if (flushes.isEmpty() || !flushes.last().contains(QLatin1String("/.orlabrix-")))
-        return -1;
-    return static_cast<int>(flushes.size());
-}
-
-
-// The scene restored, with the number of the new package's last flush there.
-struct FlushScene
-{
-    UpdateFault::Scene at;
-    int lastFlush = -1;
-};
-
-FlushScene flushScene()
-{
-    FlushScene scene{UpdateFault::makeScene(40, 1.0), -1};
-    if (!::testing::Test::HasFailure() && UpdateFault::restore(scene.at))
-        scene.lastFlush = lastFlush(scene.at.package, scene.at.document);
-    return scene;
-}
 
 } // namespace
 
@@ -579,11 +395,12 @@ TEST_F(UpdateFault, TheDocumentIsReadWholeAndOnlyWhenTheReadersWouldTakeIt)
 
 namespace {
 
-enum class Change { Rename, Append, Overwrite };
+enum class Change { Rename, Append, Overwrite, PatchKeepingTimes };
 
 // What another writer does to the package: a rename of another package over it, an
 // entry appended in place (Python's zipfile, mode "a"), the same bytes written over it
-// in place. What it leaves there.
+// in place, bytes in the middle changed in place and its times then put back (as
+// "touch -r" does), so that only its change time tells. What it leaves there.
 QByteArray change(Change kind, const QString& package, const QString& other)
 {
     if (kind == Change::Rename) {
@@ -602,20 +419,37 @@ QByteArray change(Change kind, const QString& package, const QString& other)
                         package})
             != 0)
             ADD_FAILURE() << "could not append to the package";
-    } else {
+    } else if (kind == Change::Overwrite) {
         QFile file(package);
         const QByteArray bytes = readFile(package);
         if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size())
             ADD_FAILURE() << "could not write over the package";
+    } else {
+        struct stat before;
+        QByteArray bytes = readFile(package);
+        const QByteArray name = QFile::encodeName(package);
+        if (::stat(name.constData(), &before) != 0 || bytes.size() < 64) {
+            ADD_FAILURE() << "could not look at the package";
+            return readFile(package);
+        }
+        for (auto i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i)
+            bytes[i] = static_cast<char>(~bytes[i]);
+        QFile file(package);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size() || !file.flush()
+            || ::utimensat(AT_FDCWD, name.constData(), times, 0) != 0)
+            ADD_FAILURE() << "could not patch the package in place";
     }
     return readFile(package);
 }
 
 } // namespace
 
-// Another writer changes the package while the new one has its flush, or at the very
-// move into place (after the last look at the package): its change is kept and the
-// update says so.
+// Another writer changes the package while the new one has its flush, as an exchange
+// that the file system refuses falls back to a plain move, or at the very move into
+// place (after the last look at the package): its change is kept and the update says
+// so. A change that keeps the size and times shows by the change time alone, which the
+// exchange itself moves: it is caught up to the last look.
 TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
 {
     ORLABRIX_REQUIRE_PRELOAD();
@@ -628,6 +462,7 @@ TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
         {Change::Rename, "replaced by a rename"},
         {Change::Append, "an entry appended in place"},
         {Change::Overwrite, "written over in place with the same bytes"},
+        {Change::PatchKeepingTimes, "patched in place, its times put back"},
     };
     struct Stop
     {
@@ -635,15 +470,19 @@ TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
         const char* kind;
         int after;
         bool noExchange;
+        bool beforeTheLastLook;
     };
     const Stop stops[] = {
-        {"at the flush", "pause-flush", flush, false},
-        {"at the move", "pause-rename", 1, false},
-        {"at the flush, on a file system that cannot exchange", "pause-flush", flush, true},
+        {"at the flush", "pause-flush", flush, false, true},
+        {"at the move", "pause-rename", 1, false, false},
+        {"at the flush, on a file system that cannot exchange", "pause-flush", flush, true, true},
+        {"as a refused exchange falls back", "pause-exchange", 1, true, true},
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.what);
         for (const auto& [kind, what] : changes) {
+            if (kind == Change::PatchKeepingTimes && !stop.beforeTheLastLook)
+                continue;
             SCOPED_TRACE(what);
             ASSERT_TRUE(restore(at));
             QByteArray left;
