@@ -202,7 +202,9 @@ Result updateFamily(const Invocation& invocation)
                                subject.isEmpty() ? QString() : quoted(subject)});
     }
     json.insert(QStringLiteral("updated"), true);
-    return succeeded(QByteArray(), json);
+    Result result = succeeded(QByteArray(), json);
+    result.changedPackage = true;
+    return result;
 }
 
 } // namespace
@@ -259,7 +261,8 @@ CommandList packageCommands()
          QStringLiteral("the update failed or XML is refused; the package is then unchanged"),
          QStringLiteral("update-family bracket.zip FamilyParameters.xml"),
          {{QStringLiteral("--force"),
-           QStringLiteral("put XML in even if it is not well-formed or is PKG itself")}}},
+           QStringLiteral("put XML in even if it is not well-formed or is PKG itself")}},
+         /* writesPackage */ true},
     };
     // Their operations work in temporary folders, which a signal must not leave behind.
     for (Command& command : commands)
