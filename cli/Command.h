@@ -17,6 +17,7 @@ enum ExitCode : int {
     ExitDone = 0,
     ExitFailed = 1, // the operation reported failure
     ExitUsage = 2,
+    ExitChangedUnreported = 3, // the command changed the package, but its report could not be written
 };
 
 // An option of one command beyond those that every command takes (--json, --help).
@@ -58,6 +59,9 @@ struct Result
     QByteArray text;
     QJsonObject json;
     QStringList errors; // one line each, without the "orlabrix: " in front
+    // The command changed the package: a report that cannot be written then makes the
+    // status ExitChangedUnreported, since the failure's 1 would say it is unchanged.
+    bool changedPackage = false;
 };
 
 struct Command
@@ -72,6 +76,10 @@ struct Command
     QString failure = {};     // when it exits 1
     QString example = {};     // one command line, without "orlabrix "
     std::vector<Option> options = {};
+    // True where the command writes a package (and may exit ExitChangedUnreported): it
+    // ignores SIGPIPE, so that a reader that goes away cannot end it once the package is
+    // changed, nor while it is being changed.
+    bool writesPackage = false;
     // True where the invocation must run under a QGuiApplication (if a display is reachable).
     bool (*wantsScreens)(const Invocation& invocation) = nullptr;
     bool hidden = false;       // an internal mode of orlabrix itself, left out of the help

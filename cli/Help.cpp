@@ -123,6 +123,21 @@ CommandList commandsUnder(const CommandList& commands, const QStringList& words)
     return found;
 }
 
+QString changedUnreportedStatus()
+{
+    return QStringLiteral("the package was updated, but the report could not be written");
+}
+
+QString commandsThatChangePackages(const CommandList& commands)
+{
+    QStringList names;
+    for (const Command& command : commandsUnder(commands, {})) {
+        if (command.writesPackage)
+            names += command.words.join(QLatin1Char(' '));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 QStringList generalNotes()
 {
     return {
@@ -143,9 +158,13 @@ QStringList generalNotes()
                        "is as it was, unless the new one was already being moved into its place. Past a file "
                        "size limit (ulimit -f) a write fails, and the command says so."),
         QStringLiteral("A failed write to standard output (a full disk, a closed descriptor) is a failure: "
-                       "exit status 1 and one line on standard error. A reader that goes away (orlabrix ... | "
-                       "head -c1) ends orlabrix by SIGPIPE, as it ends cat; where that signal is ignored, "
-                       "the failed write gives exit status 1."),
+                       "exit status 1 and one line on standard error. Once update-family has changed the "
+                       "package, such a failure is exit status 3 instead, with a line that says the package was "
+                       "updated; the status tells it even where that line cannot be written. A reader that "
+                       "goes away (orlabrix ... | head -c1) ends a reading command by SIGPIPE, as it ends cat; "
+                       "where that signal is ignored, the failed write gives exit status 1. update-family "
+                       "ignores SIGPIPE, so that a reader that goes away cannot end it while it changes the "
+                       "package or after: its status says what became of the package."),
     };
 }
 
@@ -155,9 +174,12 @@ QString overviewHelp(const CommandList& commands)
                        .arg(programSummary());
     text += commandTable(commandsUnder(commands, {}));
     text += QStringLiteral("\nOptions:\n") + optionTable(programOptions());
-    text += QStringLiteral(
-        "\nExit status: 0 done, 1 the operation reported failure, 2 usage error.\n"
-        "'orlabrix help COMMAND' (or COMMAND --help) shows what a command prints.\n");
+    QString statuses = QStringLiteral("Exit status: 0 done, 1 the operation reported failure, 2 usage error");
+    const QString changing = commandsThatChangePackages(commands);
+    if (!changing.isEmpty())
+        statuses += QStringLiteral(", 3 %1 (%2)").arg(changedUnreportedStatus(), changing);
+    text += QLatin1Char('\n') + wrapped(statuses + QLatin1Char('.'))
+        + QStringLiteral("\n'orlabrix help COMMAND' (or COMMAND --help) shows what a command prints.\n");
     for (const QString& note : generalNotes())
         text += QLatin1Char('\n') + wrapped(note) + QLatin1Char('\n');
     return text;
@@ -183,6 +205,9 @@ QString commandHelp(const Command& command)
         text += QStringLiteral("  1  ") + wrapped(command.failure, 74).replace(QLatin1Char('\n'), QStringLiteral("\n     "))
             + QLatin1Char('\n');
     text += QStringLiteral("  2  usage error\n");
+    if (command.writesPackage)
+        text += QStringLiteral("  3  ") + wrapped(changedUnreportedStatus(), 74).replace(QLatin1Char('\n'), QStringLiteral("\n     "))
+            + QLatin1Char('\n');
     if (!command.example.isEmpty())
         text += QStringLiteral("\nExample:\n  orlabrix %1\n").arg(command.example);
     return text;

@@ -19,6 +19,11 @@ QString overviewHelp(const CommandList& commands);
 QString commandHelp(const Command& command);
 QString groupHelp(const CommandList& commands, const QStringList& words);
 
+// What exit status 3 (ExitChangedUnreported) says, and the commands that can give it,
+// as "a, b" (those that write a package).
+QString changedUnreportedStatus();
+QString commandsThatChangePackages(const CommandList& commands);
+
 // What a user may want to know about every command: how output failures and JSON work.
 QStringList generalNotes();
 // The description of the program, for the help and the man page.

@@ -77,6 +77,8 @@ QString manPage(const CommandList& commands, const QString& version)
         }
         if (!command.failure.isEmpty())
             page += QStringLiteral(".IP\nExit status 1: ") + roff(command.failure) + QStringLiteral(".\n");
+        if (command.writesPackage)
+            page += QStringLiteral(".IP\nExit status 3: ") + roff(changedUnreportedStatus()) + QStringLiteral(".\n");
         if (!command.example.isEmpty())
             page += QStringLiteral(".IP\nExample: \\fBorlabrix ") + roff(command.example) + QStringLiteral("\\fR\n");
     }
@@ -84,6 +86,10 @@ QString manPage(const CommandList& commands, const QString& version)
     page += QStringLiteral(".PP\nEvery command takes:\n") + optionList(commonOptions(), QStringLiteral(".TP"));
     page += QStringLiteral(".SH \"EXIT STATUS\"\n.TP\n0\ndone\n.TP\n1\nthe operation reported failure, "
                            "with one line on standard error\n.TP\n2\nusage error\n");
+    const QString changing = commandsThatChangePackages(commands);
+    if (!changing.isEmpty())
+        page += QStringLiteral(".TP\n3\n") + roff(changedUnreportedStatus())
+            + QStringLiteral(" (%1), with one line on standard error\n").arg(roff(changing));
     page += QStringLiteral(".SH NOTES\n");
     for (const QString& note : generalNotes())
         page += QStringLiteral(".PP\n") + roff(note) + QLatin1Char('\n');

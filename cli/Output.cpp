@@ -53,8 +53,15 @@ int deliver(const Result& result, Format format, const QString& helpCommand)
     }
     if (written)
         return result.exitCode;
-    printError(QStringLiteral("cannot write to standard output: %1")
-                   .arg(QString::fromLocal8Bit(std::strerror(writeError ? writeError : EIO))));
+    const QString why = QStringLiteral("cannot write to standard output: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(writeError ? writeError : EIO)));
+    // The package stays changed whatever becomes of the report, and a 1 would say that
+    // it is not; the status tells it even where this line cannot be written either.
+    if (result.changedPackage) {
+        printError(QStringLiteral("the package was updated, but the report could not be written: %1").arg(why));
+        return ExitChangedUnreported;
+    }
+    printError(why);
     return result.exitCode == ExitDone ? ExitFailed : result.exitCode;
 }
 

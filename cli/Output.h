@@ -13,8 +13,10 @@ enum class Format { Text, Json };
 // error a line naming the help to read (helpCommand, e.g. "orlabrix category --help").
 // As JSON: one object on standard output, the result's fields with any errors joined
 // in "error", and nothing on standard error. A write to standard output that fails
-// makes the status of a success 1, and adds one line on standard error. After a
-// signal that stopped the command, nothing is written.
+// makes the status of a success 1, and adds one line on standard error; after a
+// result that changed the package, the status is ExitChangedUnreported and the line
+// says that the package was updated. After a signal that stopped the command, nothing
+// is written.
 int deliver(const Result& result, Format format, const QString& helpCommand);
 
 // A name inside a message, quoted, with control characters written as \xNN so that

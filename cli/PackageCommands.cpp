@@ -233,7 +233,9 @@ Result updateFamily(const Invocation& invocation)
                                said.join(QStringLiteral(", "))});
     }
     json.insert(QStringLiteral("updated"), true);
-    return succeeded(QByteArray(), json);
+    Result result = succeeded(QByteArray(), json);
+    result.changedPackage = true;
+    return result;
 }
 
 } // namespace
@@ -305,7 +307,8 @@ CommandList packageCommands()
                           "default), then fail with package_busy"),
            false, QStringLiteral("SECONDS")},
           {breakLinksOption,
-           QStringLiteral("update a PKG that has other names (hard links) too: they keep the old package")}}},
+           QStringLiteral("update a PKG that has other names (hard links) too: they keep the old package")}},
+         /* writesPackage */ true},
     };
     // Their operations work in temporary folders, which a signal must not leave behind.
     for (Command& command : commands)

@@ -7,6 +7,11 @@ namespace orlabrix::cli {
 // command reports, rather than end the process on the spot and leave its work behind.
 void ignoreFileSizeLimitSignal();
 
+// Makes a write to a pipe whose reader has gone fail with an error that the command
+// reports (EPIPE), rather than end the process by SIGPIPE. Windows has no such signal:
+// the write fails there anyway.
+void ignoreBrokenPipeSignal();
+
 // From here on SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and the
 // console's closing) no longer end the process at once: they raise the cancellation
 // flag of the calling thread's archive steps (ZipOutput::SetCancellationFlag), so

@@ -60,6 +60,11 @@ void ignoreFileSizeLimitSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void ignoreBrokenPipeSignal()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 void stopOnSignals()
 {
     sigemptyset(&watched);

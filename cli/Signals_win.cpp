@@ -42,6 +42,8 @@ BOOL WINAPI handleControl(DWORD event)
 // Windows has no file size limit of this kind.
 void ignoreFileSizeLimitSignal() {}
 
+void ignoreBrokenPipeSignal() {}
+
 void stopOnSignals()
 {
     ZipOutput::SetCancellationFlag(&cancelled);

@@ -49,6 +49,9 @@ int main(int argc, char* argv[])
     useBinaryStandardStreams();
     const CommandList commands = allCommands();
     const CommandLine line = rawCommandLine(argc, argv, commands);
+    // A command that changes a package must live to say so, reader or none.
+    if (line.command && line.command->writesPackage)
+        ignoreBrokenPipeSignal();
     // Before the application object, whose threads must inherit the blocked signals.
     if (line.command && line.command->cleansUpOnSignal)
         stopOnSignals();

@@ -187,6 +187,35 @@ TEST(CommandLine, EveryCommandHasItsOwnHelp)
     }
 }
 
+// Exit status 3 (the package updated, its report not written) is listed by the one
+// command that can give it, in its help and its item of the man page, and by the
+// program's help and the page's list of statuses.
+TEST(CommandLine, ExitStatusThreeIsListedWhereItCanCome)
+{
+    const QString three = QStringLiteral("3  the package was updated, but the report could not be written");
+    for (const QStringList& command : listedCommands()) {
+        const QString name = words(command);
+        SCOPED_TRACE(qPrintable(name));
+        const QString help = QString::fromUtf8(runCli(command + QStringList{QStringLiteral("--help")}).output);
+        if (name == QLatin1String("update-family"))
+            EXPECT_TRUE(help.contains(QStringLiteral("\n  2  usage error\n  ") + three)) << qPrintable(help);
+        else
+            EXPECT_FALSE(help.contains(QStringLiteral("\n  3  "))) << qPrintable(help);
+    }
+    const QString overview = QString::fromUtf8(runCli({QStringLiteral("--help")}).output);
+    EXPECT_TRUE(overview.simplified().contains(QStringLiteral("2 usage error, ") + three.simplified()
+                                               + QStringLiteral(" (update-family).")))
+        << qPrintable(overview);
+    const QString page = QString::fromUtf8(runCli({QStringLiteral("--man")}).output);
+    const QString statuses =
+        page.section(QStringLiteral("\n.SH \"EXIT STATUS\"\n"), 1).section(QStringLiteral("\n.SH "), 0, 0);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("\n.TP\n3\n") + three.mid(3))) << qPrintable(statuses);
+    const QString item =
+        page.section(QStringLiteral("\n.TP\n.B update\\-family "), 1).section(QStringLiteral("\n.TP\n.B "), 0, 0);
+    EXPECT_TRUE(item.contains(QStringLiteral("\n.IP\nExit status 3: ") + three.mid(3))) << qPrintable(item);
+    EXPECT_EQ(page.count(QStringLiteral("Exit status 3: ")), 1);
+}
+
 TEST(CommandLine, AGroupOfCommandsListsItsMembers)
 {
     const QList<QStringList> ways = {{QStringLiteral("path")},
