@@ -28,6 +28,8 @@
 //   pause-exchange  no failure: with ORLABRIX_FAULT_NO_EXCHANGE=1, the refusal of the
 //                 ORLABRIX_FAULT_AFTER-th exchange waits as pause-read does before it is
 //                 given, so that a test can change the package as the update falls back
+//   pause-close   no failure: the ORLABRIX_FAULT_AFTER-th close of ORLABRIX_FAULT_TARGET
+//                 (a document, say, once it is read) waits as pause-read does
 // Beside any of these, ORLABRIX_FAULT_NO_EXCHANGE=1 makes renameat2 refuse to exchange
 // (EINVAL) before any of them sees it, as file systems that cannot do it do.
 // Each failure made appends a line to the file ORLABRIX_FAULT_LOG, and so does each
@@ -307,6 +309,18 @@ ssize_t pread64(int fd, void* data, size_t length, off64_t offset)
     static auto next = real<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
     seeRead(fd, "pread");
     return next(fd, data, length, offset);
+}
+
+int close(int fd)
+{
+    static auto next = real<int (*)(int)>("close");
+    if (faultIs("pause-close") && readsTarget(fd)) {
+        static std::atomic<long> closes{0};
+        const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+        if (after && ++closes == std::atol(after))
+            pauseForTheTest();
+    }
+    return next(fd);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)

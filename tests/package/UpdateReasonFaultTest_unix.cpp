@@ -393,6 +393,56 @@ TEST_F(UpdateFault, TheDocumentIsReadWholeAndOnlyWhenTheReadersWouldTakeIt)
     EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(at.package)), version.toStdString());
 }
 
+// The command checks the document and puts it in from one reading: an editor that
+// saves another text over it (by a rename, or in place) once it has been read changes
+// nothing of what goes in, which is the well-formed document that was checked. And a
+// document that is not well-formed is refused by the library's check, with where and
+// why, while without the check the library puts it in.
+TEST_F(UpdateFault, TheDocumentCheckedIsTheDocumentPutIn)
+{
+    ORLABRIX_REQUIRE_PRELOAD();
+    const Scene at = makeScene(20, 0.2);
+    ASSERT_FALSE(HasFailure());
+    const QByteArray checked = readFile(at.document);
+    const QByteArray broken = "this is <not XML at all\n";
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "saved in place" : "saved by a rename");
+        ASSERT_TRUE(restore(at));
+        writeFile(at.document, checked);
+        {
+            PausedChild child({QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family"), at.package,
+                               at.document},
+                              at.document, "pause-close", 1);
+            ASSERT_TRUE(child.stopped()) << child.output().constData();
+            if (inPlace) {
+                writeFile(at.document, broken);
+            } else {
+                const QString saved = at.document + QStringLiteral(".saved");
+                writeFile(saved, broken);
+                ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(at.document).constData()), 0);
+            }
+            child.resume();
+            EXPECT_EQ(child.wait(), 0) << child.output().constData();
+        }
+        EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(at.package)), checked.toStdString());
+    }
+
+    ASSERT_TRUE(restore(at));
+    writeFile(at.document, broken);
+    const Picture before = pictureOf(at.package);
+    KraZipUtils::UpdateOptions options;
+    options.requireWellFormedDocument = true;
+    KraZipUtils::UpdateReport report;
+    EXPECT_FALSE(KraZipUtils::UpdateFamilyParameterXml(wide(at.package), wide(at.document), options, report));
+    EXPECT_STREQ(KraZipUtils::UpdateFailureCode(report.failure), "document_not_well_formed");
+    EXPECT_EQ(qt(report.subject), at.document);
+    EXPECT_TRUE(qt(report.detail).startsWith(QLatin1String("line 1, column "))) << qPrintable(qt(report.detail));
+    expectUnchanged(at.package, before);
+    options.requireWellFormedDocument = false;
+    EXPECT_TRUE(KraZipUtils::UpdateFamilyParameterXml(wide(at.package), wide(at.document), options, report));
+    EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(at.package)), broken.toStdString());
+}
+
 namespace {
 
 enum class Change { Rename, Append, Overwrite, PatchKeepingTimes };
