@@ -187,6 +187,45 @@ TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
     EXPECT_EQ(reportOf(package, document), "updated");
 }
 
+// A file system that counts no blocks (ramfs, whose free room always reads 0) is never
+// called full: the update there succeeds, and its failures name their own cause.
+TEST_F(UpdateFault, AFileSystemThatCountsNoBlocksIsNeverCalledFull)
+{
+    ORLABRIX_REQUIRE_MOUNTS();
+    ORLABRIX_REQUIRE_PRELOAD();
+    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
+    makePackage(source, 30, 1.0);
+    ASSERT_FALSE(HasFailure());
+    const QString document = newDocument();
+    const QString disk = sandboxRoot() + QStringLiteral("/disk");
+    const QString folder = disk + QStringLiteral("/packages");
+    const QString package = folder + QStringLiteral("/package.zip");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    ScopedMount mount({QStringLiteral("-t"), QStringLiteral("ramfs"), QStringLiteral("ramfs"), disk});
+    ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(fileSystemUse(disk).freeBytes, 0) << "not a file system that counts no blocks";
+    ASSERT_TRUE(QFile::copy(source, package));
+    EXPECT_EQ(reportOf(package, document), "updated");
+    EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
+
+    ASSERT_TRUE(QFile::remove(package) && QFile::copy(source, package));
+    const Picture before = pictureOf(package);
+    ChildLimits limited;
+    limited.fileSize = QFileInfo(package).size() / 2;
+    const ChildReport overLimit = childReport({}, package, document, limited);
+    EXPECT_EQ(overLimit.report, said("file_size_limit", folder));
+    expectUnchanged(package, before);
+    ChildLimits failing;
+    failing.environment = QStringList{
+        QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH), QStringLiteral("ORLABRIX_FAULT=write-beside"),
+        QStringLiteral("ORLABRIX_FAULT_FOLDER=") + canonical(folder),
+        QStringLiteral("ORLABRIX_FAULT_TARGET=") + canonical(package)};
+    const ChildReport unwritable = childReport({}, package, document, failing);
+    EXPECT_EQ(unwritable.report, said("other", folder));
+    expectUnchanged(package, before);
+}
+
 // A file size limit that the new package outgrows by half, and by its last byte; one
 // of its very size is enough.
 TEST_F(UpdateFault, FileSizeLimitIsNamed)
