@@ -303,11 +303,10 @@ CommandList packageCommands()
          QStringLiteral("update-family bracket.zip FamilyParameters.xml"),
          {{QStringLiteral("--force"), QStringLiteral("put XML in even if it is not well-formed or is PKG itself")},
           {waitOption,
-           QStringLiteral("wait no more than SECONDS for another update of PKG to end (for as long as it takes by "
-                          "default), then fail with package_busy"),
+           QStringLiteral("give up after SECONDS of waiting for another update of PKG (package_busy)"),
            false, QStringLiteral("SECONDS")},
           {breakLinksOption,
-           QStringLiteral("update a PKG that has other names (hard links) too: they keep the old package")}},
+           QStringLiteral("update a PKG with other names (hard links) too; they keep the old one")}},
          /* writesPackage */ true},
     };
     // Their operations work in temporary folders, which a signal must not leave behind.

@@ -181,21 +181,45 @@ public:
     ///         once at the start: it is created, written, flushed, checked and moved
     ///         relative to that folder's descriptor (on Windows through the new file's
     ///         own handle), so nobody who renames things in the folder meanwhile can
-    ///         make it land elsewhere. It is given the old file's permission bits (and
-    ///         owner, where allowed) only just before it replaces the old file in one
-    ///         step. So the path always holds the old package whole or the new one
-    ///         whole, even if the process dies (a killed process leaves the temporary
-    ///         file behind, readable by its owner alone). The update needs room for the
-    ///         new package only; nothing is written under the application data folder.
-    ///         The document is read once, to its end, whatever size the system
-    ///         reports for it, and what was read is what is written.
+    ///         make it land elsewhere. Only just before it replaces the old file in one
+    ///         step is it given the old file's access: on Unix its group, its extended
+    ///         attributes with its access control list (none of the folder's default
+    ///         list that the old file lacks), its permission bits and, where root
+    ///         updates, its owner (any other user's update leaves the new package
+    ///         theirs); on Windows its access rules. Where the group, the list or an
+    ///         attribute cannot be given (a set-group-ID folder's group, a group the
+    ///         user is not in), the update fails with AccessNotKept rather than open
+    ///         the package to others. So the path always holds the old package whole
+    ///         or the new one whole, even if the process dies (a killed process leaves
+    ///         the temporary file behind, readable by its owner alone). The update needs
+    ///         room for the new package only; nothing is written under the application
+    ///         data folder. The document is read once, to its end, whatever size the
+    ///         system reports for it, and what was read is what is written (and, where
+    ///         UpdateOptions ask, what is checked).
+    ///
+    ///         A package that this user may not write is refused before anything is
+    ///         made, as the system judges a write to it (access with W_OK on Unix, the
+    ///         read-only attribute on Windows): ReadOnly for a read-only file (one
+    ///         without write bits, or its owner's without the owner's), PermissionDenied
+    ///         for another's, and for another's file in a sticky folder (naming the
+    ///         folder). So is a package file with other names (hard links), HardLinked
+    ///         with the number of links: a new file under one name would leave the old
+    ///         package under the others (UpdateOptions::breakHardLinks updates it
+    ///         anyway). A package given by a link is the file the link names; should the
+    ///         link be pointed elsewhere before the replacement, the update fails with
+    ///         PackageChanged.
     ///
     ///         Updates by this library of one package run one after the other: each
     ///         takes an advisory lock on the package file (flock on Unix, LockFileEx
     ///         on one byte far past its end on Windows) before it reads it and holds
     ///         it until the new file is in place, so that the second waits for the
-    ///         first, however long it takes, and reads what it left. Where the file
-    ///         system has no such locks the update goes on without. Other writers take
+    ///         first and reads what it left: for as long as it takes by default, as
+    ///         long as UpdateOptions::lockWaitMilliseconds says otherwise (then
+    ///         PackageBusy), and never past the raising of the calling thread's
+    ///         cancellation flag (then Cancelled). The lock is tried again every few
+    ///         milliseconds (25 at the most), as neither platform's lock waits for a
+    ///         time or a flag. Where the file system has no such locks the update goes
+    ///         on without. Other writers take
     ///         no such lock; against them the package's identity (file, size, times)
     ///         as read is compared with what stands at the path (and, on Unix, in the
     ///         folder opened) just before the replacement, and on Linux the two files
@@ -216,8 +240,10 @@ public:
     ///         name, which libzip reads as a space), two entries of one path, a file
     ///         and a folder of one path, a local header that disagrees with the central
     ///         directory or entries whose data overlap (readers would see different
-    ///         packages), too little room or another failure of the system, and a
-    ///         package that another writer changed after it was read.
+    ///         packages), too little room or another failure of the system, a package
+    ///         that this user may not write or that has other names, a group or access
+    ///         rule that cannot be given to the new package, and a package that another
+    ///         writer changed after it was read.
     static bool UpdateFamilyParameterXml(std::wstring packagePath, std::wstring newXmlPath);
 
     /// \brief UpdateFamilyParameterXml, telling why it failed.
