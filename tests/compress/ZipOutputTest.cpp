@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <functional>
 #include <initializer_list>
@@ -381,6 +382,77 @@ TEST(ZipOutputTest, AFailedFlushOfTheArchiveLeavesNoFile)
                 EXPECT_EQ(zipNames(zipPath), c.puts.isEmpty() ? QStringList() : QStringList{c.puts.at(1)});
             }
         }
+    }
+}
+#endif
+
+#if defined(ORLABRIX_ZIP_OUTPUT_CHILD)
+// A folder below the one put that cannot be listed (its mode leaves out read, or read
+// and search) fails the put: QDir would list it as empty, and the archive would leave
+// out what it holds. Nothing is written. Root lists every folder, so where the test
+// runs as root the tree is made and put by the user nobody.
+TEST(ZipOutputTest, AFolderInsideThatCannotBeListedFailsThePut)
+{
+    QStringList asUser; // what runs a program as a user whom modes stop
+    QByteArray id;
+    ASSERT_EQ(runProgram(QStringLiteral("id"), {QStringLiteral("-u")}, &id), 0);
+    if (id.trimmed() == "0") {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "runs as root, and needs setpriv (util-linux) to put the folder as the user nobody";
+        asUser = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                             QStringLiteral("--clear-groups")};
+    }
+    const auto run = [&](const QStringList& command, QByteArray* output = nullptr, QByteArray* errors = nullptr) {
+        const QStringList line = asUser + command;
+        return runProgram(line.first(), line.mid(1), output, errors);
+    };
+    QByteArray errors;
+    if (const int status = run({QStringLiteral(ORLABRIX_ZIP_OUTPUT_CHILD)}, nullptr, &errors); status != 2)
+        GTEST_SKIP() << "the user nobody cannot run " << ORLABRIX_ZIP_OUTPUT_CHILD << " (exit " << status
+                     << "): " << errors.constData();
+    // The user's own folder, which it can reach.
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(sandboxRoot(), open));
+    ASSERT_TRUE(QFile::setPermissions(sandboxPath(), open | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    const QString base = sandboxPath(QStringLiteral("users"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_TRUE(QFile::setPermissions(base, QFileDevice::Permissions(0x7777)));
+    // The listable case shows that the user can put the tree at all.
+    const struct
+    {
+        const char* mode;
+        bool listable;
+    } cases[] = {{"0", false}, {"0300", false}, {"0755", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("inner folder of mode ") + c.mode);
+        const QString mode = QLatin1String(c.mode);
+        const QString top = base + QStringLiteral("/tree-") + mode;
+        const QString zipPath = top + QStringLiteral(".zip");
+        ASSERT_EQ(run({QStringLiteral("sh"), QStringLiteral("-ec"),
+                       QStringLiteral("mkdir -p \"$1/inner/deeper\" && echo outer >\"$1/outer.txt\" && "
+                                      "echo secret >\"$1/inner/secret.txt\" && chmod %1 \"$1/inner\"")
+                           .arg(mode),
+                       QStringLiteral("sh"), top},
+                      nullptr, &errors),
+                  0)
+            << errors.constData();
+        QByteArray output;
+        EXPECT_EQ(run({QStringLiteral(ORLABRIX_ZIP_OUTPUT_CHILD), zipPath, top, QStringLiteral("Tree/")}, &output,
+                      &errors),
+                  c.listable ? 0 : 1)
+            << errors.constData();
+        EXPECT_EQ(output.toStdString(), c.listable ? "complete\n" : "refused: Tree/\nincomplete\n");
+        if (c.listable) {
+            EXPECT_EQ(zipNames(zipPath), (QStringList{QStringLiteral("Tree/inner/deeper/"),
+                                                      QStringLiteral("Tree/inner/secret.txt"),
+                                                      QStringLiteral("Tree/outer.txt")}));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(zipPath));
+        }
+        // Open again, so that the sandbox can be removed by whoever runs the test.
+        EXPECT_EQ(run({QStringLiteral("chmod"), QStringLiteral("0755"), top + QStringLiteral("/inner")}), 0);
     }
 }
 #endif
