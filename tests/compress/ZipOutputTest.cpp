@@ -641,6 +641,61 @@ TEST(ZipOutputTest, ASourceClosedOrChangedBeforeClosingLeavesNoArchive)
     }
 }
 
+// A source changed while the archive is written, after the look before writing found it
+// as linked, is caught by the look after: the archive is removed. The change is made
+// from the progress observer at the first report of the writing and leaves the bytes
+// that the copies read where they were (bytes appended behind them, or the same bytes
+// written over them and the time set back), so the writing itself goes through.
+TEST(ZipOutputTest, ASourceChangedWhileTheArchiveIsWrittenLeavesNoArchive)
+{
+    enum Change { Appended, Rewritten };
+    struct Observer
+    {
+        QString source;
+        Change change;
+        int changes = 0;
+    };
+    for (const Change change : {Appended, Rewritten}) {
+        const QString name = change == Appended ? QStringLiteral("appended") : QStringLiteral("rewritten");
+        SCOPED_TRACE(qPrintable(name));
+        const QString source = fastDeflatedArchive(sandboxPath(name + QStringLiteral("-source.zip")),
+                                                   {{QStringLiteral("kept.txt"), text(50000)}});
+        const QString folder = sandboxPath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ZipInput input;
+        ASSERT_TRUE(input.OpenZipFile(wide(source)));
+        ASSERT_TRUE(input.TakeAll(wide(folder)));
+        const QString zipPath = folder + QStringLiteral(".zip");
+        ZipOutput output;
+        ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
+        ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
+        EXPECT_TRUE(output.PutFileEntry(wide(folder + QStringLiteral("/kept.txt")), L"kept.txt"));
+        Observer observer{source, change};
+        ZipOutput::SetProgressObserver(
+            [](void* context, int step, double) {
+                Observer& seen = *static_cast<Observer*>(context);
+                if (step != 1 || seen.changes > 0)
+                    return;
+                ++seen.changes;
+                QFile file(seen.source);
+                if (seen.change == Appended) {
+                    EXPECT_TRUE(file.open(QIODevice::Append) && file.write("appended") == 8);
+                } else {
+                    const QByteArray bytes = readFile(seen.source);
+                    const QDateTime modified = QFileInfo(seen.source).lastModified();
+                    EXPECT_TRUE(file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size());
+                    EXPECT_TRUE(file.setFileTime(modified.addSecs(-3600), QFileDevice::FileModificationTime));
+                }
+            },
+            &observer);
+        output.CloseZipFile();
+        ZipOutput::SetProgressObserver(nullptr, nullptr);
+        EXPECT_EQ(observer.changes, 1) << "the writing reported no progress";
+        EXPECT_FALSE(output.IsComplete());
+        EXPECT_FALSE(QFileInfo::exists(zipPath));
+    }
+}
+
 // What a copied entry's headers say of its bytes (the text flag, the compression
 // flags, the CRC) is the source's, whether it is stored or deflated.
 TEST(ZipOutputTest, CopiedEntriesKeepTheirFlags)
