@@ -112,6 +112,35 @@ QString fastDeflatedArchive(const QString& zipPath, const QVector<ZipEntry>& ent
     return zipPath;
 }
 
+// The address of the archive that a ZipInput holds, which nothing public tells: a test
+// must know whether one opened again took the place of one closed. (An explicit
+// instantiation may name a private member.)
+template <typename Tag, auto member>
+struct PrivateMember
+{
+    friend auto memberOf(Tag) { return member; }
+};
+struct HeldArchive
+{
+    friend auto memberOf(HeldArchive);
+};
+template struct PrivateMember<HeldArchive, &ZipInput::m_archive>;
+
+const void* heldArchive(const ZipInput& input)
+{
+    return (input.*memberOf(HeldArchive())).get();
+}
+
+// Takes all of source (which holds kept.txt) into folder through input, and starts
+// output at zipPath, linked to input, with kept.txt put: its entry is to be copied.
+bool startCopyOfKept(const QString& source, const QString& folder, ZipInput& input, ZipOutput& output,
+                     const QString& zipPath)
+{
+    return QDir().mkpath(folder) && input.OpenZipFile(wide(source)) && input.TakeAll(wide(folder))
+           && output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate) && output.CopyUnchangedEntriesFrom(input)
+           && output.PutFileEntry(wide(folder + QStringLiteral("/kept.txt")), L"kept.txt");
+}
+
 // Takes all of source into folder, lets between touch the files, and writes zipPath
 // from the files named, whatever is unchanged copied from source as stored; true
 // when the archive is complete.
@@ -641,6 +670,51 @@ TEST(ZipOutputTest, ASourceClosedOrChangedBeforeClosingLeavesNoArchive)
     }
 }
 
+// A source closed and opened again (the same ZipInput) may get its new archive at the
+// address of the one closed; with another source linked after it, only the serial that
+// the copies from the first keep tells the two apart, and nothing is written. Where the
+// new archive lands is the allocator's choice, so the source is opened again until it
+// lands there, in a few rounds of the whole case; an allocator that never gives the
+// address back so soon (AddressSanitizer holds freed memory back) cannot show it.
+TEST(ZipOutputTest, ASourceReopenedAtItsOldAddressBeforeAnotherIsLinkedLeavesNoArchive)
+{
+    const QString source =
+        fastDeflatedArchive(sandboxPath(QStringLiteral("source.zip")), {{QStringLiteral("kept.txt"), text(50000)}});
+    const QString other =
+        fastDeflatedArchive(sandboxPath(QStringLiteral("other.zip")), {{QStringLiteral("other.txt"), text(40000)}});
+    const QString otherFolder = sandboxPath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    ZipInput otherInput;
+    ASSERT_TRUE(otherInput.OpenZipFile(wide(other)));
+    ASSERT_TRUE(otherInput.TakeAll(wide(otherFolder)));
+    bool shown = false;
+    for (int round = 0; round < 20 && !shown; ++round) {
+        const QString folder = sandboxPath(QStringLiteral("round-%1").arg(round));
+        ZipInput input;
+        const QString zipPath = folder + QStringLiteral(".zip");
+        ZipOutput output;
+        ASSERT_TRUE(startCopyOfKept(source, folder, input, output, zipPath));
+        const void* linked = heldArchive(input);
+        for (int again = 0; again < 50; ++again) {
+            input.CloseZipFile();
+            ASSERT_TRUE(input.OpenZipFile(wide(source)));
+            if (heldArchive(input) == linked)
+                break;
+        }
+        if (heldArchive(input) != linked)
+            continue; // the archive is discarded with output
+        shown = true;
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(output.CopyUnchangedEntriesFrom(otherInput));
+        EXPECT_TRUE(output.PutFileEntry(wide(otherFolder + QStringLiteral("/other.txt")), L"other.txt"));
+        output.CloseZipFile();
+        EXPECT_FALSE(output.IsComplete());
+        EXPECT_FALSE(QFileInfo::exists(zipPath));
+    }
+    if (!shown)
+        GTEST_SKIP() << "the allocator never put an archive opened again where the closed one was";
+}
+
 // A source changed while the archive is written, after the look before writing found it
 // as linked, is caught by the look after: the archive is removed. The change is made
 // from the progress observer at the first report of the writing and leaves the bytes
@@ -661,15 +735,10 @@ TEST(ZipOutputTest, ASourceChangedWhileTheArchiveIsWrittenLeavesNoArchive)
         const QString source = fastDeflatedArchive(sandboxPath(name + QStringLiteral("-source.zip")),
                                                    {{QStringLiteral("kept.txt"), text(50000)}});
         const QString folder = sandboxPath(name);
-        ASSERT_TRUE(QDir().mkpath(folder));
         ZipInput input;
-        ASSERT_TRUE(input.OpenZipFile(wide(source)));
-        ASSERT_TRUE(input.TakeAll(wide(folder)));
         const QString zipPath = folder + QStringLiteral(".zip");
         ZipOutput output;
-        ASSERT_TRUE(output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate));
-        ASSERT_TRUE(output.CopyUnchangedEntriesFrom(input));
-        EXPECT_TRUE(output.PutFileEntry(wide(folder + QStringLiteral("/kept.txt")), L"kept.txt"));
+        ASSERT_TRUE(startCopyOfKept(source, folder, input, output, zipPath));
         Observer observer{source, change};
         ZipOutput::SetProgressObserver(
             [](void* context, int step, double) {
