@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <functional>
 #include <initializer_list>
@@ -109,6 +110,35 @@ QString fastDeflatedArchive(const QString& zipPath, const QVector<ZipEntry>& ent
     EXPECT_EQ(runProgram(QStringLiteral("python3"), arguments, nullptr, &errors), 0) << errors.constData();
     QDir(zipPath + QStringLiteral(".entries")).removeRecursively();
     return zipPath;
+}
+
+// The address of the archive that a ZipInput holds, which nothing public tells: a test
+// must know whether one opened again took the place of one closed. (An explicit
+// instantiation may name a private member.)
+template <typename Tag, auto member>
+struct PrivateMember
+{
+    friend auto memberOf(Tag) { return member; }
+};
+struct HeldArchive
+{
+    friend auto memberOf(HeldArchive);
+};
+template struct PrivateMember<HeldArchive, &ZipInput::m_archive>;
+
+const void* heldArchive(const ZipInput& input)
+{
+    return (input.*memberOf(HeldArchive())).get();
+}
+
+// Takes all of source (which holds kept.txt) into folder through input, and starts
+// output at zipPath, linked to input, with kept.txt put: its entry is to be copied.
+bool startCopyOfKept(const QString& source, const QString& folder, ZipInput& input, ZipOutput& output,
+                     const QString& zipPath)
+{
+    return QDir().mkpath(folder) && input.OpenZipFile(wide(source)) && input.TakeAll(wide(folder))
+           && output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate) && output.CopyUnchangedEntriesFrom(input)
+           && output.PutFileEntry(wide(folder + QStringLiteral("/kept.txt")), L"kept.txt");
 }
 
 // Takes all of source into folder, lets between touch the files, and writes zipPath
@@ -385,6 +415,77 @@ TEST(ZipOutputTest, AFailedFlushOfTheArchiveLeavesNoFile)
 }
 #endif
 
+#if defined(ORLABRIX_ZIP_OUTPUT_CHILD)
+// A folder below the one put that cannot be listed (its mode leaves out read, or read
+// and search) fails the put: QDir would list it as empty, and the archive would leave
+// out what it holds. Nothing is written. Root lists every folder, so where the test
+// runs as root the tree is made and put by the user nobody.
+TEST(ZipOutputTest, AFolderInsideThatCannotBeListedFailsThePut)
+{
+    QStringList asUser; // what runs a program as a user whom modes stop
+    QByteArray id;
+    ASSERT_EQ(runProgram(QStringLiteral("id"), {QStringLiteral("-u")}, &id), 0);
+    if (id.trimmed() == "0") {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            GTEST_SKIP() << "runs as root, and needs setpriv (util-linux) to put the folder as the user nobody";
+        asUser = QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                             QStringLiteral("--clear-groups")};
+    }
+    const auto run = [&](const QStringList& command, QByteArray* output = nullptr, QByteArray* errors = nullptr) {
+        const QStringList line = asUser + command;
+        return runProgram(line.first(), line.mid(1), output, errors);
+    };
+    QByteArray errors;
+    if (const int status = run({QStringLiteral(ORLABRIX_ZIP_OUTPUT_CHILD)}, nullptr, &errors); status != 2)
+        GTEST_SKIP() << "the user nobody cannot run " << ORLABRIX_ZIP_OUTPUT_CHILD << " (exit " << status
+                     << "): " << errors.constData();
+    // The user's own folder, which it can reach.
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(sandboxRoot(), open));
+    ASSERT_TRUE(QFile::setPermissions(sandboxPath(), open | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    const QString base = sandboxPath(QStringLiteral("users"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_TRUE(QFile::setPermissions(base, QFileDevice::Permissions(0x7777)));
+    // The listable case shows that the user can put the tree at all.
+    const struct
+    {
+        const char* mode;
+        bool listable;
+    } cases[] = {{"0", false}, {"0300", false}, {"0755", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("inner folder of mode ") + c.mode);
+        const QString mode = QLatin1String(c.mode);
+        const QString top = base + QStringLiteral("/tree-") + mode;
+        const QString zipPath = top + QStringLiteral(".zip");
+        ASSERT_EQ(run({QStringLiteral("sh"), QStringLiteral("-ec"),
+                       QStringLiteral("mkdir -p \"$1/inner/deeper\" && echo outer >\"$1/outer.txt\" && "
+                                      "echo secret >\"$1/inner/secret.txt\" && chmod %1 \"$1/inner\"")
+                           .arg(mode),
+                       QStringLiteral("sh"), top},
+                      nullptr, &errors),
+                  0)
+            << errors.constData();
+        QByteArray output;
+        EXPECT_EQ(run({QStringLiteral(ORLABRIX_ZIP_OUTPUT_CHILD), zipPath, top, QStringLiteral("Tree/")}, &output,
+                      &errors),
+                  c.listable ? 0 : 1)
+            << errors.constData();
+        EXPECT_EQ(output.toStdString(), c.listable ? "complete\n" : "refused: Tree/\nincomplete\n");
+        if (c.listable) {
+            EXPECT_EQ(zipNames(zipPath), (QStringList{QStringLiteral("Tree/inner/deeper/"),
+                                                      QStringLiteral("Tree/inner/secret.txt"),
+                                                      QStringLiteral("Tree/outer.txt")}));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(zipPath));
+        }
+        // Open again, so that the sandbox can be removed by whoever runs the test.
+        EXPECT_EQ(run({QStringLiteral("chmod"), QStringLiteral("0755"), top + QStringLiteral("/inner")}), 0);
+    }
+}
+#endif
+
 TEST(ZipOutputTest, OpenRefusesAPathThatIsTaken)
 {
     const QString file = sandboxPath(QStringLiteral("taken.zip"));
@@ -564,6 +665,101 @@ TEST(ZipOutputTest, ASourceClosedOrChangedBeforeClosingLeavesNoArchive)
             }
         }
         output.CloseZipFile();
+        EXPECT_FALSE(output.IsComplete());
+        EXPECT_FALSE(QFileInfo::exists(zipPath));
+    }
+}
+
+// A source closed and opened again (the same ZipInput) may get its new archive at the
+// address of the one closed; with another source linked after it, only the serial that
+// the copies from the first keep tells the two apart, and nothing is written. Where the
+// new archive lands is the allocator's choice, so the source is opened again until it
+// lands there, in a few rounds of the whole case; an allocator that never gives the
+// address back so soon (AddressSanitizer holds freed memory back) cannot show it.
+TEST(ZipOutputTest, ASourceReopenedAtItsOldAddressBeforeAnotherIsLinkedLeavesNoArchive)
+{
+    const QString source =
+        fastDeflatedArchive(sandboxPath(QStringLiteral("source.zip")), {{QStringLiteral("kept.txt"), text(50000)}});
+    const QString other =
+        fastDeflatedArchive(sandboxPath(QStringLiteral("other.zip")), {{QStringLiteral("other.txt"), text(40000)}});
+    const QString otherFolder = sandboxPath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    ZipInput otherInput;
+    ASSERT_TRUE(otherInput.OpenZipFile(wide(other)));
+    ASSERT_TRUE(otherInput.TakeAll(wide(otherFolder)));
+    bool shown = false;
+    for (int round = 0; round < 20 && !shown; ++round) {
+        const QString folder = sandboxPath(QStringLiteral("round-%1").arg(round));
+        ZipInput input;
+        const QString zipPath = folder + QStringLiteral(".zip");
+        ZipOutput output;
+        ASSERT_TRUE(startCopyOfKept(source, folder, input, output, zipPath));
+        const void* linked = heldArchive(input);
+        for (int again = 0; again < 50; ++again) {
+            input.CloseZipFile();
+            ASSERT_TRUE(input.OpenZipFile(wide(source)));
+            if (heldArchive(input) == linked)
+                break;
+        }
+        if (heldArchive(input) != linked)
+            continue; // the archive is discarded with output
+        shown = true;
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(output.CopyUnchangedEntriesFrom(otherInput));
+        EXPECT_TRUE(output.PutFileEntry(wide(otherFolder + QStringLiteral("/other.txt")), L"other.txt"));
+        output.CloseZipFile();
+        EXPECT_FALSE(output.IsComplete());
+        EXPECT_FALSE(QFileInfo::exists(zipPath));
+    }
+    if (!shown)
+        GTEST_SKIP() << "the allocator never put an archive opened again where the closed one was";
+}
+
+// A source changed while the archive is written, after the look before writing found it
+// as linked, is caught by the look after: the archive is removed. The change is made
+// from the progress observer at the first report of the writing and leaves the bytes
+// that the copies read where they were (bytes appended behind them, or the same bytes
+// written over them and the time set back), so the writing itself goes through.
+TEST(ZipOutputTest, ASourceChangedWhileTheArchiveIsWrittenLeavesNoArchive)
+{
+    enum Change { Appended, Rewritten };
+    struct Observer
+    {
+        QString source;
+        Change change;
+        int changes = 0;
+    };
+    for (const Change change : {Appended, Rewritten}) {
+        const QString name = change == Appended ? QStringLiteral("appended") : QStringLiteral("rewritten");
+        SCOPED_TRACE(qPrintable(name));
+        const QString source = fastDeflatedArchive(sandboxPath(name + QStringLiteral("-source.zip")),
+                                                   {{QStringLiteral("kept.txt"), text(50000)}});
+        const QString folder = sandboxPath(name);
+        ZipInput input;
+        const QString zipPath = folder + QStringLiteral(".zip");
+        ZipOutput output;
+        ASSERT_TRUE(startCopyOfKept(source, folder, input, output, zipPath));
+        Observer observer{source, change};
+        ZipOutput::SetProgressObserver(
+            [](void* context, int step, double) {
+                Observer& seen = *static_cast<Observer*>(context);
+                if (step != 1 || seen.changes > 0)
+                    return;
+                ++seen.changes;
+                QFile file(seen.source);
+                if (seen.change == Appended) {
+                    EXPECT_TRUE(file.open(QIODevice::Append) && file.write("appended") == 8);
+                } else {
+                    const QByteArray bytes = readFile(seen.source);
+                    const QDateTime modified = QFileInfo(seen.source).lastModified();
+                    EXPECT_TRUE(file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size());
+                    EXPECT_TRUE(file.setFileTime(modified.addSecs(-3600), QFileDevice::FileModificationTime));
+                }
+            },
+            &observer);
+        output.CloseZipFile();
+        ZipOutput::SetProgressObserver(nullptr, nullptr);
+        EXPECT_EQ(observer.changes, 1) << "the writing reported no progress";
         EXPECT_FALSE(output.IsComplete());
         EXPECT_FALSE(QFileInfo::exists(zipPath));
     }

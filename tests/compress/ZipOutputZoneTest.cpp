@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcessEnvironment>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -266,6 +267,76 @@ TEST(ZipOutputZoneTest, TimesOfPutFilesAndFoldersOutsideTheFormatAreClamped)
         EXPECT_EQ(written.entries.value(name).left(19).toStdString(), std::string(c.stored));
     }
 }
+
+#if defined(ORLABRIX_ZIP_OUTPUT_CHILD)
+// Put times within a day of either end of the format's range, in UTC, are where the
+// zone decides: each file and folder is stored as its local time where the format
+// holds that, else as the nearer end. The archive is written by a child process given
+// the zone in TZ.
+TEST(ZipOutputZoneTest, PutTimesWithinADayOfTheFormatsEndsAreClampedInEachZone)
+{
+    const QDateTime moments[] = {
+        QDateTime(QDate(1980, 1, 1), QTime(5, 0), Qt::UTC),     // inside by five hours
+        QDateTime(QDate(1979, 12, 31), QTime(20, 0), Qt::UTC),  // outside by four
+        QDateTime(QDate(2107, 12, 31), QTime(20, 0), Qt::UTC),  // inside by four
+        QDateTime(QDate(2108, 1, 1), QTime(4, 0), Qt::UTC),     // outside by four
+    };
+    constexpr int count = sizeof moments / sizeof moments[0];
+    struct Zone
+    {
+        const char* tz;
+        const char* stored[count]; // the local time of each moment, or the nearer end
+    };
+    const Zone zones[] = {
+        {"UTC", {"1980-01-01 05:00:00", "1980-01-01 00:00:00", "2107-12-31 20:00:00", "2107-12-31 23:59:58"}},
+        // UTC+14 (the Etc zones' sign is POSIX's, the other way round).
+        {"Etc/GMT-14", {"1980-01-01 19:00:00", "1980-01-01 10:00:00", "2107-12-31 23:59:58", "2107-12-31 23:59:58"}},
+        // UTC-12.
+        {"Etc/GMT+12", {"1980-01-01 00:00:00", "1980-01-01 00:00:00", "2107-12-31 08:00:00", "2107-12-31 16:00:00"}},
+    };
+    const QString work = sandboxPath(QStringLiteral("near-the-ends"));
+    QStringList puts;
+    for (int i = 0; i < count; ++i) {
+        const QString file = work + QStringLiteral("/%1.txt").arg(i);
+        const QString folder = work + QStringLiteral("/%1").arg(i);
+        writeFile(file, "content");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& path : {file, folder}) {
+            QByteArray errors;
+            ASSERT_EQ(runProgram(QStringLiteral("touch"),
+                                 {QStringLiteral("-m"), QStringLiteral("-d"),
+                                  QStringLiteral("@%1").arg(moments[i].toSecsSinceEpoch()), path},
+                                 nullptr, &errors),
+                      0)
+                << errors.constData();
+            ASSERT_EQ(QFileInfo(path).lastModified(), moments[i]) << qPrintable(path);
+        }
+        puts << file << QFileInfo(file).fileName() << folder << QFileInfo(folder).fileName() + QLatin1Char('/');
+    }
+    for (int z = 0; z < int(sizeof zones / sizeof zones[0]); ++z) {
+        const Zone& zone = zones[z];
+        SCOPED_TRACE(zone.tz);
+        const QString zipPath = sandboxPath(QStringLiteral("zone-%1.zip").arg(z));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TZ"), QLatin1String(zone.tz));
+        QByteArray output;
+        QByteArray errors;
+        ASSERT_EQ(runProgramWithEnvironment(environment, QStringLiteral(ORLABRIX_ZIP_OUTPUT_CHILD),
+                                            QStringList{zipPath} + puts, &output, &errors),
+                  0)
+            << output.constData() << errors.constData();
+        ASSERT_EQ(output.toStdString(), "complete\n");
+        const Archive written = readArchive(zipPath);
+        for (int i = 0; i < count; ++i) {
+            for (const QString& name : {QStringLiteral("%1.txt").arg(i), QStringLiteral("%1/").arg(i)}) {
+                SCOPED_TRACE(qPrintable(name));
+                ASSERT_TRUE(written.entries.contains(name));
+                EXPECT_EQ(written.entries.value(name).left(19).toStdString(), std::string(zone.stored[i]));
+            }
+        }
+    }
+}
+#endif
 
 // An archive that gets no entry still carries the comment.
 TEST(ZipOutputZoneTest, AnArchiveWithoutEntriesKeepsTheComment)

@@ -529,3 +529,35 @@ def make_header_details():
 
 if __name__ == '__main__':
     make_header_details()
+
+
+# An entry whose local header lies inside another entry's data rather than at its
+# start: the stored Data/outer.bin holds a whole local header and the data of
+# Data/inner.txt, to which the central directory points. Each header agrees with its
+# central record; only where the entries lie tells that they overlap.
+def make_header_inside_data(name):
+    def local(entry, data):
+        return struct.pack('<4sHHHHHIIIHH', b'PK\x03\x04', 20, 0, 0, 0, 0x5821, zlib.crc32(data), len(data),
+                           len(data), len(entry), 0) + entry + data
+
+    def central(entry, data, offset):
+        return struct.pack('<4sHHHHHHIIIHHHHHII', b'PK\x01\x02', 20, 20, 0, 0, 0, 0x5821, zlib.crc32(data),
+                           len(data), len(data), len(entry), 0, 0, 0, 0, 0o100644 << 16, offset) + entry
+
+    document, outer, inner = b'CustomData/FamilyParameters.xml', b'Data/outer.bin', b'Data/inner.txt'
+    inner_data = b'inside another entry\n'
+    before = b'outer bytes before\n'
+    outer_data = before + local(inner, inner_data) + b'outer bytes after\n'
+    entries = local(document, FAMILY_PARAMETERS)
+    outer_at = len(entries)
+    entries += local(outer, outer_data)
+    inner_at = outer_at + 30 + len(outer) + len(before)
+    directory = (central(document, FAMILY_PARAMETERS, 0) + central(outer, outer_data, outer_at)
+                 + central(inner, inner_data, inner_at))
+    end = struct.pack('<4sHHHHIIH', b'PK\x05\x06', 0, 0, 3, 3, len(directory), len(entries), 0)
+    with open(path(name), 'wb') as f:
+        f.write(entries + directory + end)
+
+
+if __name__ == '__main__':
+    make_header_inside_data('header-inside-data.zip')

@@ -125,6 +125,45 @@ TEST_F(PackageCheckManyTest, CheckGivesJsonLines)
     EXPECT_EQ(summary.value(QStringLiteral("ok")).toBool(true), false);
 }
 
+// "W with warnings" counts the packages with warnings and no problem: a package with
+// both counts once, among those with problems.
+TEST_F(PackageCheckManyTest, CheckCountsAPackageWithProblemsAndWarningsAmongTheProblemsAlone)
+{
+    const QString mixed = sandboxRoot() + QStringLiteral("/mixed");
+    // No editor version document (a problem) and a name in a legacy code page (a warning).
+    copyFixture("legacy-name.zip", mixed + QStringLiteral("/both.zip"));
+    copyFixture("stub-in-front.zip", mixed + QStringLiteral("/warned.zip"));
+    copyFixture("python-deflated.zip", mixed + QStringLiteral("/sound.zip"));
+    QByteArray output;
+    QByteArray errors;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), QStringLiteral("-r"), mixed},
+                         &output, &errors),
+              1)
+        << errors.constData();
+    const QString text = QString::fromUtf8(withoutTime(output));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("problem: %1: 1 problem, 1 warning\n")
+                                    .arg(quotedPath(mixed + QStringLiteral("/both.zip")))))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("ok: %1: 2 entries checked, no problem, 1 warning\n")
+                                  .arg(quotedPath(mixed + QStringLiteral("/warned.zip")))))
+        << qPrintable(text);
+    EXPECT_EQ(text.section(QLatin1Char('\n'), -2, -2).toStdString(),
+              "checked 3 packages, 1 with problems, 1 with warnings, in T s")
+        << qPrintable(text);
+
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+                         {QStringLiteral("--json"), QStringLiteral("check"), QStringLiteral("-r"), mixed}, &output),
+              1);
+    const QList<QByteArray> lines = output.split('\n');
+    ASSERT_EQ(lines.size(), 5) << output.constData();
+    const QJsonObject summary = QJsonDocument::fromJson(lines.at(3)).object();
+    EXPECT_EQ(summary.value(QStringLiteral("checked")).toInt(), 3);
+    EXPECT_EQ(summary.value(QStringLiteral("withProblems")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("withWarnings")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("summary")).toString().section(QStringLiteral(", in "), 0, 0).toStdString(),
+              "checked 3 packages, 1 with problems, 1 with warnings");
+}
+
 TEST_F(PackageCheckManyTest, CheckRefusesOptionsItCannotUse)
 {
     const struct

@@ -97,6 +97,8 @@ TEST_F(UpdateReason, SaysWhyItFailed)
          Failure::InconsistentEntry, familyParametersEntry},
         {"a local header of other sizes", copyOf("local-size-differs.zip"), xml, Failure::InconsistentEntry,
          QStringLiteral("CustomData/component_editor_version.xml")},
+        {"a local header inside another entry's data", copyOf("header-inside-data.zip"), xml,
+         Failure::InconsistentEntry, QStringLiteral("Data/inner.txt")},
         {"a file and a folder of one path", copyOf("file-and-folder.zip"), xml, Failure::PathConflict,
          QStringLiteral("Data/part/")},
         {"a name marked as UTF-8 that is not, for which libzip refuses the archive", copyOf("misspelt-utf8-name.zip"),
