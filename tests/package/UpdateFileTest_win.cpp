@@ -1,5 +1,5 @@
 // What the update makes of the package file on Windows: its read-only attribute, its
-// other names, and the lock that one update holds against the next.
+// other names, its access rules, and the lock that one update holds against the next.
 #include "PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -9,6 +9,9 @@
 #include <QFileInfo>
 
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <future>
@@ -91,6 +94,58 @@ DWORD linkCountOf(const QString& path)
     return known ? info.nNumberOfLinks : 0;
 }
 
+// The access rules of the file at path, with their protection from inheritance, as
+// the system reads them back; empty where it cannot.
+QString rulesOf(const QString& path)
+{
+    PACL rules = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(native(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &rules, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return QString();
+    LPWSTR text = nullptr;
+    QString rulesText;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        rulesText = QString::fromWCharArray(text);
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return rulesText;
+}
+
+// This process's user, as a SID string.
+QString currentUser()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return QString();
+    unsigned char buffer[256];
+    DWORD length = 0;
+    QString user;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length)) {
+        LPWSTR text = nullptr;
+        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+            user = QString::fromWCharArray(text);
+            LocalFree(text);
+        }
+    }
+    CloseHandle(token);
+    return user;
+}
+
+bool setRules(const QString& path, const QString& rules)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring text = rules.toStdWString();
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    const bool set = SetFileSecurityW(native(path).c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    return set;
+}
+
 // The byte that an update locks while it runs, far past any end of file.
 constexpr DWORD updateLockLow = 0xfffffff0u;
 constexpr DWORD updateLockHigh = 0x7fffffffu;
@@ -164,6 +219,28 @@ TEST_F(UpdateFileTest, AHardLinkedPackageIsReplacedOnlyWhenAsked)
     EXPECT_EQ(linkCountOf(m_package), 1u);
     EXPECT_EQ(linkCountOf(other), 1u);
     expectAround(around);
+}
+
+// The new package has the old one's access rules, not those that a new file in the
+// folder gets: here the user's alone, protected from the folder's, with a denial.
+TEST_F(UpdateFileTest, TheNewPackageHasTheOldOnesAccessRules)
+{
+    const QString user = currentUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(setRules(m_package, QStringLiteral("D:P(D;;WD;;;WD)(A;;FA;;;%1)").arg(user)));
+    const QString rules = rulesOf(m_package);
+    const QString fresh = folder() + QStringLiteral("/fresh.txt");
+    writeFile(fresh, "a");
+    const QString freshRules = rulesOf(fresh);
+    ASSERT_TRUE(QFile::remove(fresh));
+    ASSERT_FALSE(rules.isEmpty());
+    // Else the test could not tell the rules carried from a new file's.
+    ASSERT_NE(rules.toStdString(), freshRules.toStdString());
+
+    EXPECT_TRUE(update()) << KraZipUtils::UpdateFailureCode(m_report.failure);
+    expectUpdated();
+    EXPECT_EQ(rulesOf(m_package).toStdString(), rules.toStdString());
+    expectAround(m_around);
 }
 
 // An update waits while another holds the package's lock, as long as it is told to
