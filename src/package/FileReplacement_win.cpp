@@ -1,6 +1,7 @@
 #include "package/FileReplacement.h"
 
 #include "package/FileAccess.h"
+#include "package/FileInUse.h"
 
 #include "FileIdentity.h"
 #include "FileRead.h"
@@ -43,6 +44,13 @@ const wchar_t* native(const QString& path)
     return reinterpret_cast<const wchar_t*>(path.utf16());
 }
 
+// Shared for deletion, or the replacing move of the new version would fail.
+HANDLE openToRead(const QString& path)
+{
+    return CreateFileW(native(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
 void closeHandle(HANDLE& handle)
 {
     if (handle != INVALID_HANDLE_VALUE)
@@ -72,6 +80,27 @@ bool deleteByHandle(HANDLE file)
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+// Why the move over target failed with error. Access denied or a sharing violation
+// come of the rules of the file or its folder, or of another handle on the file:
+// the system moves nothing over a file that is open, and one open without delete
+// sharing refuses the open for deletion that the move makes. A file that may be
+// opened so, in the folder that took the new version, was not refused by rules.
+UpdateFailure refusedMove(const QString& target, DWORD error)
+{
+    const UpdateFailure failure = failureOfWindowsError(error, UpdateFailure::Other);
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return failure;
+    const DWORD deletion = deletionRefusal(target);
+    if (deletion == ERROR_SHARING_VIOLATION)
+        return UpdateFailure::PackageInUse;
+    if (deletion != ERROR_SUCCESS)
+        return failure;
+    const DWORD attributes = GetFileAttributesW(native(target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return UpdateFailure::ReadOnly;
+    return UpdateFailure::PackageInUse;
+}
+
 } // namespace
 
 LockedFile::~LockedFile()
@@ -98,15 +127,27 @@ std::unique_ptr<LockedFile, LockedFileRelease> openFile(const QString& target, U
 {
     std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
     locked->folder = QFileInfo(target).absolutePath();
-    // Shared for deletion, or the replacing move of the new version would fail.
-    locked->handle = CreateFileW(native(target), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    locked->handle = openToRead(target);
     if (locked->handle == INVALID_HANDLE_VALUE) {
-        refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::PackageMissing), target);
+        const DWORD error = GetLastError();
+        refuse(report,
+               isHeldError(error) ? UpdateFailure::PackageInUse
+                                  : failureOfWindowsError(error, UpdateFailure::PackageMissing),
+               target);
         return nullptr;
     }
-    if (!fileIdentityOfHandle(reinterpret_cast<qintptr>(locked->handle))) {
+    const std::optional<FileIdentity> identity = fileIdentityOfHandle(reinterpret_cast<qintptr>(locked->handle));
+    if (!identity) {
         refuse(report, UpdateFailure::NotARegularFile, target);
+        return nullptr;
+    }
+    // Every byte is read and the new version moved over the file: held against either,
+    // the update would fail only after all its work, and a lock on every offset would
+    // keep it waiting for its own lock as if for another update. (The look at the
+    // locks fails others' writes for a moment; the update replaces the file anyway.)
+    if (bytesLockedByAnother(reinterpret_cast<qintptr>(locked->handle), identity->size)
+        || deletionRefusal(target) == ERROR_SHARING_VIOLATION) {
+        refuse(report, UpdateFailure::PackageInUse, target);
         return nullptr;
     }
     return locked;
@@ -259,9 +300,10 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, const QString
             return refuse(report, UpdateFailure::PackageChanged, target);
         }
         if (!renameByHandle(locked.temporary, target, true)) {
-            const DWORD again = GetLastError();
+            const UpdateFailure failure = refusedMove(target, GetLastError());
             removeTemporaryFile(locked);
-            return refuse(report, failureOfWindowsError(again, UpdateFailure::Other), folder);
+            const bool ofTheFile = failure == UpdateFailure::PackageInUse || failure == UpdateFailure::ReadOnly;
+            return refuse(report, failure, ofTheFile ? target : folder);
         }
     }
     // The new name's entry reaches the disk with the file's own metadata.
