@@ -20,8 +20,9 @@ namespace orlabrix::detail {
 
 struct LockedFile
 {
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    HANDLE handle = INVALID_HANDLE_VALUE; // closed while the lock is waited for
     FileIdentity read; // the file as it was once locked
+    QString path;
     QString folder;
 
     // The new version, while this object holds it: every step after its creation
@@ -38,6 +39,12 @@ namespace {
 // archive's own): the lock is on one byte far past any real end of file.
 constexpr DWORD lockOffsetLow = 0xfffffff0u;
 constexpr DWORD lockOffsetHigh = 0x7fffffffu;
+
+// How often the move over a file that another handle holds is tried, and the pause
+// between tries: longer than a waiting update's look at the lock, short beside the
+// update's own work.
+constexpr int moveTries = 5;
+constexpr DWORD movePauseMilliseconds = 10;
 
 const wchar_t* native(const QString& path)
 {
@@ -126,6 +133,7 @@ UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, Update
 std::unique_ptr<LockedFile, LockedFileRelease> openFile(const QString& target, UpdateReport& report)
 {
     std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
+    locked->path = target;
     locked->folder = QFileInfo(target).absolutePath();
     locked->handle = openToRead(target);
     if (locked->handle == INVALID_HANDLE_VALUE) {
@@ -174,6 +182,9 @@ quint64 linkCount(const LockedFile& locked)
 
 bool tryLock(LockedFile& locked)
 {
+    // Gone or held since: settle fails, and the next round opens it and says why.
+    if (locked.handle == INVALID_HANDLE_VALUE && (locked.handle = openToRead(locked.path)) == INVALID_HANDLE_VALUE)
+        return true;
     OVERLAPPED at = {};
     at.Offset = lockOffsetLow;
     at.OffsetHigh = lockOffsetHigh;
@@ -182,11 +193,19 @@ bool tryLock(LockedFile& locked)
     // Where the file system has no locks, the update goes on without: the state check
     // still holds against every writer.
     const DWORD error = GetLastError();
-    return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+        return true;
+    // The system moves nothing over a file that is open: a handle kept while waiting
+    // would keep the update that holds the lock from its move. The file at the path
+    // is opened again for the next try.
+    closeHandle(locked.handle);
+    return false;
 }
 
 bool settle(LockedFile& locked, const QString& target)
 {
+    if (locked.handle == INVALID_HANDLE_VALUE)
+        return false;
     const std::optional<FileIdentity> there = fileIdentity(target);
     const std::optional<FileIdentity> held = fileIdentityOfHandle(reinterpret_cast<qintptr>(locked.handle));
     if (!there || !held || !there->isSameFile(*held))
@@ -284,9 +303,11 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, const QString
         return refuse(report, UpdateFailure::PackageChanged, target);
     }
     // Where the file system will not replace a file that is open (the lock's own
-    // handle), the lock goes first, and the file is looked at once more: an update
-    // that takes the lock in that moment reads the old package and then finds it
-    // replaced.
+    // handle), the lock goes first, and the file is looked at once more before each
+    // try. An update that waits for the lock opens the file for a moment at each of
+    // its tries, as a reader may: a move refused for another handle is tried a few
+    // times. An update that takes the lock in that moment keeps the file open for
+    // all its work, and this one fails as kept from its move.
     if (!renameByHandle(locked.temporary, target, true)) {
         const DWORD error = GetLastError();
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
@@ -295,15 +316,20 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, const QString
         }
         const bool same = isUnchanged(locked, target) && stillLeadsThere(given, target);
         closeHandle(locked.handle);
-        if (!same || !isUnchanged(locked, target)) {
-            removeTemporaryFile(locked);
-            return refuse(report, UpdateFailure::PackageChanged, target);
-        }
-        if (!renameByHandle(locked.temporary, target, true)) {
+        for (int tries = 1;; ++tries) {
+            if (!same || !isUnchanged(locked, target)) {
+                removeTemporaryFile(locked);
+                return refuse(report, UpdateFailure::PackageChanged, target);
+            }
+            if (renameByHandle(locked.temporary, target, true))
+                break;
             const UpdateFailure failure = refusedMove(target, GetLastError());
-            removeTemporaryFile(locked);
-            const bool ofTheFile = failure == UpdateFailure::PackageInUse || failure == UpdateFailure::ReadOnly;
-            return refuse(report, failure, ofTheFile ? target : folder);
+            if (failure != UpdateFailure::PackageInUse || tries == moveTries) {
+                removeTemporaryFile(locked);
+                const bool ofTheFile = failure == UpdateFailure::PackageInUse || failure == UpdateFailure::ReadOnly;
+                return refuse(report, failure, ofTheFile ? target : folder);
+            }
+            Sleep(movePauseMilliseconds);
         }
     }
     // The new name's entry reaches the disk with the file's own metadata.

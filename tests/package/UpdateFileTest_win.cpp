@@ -294,3 +294,48 @@ TEST_F(UpdateFileTest, AnUpdateWaitsForTheLockOfAnother)
     expectUpdated();
 }
 
+// Two updates of one package: the second, started while the first writes, waits for
+// it and then updates what it left; the first is not kept from its move meanwhile.
+TEST_F(UpdateFileTest, ASecondUpdateWaitsForTheFirstAndTakesWhatItLeft)
+{
+    const QByteArray secondDocument = "<family><category GUID=\"{second}\"/></family>\n";
+    const QString second = sandboxRoot() + QStringLiteral("/documents/second.xml");
+    writeFile(second, secondDocument);
+    struct Second
+    {
+        QString package;
+        QString document;
+        std::promise<void> waiting;
+        bool started = false;
+        std::thread thread;
+        bool updated = false;
+        KraZipUtils::UpdateReport report;
+    } other;
+    other.package = m_package;
+    other.document = second;
+    ZipOutput::SetProgressObserver(
+        [](void* context, int step, double) {
+            auto* late = static_cast<Second*>(context);
+            if (step != 1 || late->started)
+                return;
+            late->started = true;
+            std::future<void> told = late->waiting.get_future();
+            late->thread = std::thread([late] {
+                KraZipUtils::UpdateOptions options;
+                options.waiting = [](void* waiter) { static_cast<std::promise<void>*>(waiter)->set_value(); };
+                options.waitingContext = &late->waiting;
+                late->updated = KraZipUtils::UpdateFamilyParameterXml(wide(late->package), wide(late->document),
+                                                                      options, late->report);
+            });
+            told.wait();
+        },
+        &other);
+    const bool first = update();
+    ZipOutput::SetProgressObserver(nullptr, nullptr);
+    ASSERT_TRUE(other.started) << "the first update never wrote";
+    other.thread.join();
+    EXPECT_TRUE(first) << KraZipUtils::UpdateFailureCode(m_report.failure);
+    EXPECT_TRUE(other.updated) << KraZipUtils::UpdateFailureCode(other.report.failure);
+    EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(m_package)), secondDocument.toStdString());
+    expectAround(m_around);
+}
