@@ -4,6 +4,7 @@
 #include "Output.h"
 #include "PathAccess.h"
 
+#include <orlabrix/KraZipUtils.h>
 #include <orlabrix/PackageCheck.h>
 #include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
@@ -65,8 +66,13 @@ QString unreadablePackage(const QString& path)
     if (!info.isFile())
         return QStringLiteral("%1 is not a regular file").arg(quoted(path));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1: %2").arg(quoted(path), file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) {
+        // In the update's words, rather than the system's for a sharing violation.
+        const QString why = isHeldByAnother(path) ? QString::fromStdWString(KraZipUtils::UpdateFailureText(
+                                                        KraZipUtils::UpdateFailure::PackageInUse))
+                                                  : file.errorString();
+        return QStringLiteral("cannot read %1: %2").arg(quoted(path), why);
+    }
     return QString();
 }
 

@@ -14,4 +14,9 @@ bool isAccessDenied(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &status) != 0 && errno == EACCES;
 }
 
+bool isHeldByAnother(const QString&)
+{
+    return false;
+}
+
 } // namespace orlabrix::cli

@@ -8,27 +8,21 @@ namespace orlabrix::detail {
 
 UpdateFailure carryAccess(qintptr from, qintptr to, QString& notKept)
 {
-    PACL rules = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     const DWORD read = GetSecurityInfo(reinterpret_cast<HANDLE>(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                       nullptr, nullptr, &rules, nullptr, &descriptor);
+                                       nullptr, nullptr, nullptr, nullptr, &descriptor);
     // A file system without access rules (FAT) has none to carry.
     if (read == ERROR_NOT_SUPPORTED || read == ERROR_INVALID_FUNCTION)
         return UpdateFailure::None;
     if (read != ERROR_SUCCESS)
         return failureOfWindowsError(read, UpdateFailure::Other);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    const bool isProtected =
-        GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
-    // Rules inherited from the folder are inherited again, the file's own copied.
-    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION
-                                      | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    const DWORD written =
-        SetSecurityInfo(reinterpret_cast<HANDLE>(to), SE_FILE_OBJECT, what, nullptr, nullptr, rules, nullptr);
+    // The rules as they stand, with their protection from the folder's and the ones
+    // inherited from it (the new version lies in the same folder). SetSecurityInfo
+    // would work out the inherited ones anew; under wine it leaves the rules of a new
+    // file.
+    const bool written = SetKernelObjectSecurity(reinterpret_cast<HANDLE>(to), DACL_SECURITY_INFORMATION, descriptor);
     LocalFree(descriptor);
-    if (written != ERROR_SUCCESS) {
+    if (!written) {
         notKept = QStringLiteral("the access rules");
         return UpdateFailure::AccessNotKept;
     }

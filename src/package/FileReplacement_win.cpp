@@ -1,6 +1,7 @@
 #include "package/FileReplacement.h"
 
 #include "package/FileAccess.h"
+#include "package/FileInUse.h"
 
 #include "FileIdentity.h"
 #include "FileRead.h"
@@ -19,8 +20,9 @@ namespace orlabrix::detail {
 
 struct LockedFile
 {
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    HANDLE handle = INVALID_HANDLE_VALUE; // closed while the lock is waited for
     FileIdentity read; // the file as it was once locked
+    QString path;
     QString folder;
 
     // The new version, while this object holds it: every step after its creation
@@ -38,9 +40,22 @@ namespace {
 constexpr DWORD lockOffsetLow = 0xfffffff0u;
 constexpr DWORD lockOffsetHigh = 0x7fffffffu;
 
+// How often the move over a file that another handle holds is tried, and the pause
+// between tries: longer than a waiting update's look at the lock, short beside the
+// update's own work.
+constexpr int moveTries = 5;
+constexpr DWORD movePauseMilliseconds = 10;
+
 const wchar_t* native(const QString& path)
 {
     return reinterpret_cast<const wchar_t*>(path.utf16());
+}
+
+// Shared for deletion, or the replacing move of the new version would fail.
+HANDLE openToRead(const QString& path)
+{
+    return CreateFileW(native(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 void closeHandle(HANDLE& handle)
@@ -72,6 +87,27 @@ bool deleteByHandle(HANDLE file)
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+// Why the move over target failed with error. Access denied or a sharing violation
+// come of the rules of the file or its folder, or of another handle on the file:
+// the system moves nothing over a file that is open, and one open without delete
+// sharing refuses the open for deletion that the move makes. A file that may be
+// opened so, in the folder that took the new version, was not refused by rules.
+UpdateFailure refusedMove(const QString& target, DWORD error)
+{
+    const UpdateFailure failure = failureOfWindowsError(error, UpdateFailure::Other);
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return failure;
+    const DWORD deletion = deletionRefusal(target);
+    if (deletion == ERROR_SHARING_VIOLATION)
+        return UpdateFailure::PackageInUse;
+    if (deletion != ERROR_SUCCESS)
+        return failure;
+    const DWORD attributes = GetFileAttributesW(native(target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return UpdateFailure::ReadOnly;
+    return UpdateFailure::PackageInUse;
+}
+
 } // namespace
 
 LockedFile::~LockedFile()
@@ -97,16 +133,29 @@ UpdateFailure problemWithFile(const QString& path, UpdateFailure missing, Update
 std::unique_ptr<LockedFile, LockedFileRelease> openFile(const QString& target, UpdateReport& report)
 {
     std::unique_ptr<LockedFile, LockedFileRelease> locked(new LockedFile);
+    locked->path = target;
     locked->folder = QFileInfo(target).absolutePath();
-    // Shared for deletion, or the replacing move of the new version would fail.
-    locked->handle = CreateFileW(native(target), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    locked->handle = openToRead(target);
     if (locked->handle == INVALID_HANDLE_VALUE) {
-        refuse(report, failureOfWindowsError(GetLastError(), UpdateFailure::PackageMissing), target);
+        const DWORD error = GetLastError();
+        refuse(report,
+               isHeldError(error) ? UpdateFailure::PackageInUse
+                                  : failureOfWindowsError(error, UpdateFailure::PackageMissing),
+               target);
         return nullptr;
     }
-    if (!fileIdentityOfHandle(reinterpret_cast<qintptr>(locked->handle))) {
+    const std::optional<FileIdentity> identity = fileIdentityOfHandle(reinterpret_cast<qintptr>(locked->handle));
+    if (!identity) {
         refuse(report, UpdateFailure::NotARegularFile, target);
+        return nullptr;
+    }
+    // Every byte is read and the new version moved over the file: held against either,
+    // the update would fail only after all its work, and a lock on every offset would
+    // keep it waiting for its own lock as if for another update. (The look at the
+    // locks fails others' writes for a moment; the update replaces the file anyway.)
+    if (bytesLockedByAnother(reinterpret_cast<qintptr>(locked->handle), identity->size)
+        || deletionRefusal(target) == ERROR_SHARING_VIOLATION) {
+        refuse(report, UpdateFailure::PackageInUse, target);
         return nullptr;
     }
     return locked;
@@ -133,6 +182,9 @@ quint64 linkCount(const LockedFile& locked)
 
 bool tryLock(LockedFile& locked)
 {
+    // Gone or held since: settle fails, and the next round opens it and says why.
+    if (locked.handle == INVALID_HANDLE_VALUE && (locked.handle = openToRead(locked.path)) == INVALID_HANDLE_VALUE)
+        return true;
     OVERLAPPED at = {};
     at.Offset = lockOffsetLow;
     at.OffsetHigh = lockOffsetHigh;
@@ -141,11 +193,19 @@ bool tryLock(LockedFile& locked)
     // Where the file system has no locks, the update goes on without: the state check
     // still holds against every writer.
     const DWORD error = GetLastError();
-    return error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING;
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+        return true;
+    // The system moves nothing over a file that is open: a handle kept while waiting
+    // would keep the update that holds the lock from its move. The file at the path
+    // is opened again for the next try.
+    closeHandle(locked.handle);
+    return false;
 }
 
 bool settle(LockedFile& locked, const QString& target)
 {
+    if (locked.handle == INVALID_HANDLE_VALUE)
+        return false;
     const std::optional<FileIdentity> there = fileIdentity(target);
     const std::optional<FileIdentity> held = fileIdentityOfHandle(reinterpret_cast<qintptr>(locked.handle));
     if (!there || !held || !there->isSameFile(*held))
@@ -243,9 +303,11 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, const QString
         return refuse(report, UpdateFailure::PackageChanged, target);
     }
     // Where the file system will not replace a file that is open (the lock's own
-    // handle), the lock goes first, and the file is looked at once more: an update
-    // that takes the lock in that moment reads the old package and then finds it
-    // replaced.
+    // handle), the lock goes first, and the file is looked at once more before each
+    // try. An update that waits for the lock opens the file for a moment at each of
+    // its tries, as a reader may: a move refused for another handle is tried a few
+    // times. An update that takes the lock in that moment keeps the file open for
+    // all its work, and this one fails as kept from its move.
     if (!renameByHandle(locked.temporary, target, true)) {
         const DWORD error = GetLastError();
         if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
@@ -254,14 +316,20 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, const QString
         }
         const bool same = isUnchanged(locked, target) && stillLeadsThere(given, target);
         closeHandle(locked.handle);
-        if (!same || !isUnchanged(locked, target)) {
-            removeTemporaryFile(locked);
-            return refuse(report, UpdateFailure::PackageChanged, target);
-        }
-        if (!renameByHandle(locked.temporary, target, true)) {
-            const DWORD again = GetLastError();
-            removeTemporaryFile(locked);
-            return refuse(report, failureOfWindowsError(again, UpdateFailure::Other), folder);
+        for (int tries = 1;; ++tries) {
+            if (!same || !isUnchanged(locked, target)) {
+                removeTemporaryFile(locked);
+                return refuse(report, UpdateFailure::PackageChanged, target);
+            }
+            if (renameByHandle(locked.temporary, target, true))
+                break;
+            const UpdateFailure failure = refusedMove(target, GetLastError());
+            if (failure != UpdateFailure::PackageInUse || tries == moveTries) {
+                removeTemporaryFile(locked);
+                const bool ofTheFile = failure == UpdateFailure::PackageInUse || failure == UpdateFailure::ReadOnly;
+                return refuse(report, failure, ofTheFile ? target : folder);
+            }
+            Sleep(movePauseMilliseconds);
         }
     }
     // The new name's entry reaches the disk with the file's own metadata.

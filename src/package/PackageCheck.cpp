@@ -4,6 +4,7 @@
 #include "package/DocumentProblem.h"
 #include "package/DocumentScan.h"
 #include "package/EntryMethods.h"
+#include "package/FileInUse.h"
 #include "package/FileReplacement.h"
 #include "package/LandingPaths.h"
 #include "package/PackageDiagnosis.h"
@@ -127,6 +128,14 @@ QString legacyNameDetail(const std::string& storedName)
 using StopAsked = std::function<bool()>;
 
 
+// Another program's hold on the package, in the update's words rather than the
+// system's for the open or read that it stops.
+QString inUse()
+{
+    return QStringLiteral("cannot be read: %1")
+        .arg(QString::fromStdWString(KraZipUtils::UpdateFailureText(KraZipUtils::UpdateFailure::PackageInUse)));
+}
+
 // Why the file at path cannot be a package to read; empty when it may be one.
 QString unreadablePackage(const QString& path)
 {
@@ -152,7 +161,7 @@ QString unreadablePackage(const QString& path)
         return QStringLiteral("is not a regular file");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return detail::heldFromOpening(path) ? inUse() : QStringLiteral("cannot be read: %1").arg(file.errorString());
     return QString();
 }
 
@@ -168,7 +177,10 @@ QString refusedArchiveText(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot be read: %1").arg(file.errorString());
+        return detail::heldFromOpening(path) ? inUse() : QStringLiteral("cannot be read: %1").arg(file.errorString());
+    // Its end, where the archive is found, may be locked against this reader.
+    if (detail::bytesLockedByAnother(path))
+        return inUse();
     const detail::RefusedArchive refused = detail::refusedArchive(readerOf(file), file.size());
     switch (refused.shape) {
     case detail::RefusedArchive::Damaged:
