@@ -1,6 +1,7 @@
 // An update whose report cannot be written: the exit status still tells whether the
 // package was changed.
 #include "PackageTest.h"
+#include "UpdateCheck.h"
 #include "support/ClosedPipe.h"
 #include "support/RequiredProgram.h"
 
@@ -17,18 +18,6 @@ namespace {
 constexpr int changedUnreported = 3;
 constexpr const char* updatedButUnreported =
     "orlabrix: the package was updated, but the report could not be written: cannot write to standard output: ";
-
-// "old", "new" or "bad: ..." for what stands at package, read back by Python's zipfile.
-QString packageState(const QString& package, const QString& oldPackage, const QString& document)
-{
-    QByteArray output;
-    QByteArray errors;
-    if (runProgram(QStringLiteral("python3"), {QStringLiteral(ORLABRIX_UPDATE_CHECK_SCRIPT), package, oldPackage, document},
-                   &output, &errors)
-        != 0)
-        return QStringLiteral("bad: the check did not run: ") + QString::fromLocal8Bit(errors.trimmed());
-    return QString::fromUtf8(output.trimmed());
-}
 
 class UnwrittenReport : public PackageTest
 {
@@ -51,7 +40,7 @@ protected:
 
     QString stateOf(const QString& path) const
     {
-        return packageState(path, path + QStringLiteral(".before"), document);
+        return zipfileVerdict(path, path + QStringLiteral(".before"), document);
     }
 
     const QString document = sandboxRoot() + QStringLiteral("/documents/new.xml");

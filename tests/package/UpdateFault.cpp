@@ -1,4 +1,5 @@
 #include "UpdateFault.h"
+#include "UpdateCheck.h"
 
 #include "support/CliSupport.h"
 
@@ -90,15 +91,10 @@ void UpdateFault::expectUnchanged(const QString& package, const Picture& before)
 
 QString UpdateFault::verdict(const QString& package, const QString& oldPackage, const QString& document)
 {
-    QByteArray output;
-    QByteArray errors;
-    if (runProgram(QStringLiteral("python3"), {QStringLiteral(ORLABRIX_UPDATE_CHECK_SCRIPT), package, oldPackage, document},
-                   &output, &errors)
-        != 0)
-        return QStringLiteral("bad: the check did not run: ") + QString::fromLocal8Bit(errors.trimmed());
-    const QString said = QString::fromUtf8(output.trimmed());
+    const QString said = zipfileVerdict(package, oldPackage, document);
     if (said.startsWith(QLatin1String("bad")))
         return said;
+    QByteArray output;
     if (runProgram(QStringLiteral("unzip"), {QStringLiteral("-tqq"), package}, &output) != 0)
         return QStringLiteral("bad: unzip -t refuses it: ") + QString::fromLocal8Bit(output.trimmed());
     return said;
