@@ -331,8 +331,7 @@ public:
         if (m_failed)
             return false;
         errno = 0;
-        const auto size = static_cast<std::size_t>(bytes.size());
-        if ((size > 0 && std::fwrite(bytes.constData(), 1, size, stdout) != size) || std::fflush(stdout) != 0) {
+        if (!writeText(stdout, bytes)) {
             m_failed = true;
             m_error = errno ? errno : EIO;
         }
@@ -424,7 +423,7 @@ Result checkMany(const Packages& given, int jobs, bool json)
             progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
                                .arg(count(index + 1), count(total), count(bytes), count(withProblems)),
                            double(index + 1) / double(total));
-        out.write(json ? QJsonDocument(shown.json).toJson(QJsonDocument::Compact) + '\n' : shown.brief);
+        out.write(json ? jsonLine(shown.json) : shown.brief);
     }
     stop = true;
     for (std::thread& worker : workers)

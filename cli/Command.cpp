@@ -1,6 +1,7 @@
 #include "Command.h"
 
 #include "Help.h"
+#include "Output.h"
 
 #include <QJsonValue>
 
@@ -42,7 +43,7 @@ Result usageFailure(const QString& message)
 
 QByteArray line(const QString& text)
 {
-    return text.toUtf8() + '\n';
+    return withControlsEscaped(text).toUtf8() + '\n';
 }
 
 QJsonValue jsonText(const QString& text)

@@ -111,7 +111,9 @@ Result succeeded(const QByteArray& text, const QJsonObject& json);
 Result failed(const QString& message, const QJsonObject& json = {});
 Result usageFailure(const QString& message); // exit 2: an argument the command cannot take
 
-// A line of text as UTF-8 with its line end.
+// A line of text as UTF-8 with its line end, its control characters written as \xNN
+// (withControlsEscaped): whatever names or the library's words it holds, it stays one
+// line and cannot command the terminal.
 QByteArray line(const QString& text);
 
 // A value for JSON; a path or text that is empty becomes null.

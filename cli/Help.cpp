@@ -151,7 +151,13 @@ QStringList generalNotes()
         QStringLiteral("With --json a command prints one JSON object on one line: the fields that its help "
                        "names, and on failure (usage errors included) a field \"error\" with the reason, "
                        "which then goes nowhere else. The exit status is the same as without --json. "
-                       "Texts are JSON strings; an unknown value is null."),
+                       "Texts are JSON strings, control characters (C0, DEL and C1) written as \\u001b and "
+                       "so on; an unknown value is null."),
+        QStringLiteral("A name or path in a line of text (a package, an entry, a file, a folder, in results "
+                       "and messages alike) has its control characters written as \\xNN ('\\x1b', '\\x0d', "
+                       "'\\x85'), so that it keeps its line and cannot command the terminal; --json gives the "
+                       "exact text. family-xml writes the document as stored. On a Windows console the text is "
+                       "written as characters, whatever the console's code page; a pipe or a file gets UTF-8."),
         QStringLiteral("SIGINT, SIGTERM or SIGHUP stops a command that extracts from or writes a package "
                        "(category, family-xml, app-info, update-family) soon: it removes the files it made, prints "
                        "nothing, and ends by that signal (exit status 130, 143 or 129 in a shell). The package "

@@ -1,9 +1,11 @@
 #include "Output.h"
 
+#include "Console.h"
 #include "Signals.h"
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,20 +14,15 @@ namespace orlabrix::cli {
 
 namespace {
 
+// A message can carry a name from a package or the library's words about one.
 void printError(const QString& message)
 {
-    std::fputs(qUtf8Printable(QStringLiteral("orlabrix: %1\n").arg(message)), stderr);
+    writeText(stderr, QStringLiteral("orlabrix: %1\n").arg(withControlsEscaped(message)).toUtf8());
 }
 
-// Everything reaches standard output through here and is flushed before the status
-// is known, so a full disk or a closed descriptor cannot pass for success.
-bool writeOut(const QByteArray& bytes)
+bool isControl(char16_t c)
 {
-    errno = 0;
-    const size_t size = static_cast<size_t>(bytes.size());
-    if (size > 0 && std::fwrite(bytes.constData(), 1, size, stdout) != size)
-        return false;
-    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
 }
 
 } // namespace
@@ -41,15 +38,18 @@ int deliver(const Result& result, Format format, const QString& helpCommand)
         QJsonObject object = result.json;
         if (!result.errors.isEmpty())
             object.insert(QStringLiteral("error"), result.errors.join(QStringLiteral("; ")));
-        out = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+        out = jsonLine(object);
     }
-    const bool written = writeOut(out);
+    // Flushed before the status is known, so that a full disk or a closed descriptor
+    // cannot pass for success.
+    errno = 0;
+    const bool written = writeText(stdout, out);
     const int writeError = errno;
     if (format == Format::Text) {
         for (const QString& message : result.errors)
             printError(message);
         if (result.exitCode == ExitUsage)
-            std::fputs(qUtf8Printable(QStringLiteral("Try '%1'.\n").arg(helpCommand)), stderr);
+            writeText(stderr, QStringLiteral("Try '%1'.\n").arg(helpCommand).toUtf8());
     }
     if (written)
         return result.exitCode;
@@ -65,16 +65,46 @@ int deliver(const Result& result, Format format, const QString& helpCommand)
     return result.exitCode == ExitDone ? ExitFailed : result.exitCode;
 }
 
+QString withControlsEscaped(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString shown;
+    for (const QChar c : text) {
+        if (isControl(c.unicode()))
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString quoted(const QString& name)
 {
-    QString text = QStringLiteral("'");
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            text += c;
+    return QLatin1Char('\'') + withControlsEscaped(name) + QLatin1Char('\'');
+}
+
+QByteArray jsonLine(const QJsonObject& object)
+{
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Outside a string JSON is ASCII, and 0xc2 always starts a character: these bytes
+    // are DEL and the C1 characters inside strings, which Qt writes raw.
+    QByteArray escaped;
+    escaped.reserve(json.size() + 1);
+    bool afterC2 = false;
+    for (const char c : json) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (afterC2 && byte >= 0x80 && byte <= 0x9f) {
+            escaped.chop(1);
+            escaped += "\\u00" + QByteArray::number(byte, 16);
+        } else if (byte == 0x7f) {
+            escaped += "\\u007f";
+        } else {
+            escaped += c;
+        }
+        afterC2 = byte == 0xc2;
     }
-    return text + QLatin1Char('\'');
+    return escaped + '\n';
 }
 
 QString withBytesEscaped(const QByteArray& raw)
@@ -82,7 +112,8 @@ QString withBytesEscaped(const QByteArray& raw)
     QString shown;
     for (const char byte : raw) {
         const auto value = static_cast<unsigned char>(byte);
-        shown += value < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
+        shown += value >= 0x20 && value < 0x7f ? QString(QLatin1Char(byte))
+                                               : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
     }
     return shown;
 }

@@ -19,13 +19,21 @@ enum class Format { Text, Json };
 // is written.
 int deliver(const Result& result, Format format, const QString& helpCommand);
 
-// A name inside a message, quoted, with control characters written as \xNN so that
-// the message stays one line.
+// Text with its control characters (C0, DEL and C1) written as \xNN, so that a name
+// from a package or a file system keeps its line and cannot command the terminal.
+QString withControlsEscaped(const QString& text);
+
+// A name inside a message, quoted, with control characters written as \xNN.
 QString quoted(const QString& name);
 
 // A name that the file system holds as bytes not valid in the locale's encoding, its
-// bytes outside ASCII written as \xNN.
+// bytes outside printable ASCII written as \xNN.
 QString withBytesEscaped(const QByteArray& raw);
+
+// One compact JSON object and its line end, DEL and the C1 characters written as
+// \u007f and \u0080 to \u009f as the C0 ones are: JSON allows them raw, but a terminal
+// that shows the line would act on them.
+QByteArray jsonLine(const QJsonObject& object);
 
 } // namespace orlabrix::cli
 

@@ -173,9 +173,7 @@ constexpr double longestWait = 366.0 * 24 * 3600;
 void sayWaiting(void* context)
 {
     const QString& package = *static_cast<const QString*>(context);
-    std::fputs(qUtf8Printable(QStringLiteral("orlabrix: waiting for another update of %1 to end\n").arg(quoted(package))),
-               stderr);
-    std::fflush(stderr);
+    writeText(stderr, QStringLiteral("orlabrix: waiting for another update of %1 to end\n").arg(quoted(package)).toUtf8());
 }
 
 Result updateFamily(const Invocation& invocation)

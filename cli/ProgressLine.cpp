@@ -1,17 +1,18 @@
 #include "ProgressLine.h"
 
+#include "Console.h"
+#include "Output.h"
+
 #include <QByteArray>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace orlabrix::cli {
 
 ProgressLine::~ProgressLine()
 {
     if (m_width > 0)
-        std::fprintf(stderr, "\r%*s\r", m_width, "");
-    std::fflush(stderr);
+        writeText(stderr, '\r' + QByteArray(m_width, ' ') + '\r');
 }
 
 void ProgressLine::show(const QString& what, double done)
@@ -21,10 +22,11 @@ void ProgressLine::show(const QString& what, double done)
         return;
     m_what = what;
     m_percent = percent;
-    const QByteArray text = QStringLiteral("orlabrix: %1 %2%").arg(what).arg(percent, 3).toUtf8();
+    // The package's path is in what.
+    const QByteArray text = QStringLiteral("orlabrix: %1 %2%").arg(withControlsEscaped(what)).arg(percent, 3).toUtf8();
+    // Its bytes are at least as many as the columns it takes, wide characters too.
     m_width = std::max(m_width, static_cast<int>(text.size()));
-    std::fprintf(stderr, "\r%s", text.constData());
-    std::fflush(stderr);
+    writeText(stderr, '\r' + text);
 }
 
 } // namespace orlabrix::cli

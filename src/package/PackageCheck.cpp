@@ -110,17 +110,24 @@ QString unsafety(const EntryFacts& info, const QString& name)
 
 QString legacyNameDetail(const std::string& storedName)
 {
+    // Control characters too are written as \xNN, in the bytes and in their UTF-8
+    // reading alike, so that the detail cannot command a terminal that shows it.
+    const auto escape = [](unsigned value) { return QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0')); };
     const QByteArray stored = QByteArray::fromStdString(storedName);
     QString bytes;
     for (const char byte : stored) {
         const auto value = static_cast<unsigned char>(byte);
-        bytes += value < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
+        bytes += value >= 0x20 && value < 0x7f ? QString(QLatin1Char(byte)) : escape(value);
     }
     QString detail = QStringLiteral("stored without the UTF-8 mark as %1, so it reads as code page 437")
                          .arg(quoted(bytes));
     const QString asUtf8 = QString::fromUtf8(stored);
-    if (asUtf8.toUtf8() == stored && !asUtf8.contains(QChar::ReplacementCharacter))
-        return detail + QStringLiteral("; the bytes are UTF-8 for %1").arg(quoted(asUtf8));
+    if (asUtf8.toUtf8() == stored && !asUtf8.contains(QChar::ReplacementCharacter)) {
+        QString shown;
+        for (const QChar c : asUtf8)
+            shown += c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) ? escape(c.unicode()) : QString(c);
+        return detail + QStringLiteral("; the bytes are UTF-8 for %1").arg(quoted(shown));
+    }
     return detail + QStringLiteral("; the bytes are in a legacy code page");
 }
 

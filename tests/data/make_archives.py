@@ -561,3 +561,25 @@ def make_header_inside_data(name):
 
 if __name__ == '__main__':
     make_header_inside_data('header-inside-data.zip')
+
+
+# Names that would command a terminal. One marked as UTF-8, unsafe so that check names
+# it, with the C1 CSI (U+009B) sequences, a line feed, a carriage return and a tab
+# (libzip refuses a marked name with other C0 bytes); one unmarked whose bytes hold ESC
+# sequences that clear and recolour the screen, a carriage return, BEL, DEL and a byte
+# over 0x7f.
+CONTROL_MARKED = '../\u009b2J\u009b31mPWNED\u009b0m\n\r\t.txt'
+CONTROL_UNMARKED = b'\x1b[2J\x1b[31mPWNED\x1b[0m\r\x07\x7f\xe9.txt'
+
+
+def make_control_names(name):
+    placeholder = b'Y' * len(CONTROL_UNMARKED)
+    make(name, [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS),
+                ('CustomData/component_editor_version.xml', EDITOR_VERSION),
+                (CONTROL_MARKED, b'marked\n'),
+                (placeholder.decode('ascii'), b'unmarked\n')])
+    patch(name, placeholder, CONTROL_UNMARKED, 2)
+
+
+if __name__ == '__main__':
+    make_control_names('control-names.zip')
