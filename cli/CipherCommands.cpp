@@ -1,5 +1,7 @@
 #include "Command.h"
 
+#include "Console.h"
+#include "DigestLine.h"
 #include "Output.h"
 
 #include <orlabrix/CipherUtils.h>
@@ -17,17 +19,6 @@ namespace {
 
 const QString textOption = QStringLiteral("--text");
 const QString standardInput = QStringLiteral("-");
-
-// md5sum's line: a name with a backslash or a line end is escaped, and the line
-// then starts with a backslash.
-QByteArray md5sumLine(const QString& digest, const QString& name)
-{
-    QByteArray bytes = name.toUtf8();
-    const bool escaped = bytes.contains('\\') || bytes.contains('\n') || bytes.contains('\r');
-    if (escaped)
-        bytes.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r");
-    return (escaped ? "\\" : "") + digest.toUtf8() + "  " + bytes + '\n';
-}
 
 struct Digest
 {
@@ -73,9 +64,9 @@ Result textMd5(const QString& text)
     return succeeded(line(digest), json);
 }
 
-// Every file, one or several, gives md5sum's line, so that the output feeds md5sum -c
-// and a script's glob reads the same whatever it matches; a text has no name, and
-// gives its digest alone.
+// Every file, one or several, gives its digest line, so that the output feeds md5sum -c
+// (or a Windows script) and a script's glob reads the same whatever it matches; a text
+// has no name, and gives its digest alone.
 Result md5(const Invocation& invocation)
 {
     if (invocation.has(textOption)) {
@@ -84,6 +75,7 @@ Result md5(const Invocation& invocation)
         return textMd5(invocation.arguments.constFirst());
     }
     Result result;
+    const bool forTerminal = standardOutputIsTerminal();
     QJsonArray files;
     for (const QString& name : invocation.arguments) {
         const Digest digest = digestOf(name);
@@ -93,7 +85,7 @@ Result md5(const Invocation& invocation)
             result.errors += digest.whyNot;
             file.insert(QStringLiteral("error"), digest.whyNot);
         } else {
-            result.text += md5sumLine(digest.md5, name);
+            result.text += digestLine(digest.md5, name, forTerminal);
             file.insert(QStringLiteral("md5"), digest.md5);
         }
         files.append(file);
@@ -110,9 +102,13 @@ CommandList cipherCommands()
         {{QStringLiteral("md5")}, QStringLiteral("FILE... | md5 --text TEXT"),
          QStringLiteral("print the MD5 digests of files, or of a text"), 1, manyArguments,
          &md5,
-         QStringLiteral("Prints a line for each FILE as md5sum does, so that 'md5sum -c' checks it: the "
-                        "digest as 32 lower-case hexadecimal digits, two blanks and the name (a name with a "
-                        "backslash or a line end escaped, the line then starting with a backslash). A FILE "
+         QStringLiteral("Prints a line for each FILE: the digest as 32 lower-case hexadecimal digits, two "
+                        "blanks and the name. On Linux and other Unix systems the line is md5sum's, so that "
+                        "'md5sum -c' checks it: a name with a backslash or a line end is escaped, the line then "
+                        "starting with a backslash. On Windows the name is the path in backslashes, nothing "
+                        "escaped, so that 'for /f \"tokens=1,*\"' and PowerShell's -split take the line apart. "
+                        "On a terminal every other control character of a name is written as \\xNN; in a pipe "
+                        "or a file it stays as it is, since md5sum -c reads it so. A FILE "
                         "of \"-\" is standard input. A file that cannot be read is named on standard error "
                         "and the others are still digested. With --text the digest alone.\n\n"
                         "JSON: {\"files\": [{\"file\": FILE, \"md5\": the digest, or \"error\": why not}, ...]}; "

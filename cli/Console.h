@@ -1,7 +1,10 @@
 #ifndef ORLABRIX_CLI_CONSOLE_H
 #define ORLABRIX_CLI_CONSOLE_H
 
+#include <QByteArray>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace orlabrix::cli {
 
@@ -11,6 +14,14 @@ void useBinaryStandardStreams();
 
 // True when standard error goes to a terminal, where a progress line can be redrawn.
 bool standardErrorIsTerminal();
+
+// True when standard output goes to a terminal (a console on Windows).
+bool standardOutputIsTerminal();
+
+// Writes UTF-8 text to stdout or stderr and flushes it; false where that failed. A
+// Windows console gets it as UTF-16 characters, since it would read the bytes in its
+// own code page; a pipe or a file gets the bytes.
+bool writeText(std::FILE* stream, const QByteArray& utf8);
 
 // Where the process was started with standard input, output or error closed, puts a
 // descriptor there that refuses the transfer (writes to the output, reads from the

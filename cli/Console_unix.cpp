@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <initializer_list>
 #include <unistd.h>
@@ -18,6 +19,19 @@ void useBinaryStandardStreams() {}
 bool standardErrorIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+bool standardOutputIsTerminal()
+{
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool writeText(std::FILE* stream, const QByteArray& utf8)
+{
+    const auto size = static_cast<std::size_t>(utf8.size());
+    if (size > 0 && std::fwrite(utf8.constData(), 1, size, stream) != size)
+        return false;
+    return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
 void reserveStandardDescriptors()

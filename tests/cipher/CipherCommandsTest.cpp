@@ -2,6 +2,7 @@
 #include "support/RequiredProgram.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -139,4 +140,64 @@ TEST(CipherCommands, StandardStreamsCarryBytesUnchanged)
     const CliRun missing = runCli({QStringLiteral("md5"), QStringLiteral("missing")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.errors, QByteArray("orlabrix: 'missing' does not exist\n"));
+}
+
+// A name with control characters: in a pipe md5sum's very line, which md5sum -c reads
+// back (it knows no escape for them); on a terminal they are written as \xNN.
+TEST(CipherCommands, ControlCharactersOfNamesOnATerminalAndInAPipe)
+{
+    ORLABRIX_SKIP_ON_WINDOWS("the file names hold C0 characters, which Windows names cannot");
+    ORLABRIX_REQUIRE_PROGRAM("bash");
+    ORLABRIX_REQUIRE_PROGRAM("md5sum");
+    ORLABRIX_REQUIRE_PROGRAM("script");
+    const QStringList names{QStringLiteral("esc-\x1b[2J\x1b[31m.txt"), QStringLiteral("c1-\u009b31m.txt"),
+                            QStringLiteral("cr-\r-back\\slash.txt")};
+    for (const QString& name : names)
+        writeFile(workFolder() + QLatin1Char('/') + name, name.toUtf8());
+    QByteArray expected;
+    ASSERT_EQ(runProgram(QStringLiteral("md5sum"), QStringList{QStringLiteral("--")} + names, &expected), 0);
+    const CliRun piped = runCli(QStringList{QStringLiteral("md5"), QStringLiteral("--")} + names);
+    EXPECT_EQ(piped.exitCode, 0) << piped.errors.constData();
+    EXPECT_EQ(piped.output, expected);
+    const CliRun checked =
+        runCliScript(QStringLiteral("set -o pipefail; cd '%1' && \"$ORLABRIX\" md5 -- *.txt | md5sum -c --quiet && echo ok")
+                         .arg(workFolder()));
+    EXPECT_EQ(checked.output, QByteArray("ok\n")) << checked.errors.constData();
+
+    // script gives the program a terminal of its own for standard output.
+    const CliRun shown = runCliScript(
+        QStringLiteral("cd '%1' && script -qec '\"$ORLABRIX\" md5 -- *.txt' /dev/null").arg(workFolder()));
+    EXPECT_EQ(shown.exitCode, 0) << shown.errors.constData();
+    const auto digest = [](const QString& name) {
+        return QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex();
+    };
+    // In the order of the glob: c1-, cr-, esc-.
+    EXPECT_EQ(shown.output, digest(names[1]) + "  c1-\\x9b31m.txt\r\n\\" + digest(names[2])
+                                + "  cr-\\r-back\\\\slash.txt\r\n" + digest(names[0])
+                                + "  esc-\\x1b[2J\\x1b[31m.txt\r\n");
+}
+
+// On Windows the line is "DIGEST  PATH", the path in backslashes: cmd's for /f splits
+// it into the digest and the path, as a script there takes it.
+TEST(CipherCommands, WindowsLinesSplitInForF)
+{
+#if !defined(Q_OS_WIN)
+    GTEST_SKIP() << "the line of Windows";
+#endif
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("sub folder")));
+    writeFile(QStringLiteral("sub folder/gr\u00f6\u00dfe.zip"), "abc");
+    const QByteArray digest = QCryptographicHash::hash("abc", QCryptographicHash::Md5).toHex();
+    const CliRun run = runCli({QStringLiteral("md5"), QStringLiteral("sub folder/gr\u00f6\u00dfe.zip")});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+    EXPECT_EQ(run.output, digest + "  " + QStringLiteral("sub folder\\gr\u00f6\u00dfe.zip\n").toUtf8());
+
+    writeFile(QStringLiteral("digest.cmd"),
+              "@echo off\r\nfor /f \"tokens=1,*\" %%a in ('" + QDir::toNativeSeparators(QStringLiteral(ORLABRIX_CLI_PATH)).toUtf8()
+                  + " md5 \"sub folder/abc.zip\"') do echo [%%a][%%b]\r\n");
+    writeFile(QStringLiteral("sub folder/abc.zip"), "abc");
+    QByteArray output;
+    ASSERT_EQ(runProgramWithEnvironment(QProcessEnvironment::systemEnvironment(), QStringLiteral("cmd.exe"),
+                                        {QStringLiteral("/c"), QStringLiteral("digest.cmd")}, &output),
+              0);
+    EXPECT_EQ(output.trimmed(), "[" + digest + "][sub folder\\abc.zip]");
 }
