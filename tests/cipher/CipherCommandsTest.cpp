@@ -14,7 +14,7 @@ TEST(CipherCommands, DigestsFilesAndTexts)
     writeFile(path, "abc");
     const CliRun file = runCli({QStringLiteral("md5"), path});
     EXPECT_EQ(file.exitCode, 0);
-    EXPECT_EQ(file.output, "900150983cd24fb0d6963f7d28e17f72  " + path.toUtf8() + "\n");
+    EXPECT_EQ(file.output, "900150983cd24fb0d6963f7d28e17f72  " + QDir::toNativeSeparators(path).toUtf8() + "\n");
 
     const CliRun text = runCli({QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("\u00e9")});
     EXPECT_EQ(text.exitCode, 0);
