@@ -66,7 +66,7 @@ TEST(ControlCharacters, CheckEscapesTheNamesOfEntries)
     const CliRun many = runCli({QStringLiteral("check"), QStringLiteral("a.zip"), QStringLiteral("a.zip")});
     EXPECT_EQ(many.exitCode, 1) << many.errors.constData();
     EXPECT_EQ(rawControls(many.output), std::string()) << many.output.constData();
-    EXPECT_EQ(many.output.count("  " + unsafe), 2) << many.output.constData();
+    EXPECT_EQ(many.output.count(QByteArray("  ").append(unsafe)), 2) << many.output.constData();
     EXPECT_EQ(many.output.count(legacy), 2) << many.output.constData();
 
     for (const QStringList& arguments : {QStringList{QStringLiteral("a.zip")},
