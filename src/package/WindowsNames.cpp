@@ -146,14 +146,14 @@ QString windowsNameReason(const WindowsNameProblem& problem)
 
 int compareAsWindows(QStringView a, QStringView b)
 {
-    // The components before the first unit that differs are the same text, so they
-    // compare equal as Windows folds them too: the comparison starts at the component
-    // that differs.
+    // Whole components before the first unit that differs are the same text, and fold
+    // alike: the comparison starts at the component that differs, and gives what a
+    // comparison of the whole would, so that it orders as one key per path does.
     const auto length = std::min(a.size(), b.size());
     const auto differ = std::mismatch(a.data(), a.data() + length, b.data()).first - a.data();
     if (differ == a.size() && differ == b.size())
         return 0;
-    const auto from = differ == 0 ? 0 : a.left(differ).lastIndexOf(QLatin1Char('/')) + 1;
+    const auto from = a.left(differ).lastIndexOf(QLatin1Char('/')) + 1;
     WindowsUnits left(a.mid(from));
     WindowsUnits right(b.mid(from));
     for (;;) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 using namespace orlabrix::detail;
 using Fault = WindowsNameFault;
 
@@ -82,7 +84,7 @@ TEST(WindowsNamesTest, TheFirstComponentAtFaultGivesTheReason)
         SCOPED_TRACE(c.path.left(80).toStdString());
         const WindowsNameProblem problem = windowsNameProblem(c.path);
         EXPECT_EQ(problem.fault, c.fault);
-        EXPECT_EQ(problem.component.toString(), c.component);
+        EXPECT_EQ(problem.component.toString().toStdString(), c.component.toStdString());
     }
 }
 
@@ -109,7 +111,7 @@ TEST(WindowsNamesTest, TheReasonNamesTheComponent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.left(80).toStdString());
-        EXPECT_EQ(windowsNameReason(windowsNameProblem(c.path)), c.reason);
+        EXPECT_EQ(windowsNameReason(windowsNameProblem(c.path)).toStdString(), c.reason.toStdString());
     }
 }
 
@@ -148,5 +150,36 @@ TEST(WindowsNamesTest, PathsThatLandOnOneFileThereCompareEqual)
             EXPECT_EQ(hashAsWindows(c.a), hashAsWindows(c.b));
         else
             EXPECT_EQ(compareAsWindows(c.a, c.b), -compareAsWindows(c.b, c.a));
+    }
+}
+
+// The comparison in place orders as a key per path would (each component without its
+// trailing dots and spaces, in upper case), also where the paths share a prefix that
+// ends inside a run of dots: the sort of the check relies on it being one order.
+TEST(WindowsNamesTest, TheComparisonOrdersAsOneKeyPerPath)
+{
+    const auto key = [](const QString& path) {
+        QStringList components = path.split(QLatin1Char('/'));
+        for (QString& component : components) {
+            while (!component.isEmpty() && (component.endsWith(QLatin1Char('.')) || component.endsWith(QLatin1Char(' '))))
+                component.chop(1);
+            for (QChar& c : component)
+                c = c.toUpper();
+        }
+        return components.join(QLatin1Char('/'));
+    };
+    const QStringList paths = {
+        QStringLiteral("x."),     QStringLiteral("x.c"),   QStringLiteral("x./c"),  QStringLiteral("X. /c"),
+        QStringLiteral("x"),      QStringLiteral("x/"),    QStringLiteral("x.. c"), QStringLiteral("x .c"),
+        QStringLiteral("x.0"),    QStringLiteral("x!"),    QStringLiteral("x./"),   QStringLiteral("a/x.c."),
+        QStringLiteral("a/x. c"), QStringLiteral("a./x.c"), QStringLiteral("a/x"),  QStringLiteral("\u00e9."),
+        QStringLiteral("\u00c9"), QStringLiteral("x ."),   QStringLiteral("x-"),    QStringLiteral("x. ./d"),
+    };
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const QString& a : paths) {
+        for (const QString& b : paths) {
+            SCOPED_TRACE(QString(a + QStringLiteral(" | ") + b).toStdString());
+            EXPECT_EQ(sign(compareAsWindows(a, b)), sign(key(a).compare(key(b))));
+        }
     }
 }
