@@ -91,6 +91,18 @@ QString kindWord(Kind kind)
         return QStringLiteral("app-info");
     case Kind::NotAnArchive:
         return QStringLiteral("archive");
+    case Kind::WindowsBackslash:
+        return QStringLiteral("windows-backslash");
+    case Kind::WindowsCharacter:
+        return QStringLiteral("windows-character");
+    case Kind::WindowsDeviceName:
+        return QStringLiteral("windows-device");
+    case Kind::WindowsTrailingDot:
+        return QStringLiteral("windows-trailing");
+    case Kind::WindowsLongName:
+        return QStringLiteral("windows-long");
+    case Kind::WindowsSameName:
+        return QStringLiteral("windows-same-name");
     case Kind::Unreadable:
         break;
     }
@@ -496,7 +508,12 @@ CommandList checkCommands()
              "\"legacy-name\", a name stored without the UTF-8 mark in a legacy code page; \"duplicate\", an "
              "entry that lands where an earlier one does; \"extra-bytes\", bytes before the first entry, "
              "between entries or before the central directory (a self-extracting stub, a gap); \"expands\", an entry that "
-             "expands more than deflate can (1,032 times). Then \"document: NAME: STATE\" for both documents "
+             "expands more than deflate can (1,032 times); names that cannot be extracted on Windows, on every "
+             "platform, each entry once for its first such folder or file name: \"windows-backslash\" (a "
+             "\"\\\"), \"windows-character\" (< > : \" | ? * or a control character), \"windows-device\" "
+             "(CON, NUL, aux.obj, COM1, ...), \"windows-trailing\" (a trailing dot or space), \"windows-long\" (over "
+             "255 UTF-16 code units), \"windows-same-name\" (an entry that differs from an earlier one only in case "
+             "or trailing dots and spaces, and so lands on its file there). Then \"document: NAME: STATE\" for both documents "
              "(well-formed, missing, unreadable, not well-formed, with the reason), \"category: GUID\" (or none) "
              "and the three app-info lines, and last one verdict line: \"ok: 'PKG': N entries checked, no "
              "problem\" or \"problem: 'PKG': N problems\", either followed by the number of warnings. A "

@@ -40,7 +40,20 @@ namespace orlabrix {
 ///   (Duplicate); bytes before the first entry, between entries or before the
 ///   central directory, where the offsets account for them, as a self-extracting
 ///   archive carries (ExtraBytes); an entry that expands more than deflate ever can,
-///   1,032 times (Expansion).
+///   1,032 times (Expansion); on every platform, a name that cannot be extracted on
+///   Windows, for the first of its components (folders included) that Windows
+///   refuses or changes, each entry told once: a "\\" (WindowsBackslash), one of
+///   < > : " | ? * or U+0001 to U+001F (WindowsCharacter), a device name, whatever
+///   its case and extension and with spaces before its first dot ("NUL", "aux.obj",
+///   "nul .txt", "COM1" to "COM9" and "LPT1" to "LPT9", also with the digits
+///   ¹ ² ³, "CONIN$", "CONOUT$": WindowsDeviceName), a trailing dot or space
+///   (WindowsTrailingDot), over 255 UTF-16 code units (WindowsLongName), judged in
+///   that order; and two entries whose paths differ only in case (each UTF-16 code
+///   unit's simple upper case, as NTFS compares names) or in the trailing dots and
+///   spaces of their components, so that they land on one file on Windows
+///   (WindowsSameName, told on the later one). An entry of the exact path of an
+///   earlier one is a Duplicate (or a PathConflict) and no more, and an entry with
+///   a name that Windows refuses is told for that alone.
 ///
 /// libzip tells no offsets: the layout is taken from where libzip reads when it
 /// opens the file with its consistency check (ZIP_CHECKCONS), which compares every
@@ -92,6 +105,12 @@ public:
         NoAppInfo,           ///< the editor version document names none of its three elements
         NotAnArchive,        ///< the file is not a zip archive that can be opened
         Unreadable,          ///< the path is no file that can be read
+        WindowsBackslash,    ///< cannot be extracted on Windows: a "\\" in a name, a folder separator there
+        WindowsCharacter,    ///< cannot be extracted on Windows: one of < > : " | ? * or a control character
+        WindowsDeviceName,   ///< cannot be extracted on Windows: a device name (CON, NUL, COM1, aux.obj, ...)
+        WindowsTrailingDot,  ///< cannot be extracted on Windows: a name that ends in a dot or a space
+        WindowsLongName,     ///< cannot be extracted on Windows: a name over 255 UTF-16 code units
+        WindowsSameName,     ///< lands on Windows where an earlier entry does: only case, or trailing dots and spaces, differ
     };
 
     /// One thing found wrong.

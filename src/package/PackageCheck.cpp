@@ -9,6 +9,7 @@
 #include "package/LandingPaths.h"
 #include "package/PackageDiagnosis.h"
 #include "package/SingleEntryExtraction.h"
+#include "package/WindowsNames.h"
 
 #include <orlabrix/ZipInput.h>
 #include <orlabrix/ZipOutput.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -442,6 +444,68 @@ void Checker::checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reach
             .arg(number(end.directoryOffset - reached)));
 }
 
+Kind windowsKind(detail::WindowsNameFault fault)
+{
+    switch (fault) {
+    case detail::WindowsNameFault::Backslash:
+        return Kind::WindowsBackslash;
+    case detail::WindowsNameFault::ReservedCharacter:
+        return Kind::WindowsCharacter;
+    case detail::WindowsNameFault::DeviceName:
+        return Kind::WindowsDeviceName;
+    case detail::WindowsNameFault::TrailingDotOrSpace:
+        return Kind::WindowsTrailingDot;
+    case detail::WindowsNameFault::TooLong:
+    case detail::WindowsNameFault::None:
+        break;
+    }
+    return Kind::WindowsLongName;
+}
+
+// By entry, the first entry that lands on the same file on Windows only: of another
+// path here, but equal as Windows compares them. An entry told already as a Duplicate
+// or a PathConflict is left out, so that no pair is told twice. The landing entries
+// are sorted by a hash of their names as Windows compares them, with their numbers in
+// one 64-bit key (8 bytes an entry, as landingsOf's order, which is gone by now), and
+// only names of one hash are compared.
+QHash<std::size_t, std::size_t> sameNamesOnWindows(const LandingPaths& paths, const Landings& landings)
+{
+    QHash<std::size_t, std::size_t> same;
+    // No writer makes 4 billion entries: libzip's directory of them alone would take
+    // hundreds of gigabytes.
+    if (paths.size() > std::numeric_limits<std::uint32_t>::max())
+        return same;
+    std::vector<std::uint64_t> keys;
+    keys.reserve(paths.size());
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (paths.lands(index))
+            keys.push_back(std::uint64_t(detail::hashAsWindows(paths[index])) << 32 | index);
+    }
+    std::sort(keys.begin(), keys.end());
+    const auto indexOf = [](std::uint64_t key) { return static_cast<std::size_t>(key & 0xffffffffu); };
+    for (auto run = keys.begin(); run != keys.end();) {
+        const auto end = std::find_if(run, keys.end(), [&](std::uint64_t key) { return key >> 32 != *run >> 32; });
+        if (end - run > 1) {
+            // Ties by number, so the first of a name comes first.
+            std::sort(run, end, [&](std::uint64_t a, std::uint64_t b) {
+                const int byName = detail::compareAsWindows(paths[indexOf(a)], paths[indexOf(b)]);
+                return byName < 0 || (byName == 0 && a < b);
+            });
+            std::size_t first = indexOf(*run);
+            for (auto at = run + 1; at != end; ++at) {
+                const std::size_t index = indexOf(*at);
+                if (detail::compareAsWindows(paths[indexOf(at[-1])], paths[index]) != 0)
+                    first = index;
+                else if (paths[index] != paths[first] && !landings.duplicateOf.contains(index)
+                         && !landings.conflicts.contains(index))
+                    same.insert(index, first);
+            }
+        }
+        run = end;
+    }
+    return same;
+}
+
 void Checker::checkNames()
 {
     LandingPaths paths(m_names, m_unsafe);
@@ -459,6 +523,7 @@ void Checker::checkNames()
         folders[index] = info.isFolder;
     }
     const Landings landings = landingsOf(paths, folders);
+    const QHash<std::size_t, std::size_t> sameOnWindows = sameNamesOnWindows(paths, landings);
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         const EntryFacts& info = m_infos[index];
         const QString& name = m_names[index];
@@ -481,6 +546,15 @@ void Checker::checkNames()
                     .arg(needsFolder ? QStringLiteral("folder") : QStringLiteral("file"), quoted(m_names[earlier]),
                          needsFolder ? QStringLiteral("file") : QStringLiteral("folder")));
         }
+        if (const detail::WindowsNameProblem problem = detail::windowsNameProblem(paths[index]);
+            problem.fault != detail::WindowsNameFault::None)
+            add(windowsKind(problem.fault), Severity::Warning, name,
+                QStringLiteral("cannot be extracted on Windows: ") + detail::windowsNameReason(problem));
+        else if (const auto same = sameOnWindows.constFind(index); same != sameOnWindows.constEnd())
+            add(Kind::WindowsSameName, Severity::Warning, name,
+                QStringLiteral("cannot be extracted on Windows beside %1: the names differ only in case or in trailing "
+                               "dots and spaces, so both land on one file there")
+                    .arg(quoted(m_names[*same])));
     }
 }
 

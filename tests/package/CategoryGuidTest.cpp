@@ -2,9 +2,12 @@
 #include "support/RequiredProgram.h"
 
 #include <orlabrix/KraZipUtils.h>
+#include <orlabrix/PackageCheck.h>
 
 #include <QFile>
 #include <QTextCodec>
+
+#include <algorithm>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -141,4 +144,52 @@ TEST_F(PackageTest, DocumentsAreLookedUpWithExactCase)
     std::wstring name, version, editorVersion;
     KraZipUtils::GetProjectAppInfo(wide(path), name, version, editorVersion);
     EXPECT_EQ(name, L"real");
+}
+
+// Nor is an entry that would land on the document's file on Windows, where the system
+// drops trailing dots and spaces, folds case and reads "::$DATA" as the file itself:
+// the document is its exact name on every platform, and a package with only such an
+// entry has none (the check names the entry, as it names the document missing).
+TEST_F(PackageTest, EntriesThatLandOnADocumentOnWindowsAreNotTheDocument)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QByteArray family("<f><category GUID=\"real\"/></f>");
+    const QByteArray editor("<v><ProjectAppName>real</ProjectAppName></v>");
+    const QByteArray wrongFamily("<f><category GUID=\"wrong\"/></f>");
+    const QByteArray wrongEditor("<v><ProjectAppName>wrong</ProjectAppName></v>");
+    const QStringList familyAliases = {
+        QStringLiteral("CustomData/FamilyParameters.xml."), QStringLiteral("CustomData/FamilyParameters.xml "),
+        QStringLiteral("CustomData./FamilyParameters.xml"), QStringLiteral("CustomData /FamilyParameters.xml"),
+        QStringLiteral("CustomData/FamilyParameters.xml::$DATA"), QStringLiteral("CustomData\\FamilyParameters.xml"),
+    };
+    for (const QString& alias : familyAliases) {
+        SCOPED_TRACE(alias.toStdString());
+        const QString editorAlias = QString(alias).replace(QStringLiteral("FamilyParameters"),
+                                                           QStringLiteral("component_editor_version"));
+        const QString before = package({{alias, wrongFamily}, {editorAlias, wrongEditor},
+                                        {familyParametersEntry, family}, {editorVersionEntry, editor}});
+        EXPECT_EQ(KraZipUtils::GetCategoryGuid(wide(before)), L"real");
+        EXPECT_EQ(QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(wide(before))), family);
+        std::wstring name, version, editorVersion;
+        KraZipUtils::GetProjectAppInfo(wide(before), name, version, editorVersion);
+        EXPECT_EQ(name, L"real");
+
+        const QString alone = package({{alias, wrongFamily}, {editorAlias, wrongEditor}});
+        EXPECT_EQ(KraZipUtils::GetCategoryGuid(wide(alone)), std::wstring());
+        EXPECT_EQ(KraZipUtils::GetFamilyParametersXml(wide(alone)), std::string());
+        KraZipUtils::GetProjectAppInfo(wide(alone), name, version, editorVersion);
+        EXPECT_EQ(name, std::wstring());
+        expectNoTemporaryFolder();
+
+        const PackageCheck::Report report = PackageCheck::Check(wide(alone));
+        ASSERT_EQ(report.documents.size(), 2u);
+        EXPECT_EQ(report.documents[0].state, PackageCheck::DocumentState::Missing);
+        EXPECT_EQ(report.documents[1].state, PackageCheck::DocumentState::Missing);
+        const auto windows = std::count_if(report.findings.begin(), report.findings.end(), [&](const auto& finding) {
+            return finding.severity == PackageCheck::Severity::Warning
+                   && QString::fromStdWString(finding.entry) == alias
+                   && QString::fromStdWString(finding.message).startsWith(QStringLiteral("cannot be extracted on Windows"));
+        });
+        EXPECT_EQ(windows, 1);
+    }
 }

@@ -482,3 +482,94 @@ TEST_F(PackageTest, CheckSaysWhyTheLayoutCouldNotBeReadAgain)
         EXPECT_EQ(qt(unreadable->message), c.says);
     }
 }
+
+// Names that cannot be extracted on Windows are warnings on every platform, each
+// entry told once, for its first component at fault; two entries that land on one
+// file there only by case or trailing dots and spaces are told on the later, unless
+// it is told as a duplicate already.
+TEST_F(PackageTest, CheckTellsNamesThatWindowsCannotExtract)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString family = QStringLiteral("CustomData/FamilyParameters.xml");
+    const QString longName = QString(256, QLatin1Char('n'));
+    const struct
+    {
+        QString name;   // in the package's order; a folder where it ends in "/"
+        Kind kind;      // Kind::Unreadable for no finding on the entry at all
+        QString says;   // part of the message
+        Kind other = Kind::Unreadable; // a finding of another kind instead, where it has one
+    } cases[] = {
+        {QStringLiteral("Model/part.obj"), Kind::Unreadable, QString()},
+        {QStringLiteral("Model/aux.obj"), Kind::WindowsDeviceName, QStringLiteral("'aux.obj' is the device name AUX")},
+        {QStringLiteral("con/a.xml"), Kind::WindowsDeviceName, QStringLiteral("'con' is the device name CON")},
+        {QStringLiteral("nul .txt"), Kind::WindowsDeviceName, QStringLiteral("the device name NUL")},
+        {QStringLiteral("Logs/LPT\u00b2"), Kind::WindowsDeviceName, QStringLiteral("the device name LPT\u00b2")},
+        {QStringLiteral("Logs/conout$.txt"), Kind::WindowsDeviceName, QStringLiteral("the device name CONOUT$")},
+        {QStringLiteral("Logs/./prn/"), Kind::WindowsDeviceName, QStringLiteral("'prn' is the device name PRN")},
+        {QStringLiteral("Parts/wheel?.obj"), Kind::WindowsCharacter, QStringLiteral("the character '?'")},
+        {QStringLiteral("Parts/a:b"), Kind::WindowsCharacter, QStringLiteral("the character ':'")},
+        // A tab: libzip reads the other control bytes of a name without the UTF-8 mark as
+        // code page 437 ("•" for 7), and refuses them in one with the mark.
+        {QStringLiteral("Parts/tab\t.txt"), Kind::WindowsCharacter, QStringLiteral("control character U+0009")},
+        {QStringLiteral("Textures\\wood.png"), Kind::WindowsBackslash, QStringLiteral("'Textures\\wood.png' holds a")},
+        {QStringLiteral("Notes./readme.txt"), Kind::WindowsTrailingDot, QStringLiteral("'Notes.' ends in a dot")},
+        {QStringLiteral("Parts/x "), Kind::WindowsTrailingDot, QStringLiteral("'x ' ends in a dot or a space")},
+        {QStringLiteral("Long/") + longName, Kind::WindowsLongName, QStringLiteral("is 256 UTF-16 code units long")},
+        // One file on Windows: by case, by trailing dots, folders too.
+        {QStringLiteral("Docs/Read.me"), Kind::Unreadable, QString()},
+        {QStringLiteral("docs/READ.ME"), Kind::WindowsSameName, QStringLiteral("beside 'Docs/Read.me'")},
+        {QStringLiteral("Data/"), Kind::Unreadable, QString()},
+        {QStringLiteral("DATA/"), Kind::WindowsSameName, QStringLiteral("beside 'Data/'")},
+        {QStringLiteral("CustomData/familyparameters.XML"), Kind::WindowsSameName,
+         QStringLiteral("beside '") + family + QLatin1Char('\'')},
+        // A duplicate here is a duplicate alone; a trailing dot is told for itself.
+        {QStringLiteral("docs/READ.ME"), Kind::Unreadable, QString(), Kind::Duplicate},
+        {QStringLiteral("Docs/Read.me."), Kind::WindowsTrailingDot, QStringLiteral("'Read.me.' ends in a dot")},
+        // Apart on Windows too.
+        {QStringLiteral("Docs/Readme"), Kind::Unreadable, QString()},
+        {QStringLiteral("Docs/Read.me2"), Kind::Unreadable, QString()},
+        {QStringLiteral("console.log"), Kind::Unreadable, QString()},
+        {QStringLiteral("com10"), Kind::Unreadable, QString()},
+    };
+    QVector<ZipEntry> entries{{family, "<f><category GUID=\"g\"/></f>"},
+                              {editorVersionEntry, "<v><ProjectAppName>a</ProjectAppName></v>"}};
+    for (const auto& c : cases)
+        entries.append({c.name, c.name.endsWith(QLatin1Char('/')) ? QByteArray() : QByteArray("x")});
+    const PackageCheck::Report report = PackageCheck::Check(package(entries).toStdWString());
+    EXPECT_EQ(report.verdict, Verdict::Sound) << findingsText(report);
+    std::size_t told = 0;
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+        const auto& c = cases[at];
+        SCOPED_TRACE(c.name.left(80).toStdString());
+        // The entries of one name are told apart by their order.
+        const std::size_t earlier = static_cast<std::size_t>(
+            std::count_if(cases, cases + at, [&](const auto& before) { return before.name == c.name; }));
+        std::vector<const PackageCheck::Finding*> found;
+        for (const PackageCheck::Finding& finding : report.findings) {
+            if (qt(finding.entry) == c.name)
+                found.push_back(&finding);
+        }
+        const bool expected = c.kind != Kind::Unreadable || c.other != Kind::Unreadable;
+        if (!expected) {
+            EXPECT_EQ(found.size(), earlier) << findingsText(report);
+            continue;
+        }
+        ASSERT_GT(found.size(), earlier) << findingsText(report);
+        const PackageCheck::Finding& finding = *found[earlier];
+        ++told;
+        if (c.other != Kind::Unreadable) {
+            EXPECT_EQ(finding.kind, c.other) << findingsText(report);
+            continue;
+        }
+        EXPECT_EQ(finding.kind, c.kind) << findingsText(report);
+        EXPECT_EQ(finding.severity, Severity::Warning);
+        EXPECT_TRUE(qt(finding.message).startsWith(QStringLiteral("cannot be extracted on Windows")))
+            << qt(finding.message).toStdString();
+        EXPECT_TRUE(qt(finding.message).contains(c.says)) << qt(finding.message).toStdString();
+    }
+    // Nothing more: each entry once, nothing on the documents.
+    EXPECT_EQ(report.findings.size(), told) << findingsText(report);
+    ASSERT_EQ(report.documents.size(), 2u);
+    EXPECT_EQ(report.documents[0].state, PackageCheck::DocumentState::WellFormed);
+    EXPECT_EQ(report.categoryGuid, L"g");
+}

@@ -286,6 +286,67 @@ TEST_F(PackageTest, CheckCountsALegacyNameAsAWarningOnly)
         << output.constData();
 }
 
+// Names that Windows cannot extract are warnings with a kind each, in the text, in
+// JSON and in the summary of -r, on every platform.
+TEST_F(PackageTest, CheckTellsNamesThatWindowsCannotExtractByKind)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString folder = sandboxRoot() + QStringLiteral("/windows");
+    const QString path = folder + QStringLiteral("/names.zip");
+    writeFile(path, readFile(package({{familyParametersEntry, familyParameters},
+                                      {editorVersionEntry, editorVersion},
+                                      {QStringLiteral("Model/aux.obj"), "x"},
+                                      {QStringLiteral("Model/a|b"), "x"},
+                                      {QStringLiteral("Model\\c"), "x"},
+                                      {QStringLiteral("Model/d."), "x"},
+                                      {QStringLiteral("Model/") + QString(300, QLatin1Char('e')), "x"},
+                                      {QStringLiteral("Model/Part.obj"), "x"},
+                                      {QStringLiteral("model/part.OBJ"), "x"}})));
+    const QStringList lines = {
+        QStringLiteral("windows-device: 'Model/aux.obj': cannot be extracted on Windows: 'aux.obj' is the device name AUX"),
+        QStringLiteral("windows-character: 'Model/a|b': cannot be extracted on Windows: 'a|b' holds the character '|', "
+                       "which Windows does not allow in a name"),
+        QStringLiteral("windows-backslash: 'Model\\c': cannot be extracted on Windows: 'Model\\c' holds a \"\\\", "
+                       "which separates folders there"),
+        QStringLiteral("windows-trailing: 'Model/d.': cannot be extracted on Windows: 'd.' ends in a dot or a space, "
+                       "which Windows drops"),
+        QStringLiteral("windows-long: 'Model/%1': cannot be extracted on Windows: '%2...' is 300 UTF-16 code units "
+                       "long, more than the 255 Windows takes")
+            .arg(QString(300, QLatin1Char('e')), QString(32, QLatin1Char('e'))),
+        QStringLiteral("windows-same-name: 'model/part.OBJ': cannot be extracted on Windows beside 'Model/Part.obj': "
+                       "the names differ only in case or in trailing dots and spaces, so both land on one file there"),
+    };
+    QByteArray output;
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), path}, &output), 0);
+    const QStringList shown = QString::fromUtf8(output).split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        EXPECT_TRUE(shown.contains(line)) << line.toStdString() << "\n" << output.constData();
+    EXPECT_TRUE(output.endsWith(
+        QStringLiteral("ok: %1: 9 entries checked, no problem, 6 warnings\n").arg(quotedPath(path)).toUtf8()))
+        << output.constData();
+
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("--json"), QStringLiteral("check"), path},
+                         &output),
+              0);
+    const QJsonObject json = QJsonDocument::fromJson(output).object();
+    EXPECT_EQ(json.value(QStringLiteral("problems")).toArray().size(), 0) << output.constData();
+    QStringList kinds;
+    for (const QJsonValue& finding : json.value(QStringLiteral("warnings")).toArray())
+        kinds.append(finding.toObject().value(QStringLiteral("kind")).toString());
+    EXPECT_EQ(kinds, QStringList({QStringLiteral("windows-device"), QStringLiteral("windows-character"),
+                                  QStringLiteral("windows-backslash"), QStringLiteral("windows-trailing"),
+                                  QStringLiteral("windows-long"), QStringLiteral("windows-same-name")}))
+        << output.constData();
+
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), QStringLiteral("-r"), folder},
+                         &output),
+              0);
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("ok: %1: 9 entries checked, no problem, 6 warnings\n").arg(quotedPath(path)).toUtf8()))
+        << output.constData();
+    EXPECT_TRUE(output.contains("\nchecked 1 package, 0 with problems, 1 with warnings, in ")) << output.constData();
+}
+
 // What is not a package file at all is said on standard error, as by the other commands.
 TEST_F(PackageTest, CheckNamesAPathThatIsNoPackage)
 {
