@@ -1,7 +1,11 @@
 # What an install puts where, in two install components:
 #   Runtime      the shared libraries, orlabrix, its man page and its bash completion
+#                (on Windows: the DLLs, orlabrix.exe, every DLL they load that is not
+#                Windows' own, and the Qt platform plugin)
 #   Development  the headers, the CMake package, the pkg-config files and the .so links
-# and the Debian packages that CPack makes of them (scripts/package).
+#                (on Windows: the import libraries)
+# and the packages that CPack makes of them (scripts/package): two Debian packages, or
+# on Windows one zip (cmake/WindowsPackage.cmake).
 set(ORLABRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrlaBrixTools)
 
 # One export set per CMake component, so that a client asking for Compress alone
@@ -88,10 +92,12 @@ function(orlabrix_program_output output option)
     VERBATIM)
 endfunction()
 
-# A cross build runs orlabrix through the emulator (wine for Windows); without one it
-# has neither file.
+# A cross build runs orlabrix through the emulator; without one it has neither file.
+# Windows has no place for either.
 set(orlabrix_runs_here ON)
-if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+if(WIN32)
+  set(orlabrix_runs_here OFF)
+elseif(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(orlabrix_runs_here OFF)
   message(STATUS "No CMAKE_CROSSCOMPILING_EMULATOR to run orlabrix with: no man page and no bash completion")
 endif()
@@ -119,6 +125,12 @@ if(ORLABRIX_BUILD_MAN_PAGE AND orlabrix_runs_here)
     VERBATIM)
   add_custom_target(orlabrix_man_page ALL DEPENDS ${man_page}.gz)
   install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+endif()
+
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/cmake/WindowsPackage.cmake)
+  include(CPack)
+  return()
 endif()
 
 # Debian packages, one per install component. dpkg-shlibdeps finds the libraries'
