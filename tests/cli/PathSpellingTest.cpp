@@ -170,7 +170,7 @@ TEST(PathSpelling, EveryCommandGivesOneSpellingOneAnswer)
         const CliRun md5 = runCli({QStringLiteral("--json"), QStringLiteral("md5"), spelling.path});
         expectAnswer("md5", md5, spelling.answer, QByteArray());
         if (reads) {
-            EXPECT_TRUE(md5.output.contains("\"md5\":\"" + md5Hex(bytes) + '"')) << md5.output.constData();
+            EXPECT_TRUE(md5.output.contains(QByteArray("\"md5\":\"" + md5Hex(bytes) + '"'))) << md5.output.constData();
         }
         expectAnswer("check", runCli({QStringLiteral("check"), spelling.path}), spelling.answer, QByteArray());
 
