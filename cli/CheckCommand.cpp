@@ -487,7 +487,7 @@ Result check(const Invocation& invocation)
 
 CommandList checkCommands()
 {
-    return {
+    CommandList commands = {
         {{QStringLiteral("check")}, QStringLiteral("PKG..."),
          QStringLiteral("verify every entry and both documents of packages"), 1, manyArguments, &check,
          QStringLiteral(
@@ -544,6 +544,8 @@ CommandList checkCommands()
           {jobsOption, QStringLiteral("check N packages at once (the number of cores by default, 256 at most)"), false,
            QStringLiteral("N")}}},
     };
+    commands.front().takesPaths = &argumentsArePaths;
+    return commands;
 }
 
 } // namespace orlabrix::cli

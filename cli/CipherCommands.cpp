@@ -94,11 +94,16 @@ Result md5(const Invocation& invocation)
     return result;
 }
 
+bool digestsFiles(const Invocation& invocation)
+{
+    return !invocation.has(textOption);
+}
+
 } // namespace
 
 CommandList cipherCommands()
 {
-    return {
+    CommandList commands = {
         {{QStringLiteral("md5")}, QStringLiteral("FILE... | md5 --text TEXT"),
          QStringLiteral("print the MD5 digests of files, or of a text"), 1, manyArguments,
          &md5,
@@ -116,6 +121,8 @@ CommandList cipherCommands()
          QStringLiteral("a file cannot be read, or the text is empty"), QStringLiteral("md5 bracket.zip thumbnail.png"),
          {{textOption, QStringLiteral("digest the UTF-8 bytes of the one argument TEXT")}}},
     };
+    commands.front().takesPaths = &digestsFiles;
+    return commands;
 }
 
 } // namespace orlabrix::cli

@@ -86,7 +86,16 @@ struct Command
     // True where the command makes temporary files: a signal then stops its operation
     // through the cancellation flag, and the process ends once they are removed.
     bool cleansUpOnSignal = false;
+    // True where the invocation's arguments are paths: each is then taken as the one
+    // path that every command would read for it (see commandPath), or refused.
+    bool (*takesPaths)(const Invocation& invocation) = nullptr;
 };
+
+// For takesPaths: every argument is a path.
+inline bool argumentsArePaths(const Invocation&)
+{
+    return true;
+}
 
 constexpr int manyArguments = 1 << 20;
 

@@ -5,6 +5,7 @@
 #include "Help.h"
 #include "ManPage.h"
 #include "Output.h"
+#include "PathAccess.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -176,7 +177,18 @@ int runCommandLine(const CommandList& commands, const QStringList& words, const 
         return usage(unknownCommandMessage(commands, line.words), format, helpCommand);
     if (count < command->minArguments || count > command->maxArguments)
         return usage(QStringLiteral("usage: orlabrix %1").arg(synopsis(*command)), format, helpCommand);
-    return deliver(command->run(line.invocation), format, helpCommand);
+    Invocation invocation = line.invocation;
+    if (command->takesPaths && command->takesPaths(invocation)) {
+        for (QString& argument : invocation.arguments) {
+            QString whyNot;
+            const QString path = commandPath(argument, &whyNot);
+            if (!whyNot.isEmpty())
+                return usage(QStringLiteral("cannot take the path %1: %2").arg(quoted(argument), whyNot), format,
+                             helpCommand);
+            argument = path;
+        }
+    }
+    return deliver(command->run(invocation), format, helpCommand);
 }
 
 } // namespace orlabrix::cli

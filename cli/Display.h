@@ -1,11 +1,18 @@
 #ifndef ORLABRIX_CLI_DISPLAY_H
 #define ORLABRIX_CLI_DISPLAY_H
 
+#include <QString>
+
 namespace orlabrix::cli {
 
 // Whether a GUI application may be created: the user chose a platform, or there is a
 // display to show on. Creating one without either makes Qt abort the process.
 bool displayReachable();
+
+// What to look at when a process that asks for the screens could not reach the
+// windowing system, for the user: on Unix the display variables, on Windows the
+// platform plugin and where Qt looked for it.
+QString windowingSystemUnreachable();
 
 // How long the windowing system may take to tell the screens. A local display answers
 // in milliseconds; one that has not answered by then is taken to be unreachable.

@@ -10,4 +10,9 @@ bool displayReachable()
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+QString windowingSystemUnreachable()
+{
+    return QStringLiteral("the windowing system cannot be reached; check DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM");
+}
+
 } // namespace orlabrix::cli

@@ -52,9 +52,7 @@ Screens screensFromChild()
     if (!displayReachable())
         return {QString(), noScreen + QStringLiteral("no display is given; point DISPLAY at a running X server, ")
                                + offscreenHint};
-    const QString unreachable = noScreen + QStringLiteral("the windowing system cannot be reached; check DISPLAY, "
-                                                          "WAYLAND_DISPLAY and QT_QPA_PLATFORM, ")
-        + offscreenHint;
+    const QString unreachable = noScreen + windowingSystemUnreachable() + QStringLiteral(", ") + offscreenHint;
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setStandardInputFile(QProcess::nullDevice());

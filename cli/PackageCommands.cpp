@@ -308,8 +308,10 @@ CommandList packageCommands()
          /* writesPackage */ true},
     };
     // Their operations work in temporary folders, which a signal must not leave behind.
-    for (Command& command : commands)
+    for (Command& command : commands) {
         command.cleansUpOnSignal = true;
+        command.takesPaths = &argumentsArePaths;
+    }
     return commands;
 }
 

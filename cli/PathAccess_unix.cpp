@@ -19,4 +19,10 @@ bool isHeldByAnother(const QString&)
     return false;
 }
 
+// The system, Qt and the library all take the path as written.
+QString commandPath(const QString& argument, QString*)
+{
+    return argument;
+}
+
 } // namespace orlabrix::cli

@@ -175,7 +175,18 @@ TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
         const CliRun screens = runCliWithin(resolutionCommand, environment, commandLimitMs);
         EXPECT_EQ(screens.exitCode, 1) << label;
         EXPECT_TRUE(screens.output.isEmpty()) << label;
+#if defined(Q_OS_WIN)
+        // No display server to check: the plugin that did not load is named.
+        const QString said = QString::fromUtf8(screens.errors);
+        const QString plugin = QStringLiteral("q") + QLatin1String(c.value);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("orlabrix: no screen is known: Qt's platform plugin %1 could not be "
+                                                   "loaded; Qt looked for %1.dll in ")
+                                        .arg(plugin)))
+            << label << qPrintable(said);
+        EXPECT_FALSE(said.contains(QStringLiteral("DISPLAY"))) << label;
+#else
         EXPECT_EQ(screens.errors.toStdString(), noWindowingSystem) << label;
+#endif
 
         const CliRun machine = runCliWithin({QStringLiteral("machine")}, environment, commandLimitMs);
         EXPECT_EQ(machine.exitCode, 0) << label << machine.errors.constData();
