@@ -14,6 +14,10 @@ bool displayReachable();
 // platform plugin and where Qt looked for it.
 QString windowingSystemUnreachable();
 
+// The same for a windowing system that took the connection and did not tell the
+// screens within the given seconds.
+QString windowingSystemSilent(int seconds);
+
 // How long the windowing system may take to tell the screens. A local display answers
 // in milliseconds; one that has not answered by then is taken to be unreachable.
 constexpr int screenQueryLimitMs = 5000;

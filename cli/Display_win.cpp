@@ -31,4 +31,11 @@ QString windowingSystemUnreachable()
              QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
+// No display server stands between: what keeps Windows' own platform from answering
+// is the desktop or the program itself.
+QString windowingSystemSilent(int seconds)
+{
+    return QStringLiteral("the windowing system did not tell the screens within %1 seconds").arg(seconds);
+}
+
 } // namespace orlabrix::cli

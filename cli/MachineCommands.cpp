@@ -64,10 +64,8 @@ Screens screensFromChild()
         child.kill();
         child.waitForFinished();
         if (timedOut)
-            return {QString(), noScreen + QStringLiteral("the display did not answer within %1 seconds; check "
-                                                         "DISPLAY, ")
-                                              .arg(screenQueryLimitMs / 1000)
-                                   + offscreenHint};
+            return {QString(),
+                    noScreen + windowingSystemSilent(screenQueryLimitMs / 1000) + QStringLiteral(", ") + offscreenHint};
         return {QString(), unreachable};
     }
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != ExitDone)
