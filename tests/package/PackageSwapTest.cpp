@@ -351,6 +351,14 @@ void expectUpdateNeverMixed(const QString& program, const QStringList& programAr
                 SCOPED_TRACE(stop);
                 ASSERT_TRUE(copyOver(old, package));
                 const PausedRun run = pauser.run(program, arguments, package, stop, change.change, otherBytes, patchAt);
+                // Where the threads share the entries out differently from run to run,
+                // so do their reads: a run may end before a stop that the counted runs
+                // came to. Nothing changed the package then, and it is updated.
+                if (!run.paused && counts.size() > 1) {
+                    EXPECT_EQ(run.exitCode, 0) << run.output.left(400).constData();
+                    EXPECT_EQ(ReadFault::verdict(package, old, document), QStringLiteral("new"));
+                    continue;
+                }
                 ASSERT_TRUE(run.paused) << "never stopped at read " << stop << " of at least " << reads;
                 // Whatever the other writer did, its package is not replaced by one
                 // built from what was there before.
