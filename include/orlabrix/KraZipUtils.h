@@ -224,7 +224,9 @@ public:
     ///         as read is compared with what stands at the path (and, on Unix, in the
     ///         folder opened) just before the replacement, and on Linux the two files
     ///         are exchanged in one step and the one taken out is compared again, the
-    ///         exchange undone if it is not the file that was read. What cannot be
+    ///         exchange undone if it is not the file that was read; a file renamed
+    ///         over the new version just after the exchange stands (PackageChanged),
+    ///         as it would have over the old one. What cannot be
     ///         caught: a writer that holds the package open and writes into it after
     ///         that last comparison (its bytes go into the old file, now gone), and on
     ///         Windows and file systems that cannot exchange, a replacement of the

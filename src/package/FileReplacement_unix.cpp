@@ -351,7 +351,19 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, const QString
         // path: whoever may rename things in the folder could have put a file or a
         // link of their own under the temporary name, or moved the folder away.
         const std::optional<FileIdentity> atPath = fileIdentity(target);
-        const bool putIn = holds(locked, locked.name, locked.temporary) && atPath && atPath->isSameFile(*written);
+        const bool oursAtName = holds(locked, locked.name, locked.temporary);
+        if (asRead && !oursAtName) {
+            // Another file was renamed over the new version after the exchange: that is
+            // the newest change, and it stays. The old version goes, as it would have.
+            const std::optional<FileIdentity> old = fileIdentityAt(locked.folder, locked.temporaryName.constData());
+            if (old && old->isSameFile(locked.read))
+                (void)::unlinkat(locked.folder, locked.temporaryName.constData(), 0);
+            closeDescriptor(locked.temporary);
+            locked.temporaryName.clear();
+            flushFolder(locked);
+            return refuse(report, UpdateFailure::PackageChanged, target);
+        }
+        const bool putIn = oursAtName && atPath && atPath->isSameFile(*written);
         if (!asRead || !putIn) {
             // The other writer's file goes back to the name, the new version back to
             // the temporary name, to be removed; should a third writer have put its

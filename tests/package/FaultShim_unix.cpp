@@ -28,6 +28,9 @@
 //   pause-exchange  no failure: with ORLABRIX_FAULT_NO_EXCHANGE=1, the refusal of the
 //                 ORLABRIX_FAULT_AFTER-th exchange waits as pause-read does before it is
 //                 given, so that a test can change the package as the update falls back
+//   pause-exchanged  no failure: once the ORLABRIX_FAULT_AFTER-th exchange onto
+//                 ORLABRIX_FAULT_TARGET is made, waits as pause-read does, so that a
+//                 test can change the package between the exchange and the looks after
 //   pause-close   no failure: the ORLABRIX_FAULT_AFTER-th close of ORLABRIX_FAULT_TARGET
 //                 (a document, say, once it is read) waits as pause-read does
 // Beside any of these, ORLABRIX_FAULT_NO_EXCHANGE=1 makes renameat2 refuse to exchange
@@ -339,7 +342,14 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     }
     if (isOntoTarget(toFolder, to))
         return failWith("renameat2");
-    return next(fromFolder, from, toFolder, to, flags);
+    const int result = next(fromFolder, from, toFolder, to, flags);
+    if (result == 0 && (flags & RENAME_EXCHANGE) && faultIs("pause-exchanged") && namesTarget(toFolder, to)) {
+        static std::atomic<long> exchanges{0};
+        const char* after = std::getenv("ORLABRIX_FAULT_AFTER");
+        if (after && ++exchanges == std::atol(after))
+            pauseForTheTest();
+    }
+    return result;
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to)

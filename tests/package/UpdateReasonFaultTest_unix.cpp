@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -566,11 +567,16 @@ TEST_F(UpdateFault, PackageChangedAtTheLastMomentIsKept)
         {"at the move", "pause-rename", 1, false, false},
         {"at the flush, on a file system that cannot exchange", "pause-flush", flush, true, true},
         {"as a refused exchange falls back", "pause-exchange", 1, true, true},
+        {"just after the exchange", "pause-exchanged", 1, false, false},
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.what);
         for (const auto& [kind, what] : changes) {
             if (kind == Change::PatchKeepingTimes && !stop.beforeTheLastLook)
+                continue;
+            // Just after the exchange the file at the path is the new version: a change
+            // made in place into it is one made after the update, not one it could lose.
+            if (std::strcmp(stop.kind, "pause-exchanged") == 0 && kind != Change::Rename)
                 continue;
             SCOPED_TRACE(what);
             ASSERT_TRUE(restore(at));
@@ -773,10 +779,10 @@ enum class Redirect { PartialToLink, PartialToFile, FolderToLink };
 // stopped as it writes the new package, at its flush or at its move: puts a link to a
 // file elsewhere or a file of its own under the new package's name, or moves the whole
 // folder away and puts a link to another folder in its place. The update writes
-// nothing through the link and moves nothing of the other user's into place: it fails,
-// the package is byte for byte as it was wherever its folder now is, the other user's
-// link and files are as that user left them, and no new package of the update's own
-// is left anywhere.
+// nothing through the link and, before its move, nothing of the other user's into
+// place: it fails, the package is byte for byte as it was wherever its folder now is,
+// the other user's link and files are as that user left them, and no new package of
+// the update's own is left anywhere.
 TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
 {
     ORLABRIX_REQUIRE_PRELOAD();
@@ -867,11 +873,15 @@ TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
             EXPECT_TRUE(readFile(victim) == victimBytes) << "written through the link";
             EXPECT_EQ(treeOf(bait), baitBefore) << "something made in the folder that the link names";
             EXPECT_TRUE(readFile(bait + QStringLiteral("/package.zip")) == readFile(at.source));
-            // Without an exchange, a move that has been made cannot be undone: what the
-            // other user put under the new package's name now stands at the package's,
-            // and the update only says so.
-            const bool madeWithoutExchange = stop.noExchange && !stop.beforeTheMove;
-            if (!madeWithoutExchange) {
+            // Once the move is made, what the other user put under the new package's
+            // name stands at the package's, as a rename of theirs over the package
+            // would, and the update only says so: without an exchange it cannot be
+            // undone, and after one it cannot be told from a rename over the package
+            // made just after, which must stand.
+            const bool theirsStands = !stop.beforeTheMove && (stop.noExchange || r.redirect != Redirect::FolderToLink);
+            if (theirsStands && r.redirect == Redirect::PartialToFile) {
+                EXPECT_TRUE(readFile(packageNow) == othersBytes) << "the other user's file does not stand";
+            } else if (!theirsStands) {
                 EXPECT_EQ(readFile(packageNow).size(), before.bytes.size()) << "the package's size changed";
                 EXPECT_TRUE(readFile(packageNow) == before.bytes) << "the package's bytes changed";
                 if (r.redirect == Redirect::PartialToLink) {
@@ -880,7 +890,7 @@ TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
                     EXPECT_TRUE(readFile(partial) == othersBytes) << "the other user's file was not kept";
                 }
             }
-            const QStringList others = partial.isEmpty() || madeWithoutExchange
+            const QStringList others = partial.isEmpty() || theirsStands
                                            ? QStringList()
                                            : QStringList{QDir(sandboxRoot()).relativeFilePath(partial)
                                                          + (r.redirect == Redirect::PartialToLink ? QStringLiteral("@")
