@@ -93,6 +93,8 @@ QString kindWord(Kind kind)
         return QStringLiteral("archive");
     case Kind::Unreadable:
         break;
+    case Kind::OtherDirectory:
+        return QStringLiteral("directory");
     }
     return QStringLiteral("unreadable");
 }
