@@ -224,11 +224,13 @@ public:
         struct LocalHeaderFault
         {
             std::uint64_t entry = 0; ///< by index
+            /// What is wrong with a local header.
             enum EnWhat {
                 EnPastEnd,      ///< its name or extra fields run past the end of the file
                 EnExtraOverrun, ///< an extra field runs past the extra length the header gives
                 EnExtraTwice,   ///< two extra fields of one kind (two ZIP64 fields): readers may take either
-            } what = EnPastEnd;
+            };
+            EnWhat what = EnPastEnd; ///< what is wrong with it
         };
         /// Every such header, in the order of the central directory. Read at the offsets
         /// of the directory that the last end record names, where that is libzip's.
