@@ -105,6 +105,8 @@ QString kindWord(Kind kind)
         return QStringLiteral("windows-same-name");
     case Kind::Unreadable:
         break;
+    case Kind::OtherDirectory:
+        return QStringLiteral("directory");
     }
     return QStringLiteral("unreadable");
 }

@@ -1,16 +1,20 @@
 #include "ArchiveLayout.h"
 
+#include "CentralDirectory.h"
 #include "InputArchive.h"
 #include "Progress.h"
+#include "ZipRecords.h"
 
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace orlabrix::detail {
@@ -202,6 +206,13 @@ zip_uint64_t entryCount(zip_t* zip)
     return count < 0 ? 0 : static_cast<zip_uint64_t>(count);
 }
 
+// Where data of size bytes from offset end; the largest offset where that is past
+// any file (a size of 2^64-1), so that it is never taken for an earlier one.
+zip_uint64_t pastData(zip_uint64_t offset, zip_uint64_t size)
+{
+    return size > UINT64_MAX - offset ? UINT64_MAX : offset + size;
+}
+
 // A consistent archive: ZIP_CHECKCONS read each local header in turn, in one run
 // each (fixed part, name, extra fields), as the last runs of the open.
 bool placeFromHeaderRuns(zip_t* zip, const std::vector<ReadRun>& runs, std::vector<ZipInput::EntryPlacement>& entries)
@@ -225,7 +236,7 @@ bool placeFromHeaderRuns(zip_t* zip, const std::vector<ReadRun>& runs, std::vect
         place.known = true;
         place.headerOffset = run.start;
         place.dataOffset = run.start + run.length;
-        place.end = place.dataOffset + stat.comp_size;
+        place.end = pastData(place.dataOffset, stat.comp_size);
     }
     return true;
 }
@@ -257,7 +268,7 @@ void placeByOpening(zip_t* zip, Recorder& recorder, std::vector<ZipInput::EntryP
         place.dataOffset = runs.back().start;
         if (place.dataOffset < place.headerOffset + 30)
             continue;
-        place.end = place.dataOffset + stat.comp_size;
+        place.end = pastData(place.dataOffset, stat.comp_size);
         place.known = true;
     }
 }
@@ -360,6 +371,163 @@ bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip
            && agrees(littleEndian(&header[22], 4), stat.size, true);
 }
 
+// Reads the file through source in windows, so that local headers that follow one
+// another cost one read for many.
+class HeaderWindow
+{
+public:
+    HeaderWindow(zip_source_t* source, zip_uint64_t fileSize) : m_source(source), m_fileSize(fileSize) {}
+
+    // length bytes from offset, or nullptr where the file ends before (or a read fails).
+    const unsigned char* get(zip_uint64_t offset, std::size_t length)
+    {
+        if (offset > m_fileSize || length > m_fileSize - offset)
+            return nullptr;
+        if (offset >= m_at && offset - m_at + length <= m_held)
+            return m_bytes.data() + (offset - m_at);
+        // The longest header, fixed part, name and extra fields, fits.
+        m_bytes.resize(localHeaderLength + 2 * 0xffff + 0x10000);
+        m_at = offset;
+        m_held = static_cast<std::size_t>(std::min<zip_uint64_t>(m_bytes.size(), m_fileSize - offset));
+        if (zip_source_seek(m_source, static_cast<zip_int64_t>(offset), SEEK_SET) < 0
+            || zip_source_read(m_source, m_bytes.data(), m_held) != static_cast<zip_int64_t>(m_held)) {
+            m_held = 0;
+            return nullptr;
+        }
+        return length <= m_held ? m_bytes.data() : nullptr;
+    }
+
+private:
+    zip_source_t* m_source;
+    zip_uint64_t m_fileSize;
+    std::vector<unsigned char> m_bytes;
+    zip_uint64_t m_at = 0;
+    std::size_t m_held = 0;
+};
+
+using HeaderFault = ZipInput::ArchiveLayout::LocalHeaderFault;
+
+// What is wrong with a local header's extra fields, if anything: each must lie
+// within the extra length, and no kind may come twice, or readers take them apart
+// otherwise.
+bool extraFault(const unsigned char* extra, std::size_t length, HeaderFault::EnWhat& what)
+{
+    std::vector<std::uint64_t> kinds;
+    for (std::size_t at = 0; at + 4 <= length;) {
+        const std::uint64_t kind = littleEndian(extra + at, 2);
+        const std::size_t fieldLength = littleEndian(extra + at + 2, 2);
+        if (fieldLength > length - at - 4) {
+            what = HeaderFault::EnExtraOverrun;
+            return true;
+        }
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
+            what = HeaderFault::EnExtraTwice;
+            return true;
+        }
+        kinds.push_back(kind);
+        at += 4 + fieldLength;
+    }
+    return false;
+}
+
+// Every local header, read at the offset that the last end record's directory gives
+// it, one window after the other: its extra fields, and where libzip's reading did not
+// place the entry (an entry without data, or one libzip could not open), whether it
+// names the entry as its central record does. Only where that directory is libzip's.
+void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
+{
+    zip_source_t* source = recorder.inner;
+    const zip_uint64_t count = entryCount(zip);
+    const ReadExactly read = [source](std::uint64_t offset, void* data, std::size_t length) {
+        return zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) == 0
+               && zip_source_read(source, data, length) == static_cast<zip_int64_t>(length);
+    };
+    HeaderWindow window(source, layout.fileSize);
+    std::vector<HeaderFault> faults;
+    std::vector<std::uint64_t> disagreeing;
+    std::string name;
+    std::size_t records = 0;
+    const CentralDirectoryWalk walked = walkDirectory(layout.fileSize, read, [&](std::size_t index,
+                                                                               const DirectoryRecord& record) {
+        records = index + 1;
+        const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
+        if (recorder.stop() || !libzipName || (record.nameAsLibzipReads(name) && name != libzipName))
+            return false;
+        std::uint64_t offset = 0;
+        if (!record.localHeaderOffset(offset))
+            return true;
+        const bool placed = index < layout.entries.size() && layout.entries[index].known;
+        const unsigned char* fixed = window.get(offset, localHeaderLength);
+        if (!fixed || !hasSignature(fixed, localHeaderSignature)) {
+            if (!placed)
+                disagreeing.push_back(index);
+            return true;
+        }
+        const std::size_t nameLength = littleEndian(fixed + 26, 2);
+        const std::size_t extraLength = littleEndian(fixed + 28, 2);
+        const unsigned char* header = window.get(offset, localHeaderLength + nameLength + extraLength);
+        HeaderFault::EnWhat what = HeaderFault::EnPastEnd;
+        if (!header || extraFault(header + localHeaderLength + nameLength, extraLength, what))
+            faults.push_back({index, what});
+        // libzip compared the placed ones; the others are compared here by name and
+        // method, and by CRC and sizes where no data descriptor follows.
+        if (placed || !header)
+            return true;
+        const bool descriptor = (littleEndian(header + 6, 2) & 0x0008) != 0;
+        const bool agrees =
+            nameLength == record.nameLength() && std::memcmp(header + localHeaderLength, record.name(), nameLength) == 0
+            && littleEndian(header + 8, 2) == detail::littleEndian(static_cast<const void*>(record.bytes + 10), 2)
+            && (descriptor || std::memcmp(header + 14, record.bytes + 16, 12) == 0);
+        if (!agrees)
+            disagreeing.push_back(index);
+        return true;
+    });
+    if (walked != CentralDirectoryWalk::Read || records != count)
+        return;
+    layout.localHeaderFaults = std::move(faults);
+    if (!disagreeing.empty()) {
+        layout.headersAgree = false;
+        layout.disagreeingEntries.insert(layout.disagreeingEntries.end(), disagreeing.begin(), disagreeing.end());
+        std::sort(layout.disagreeingEntries.begin(), layout.disagreeingEntries.end());
+        layout.disagreeingEntries.erase(
+            std::unique(layout.disagreeingEntries.begin(), layout.disagreeingEntries.end()),
+            layout.disagreeingEntries.end());
+    }
+}
+
+// Whether zip holds the entries of the directory that the last end record names:
+// as many, by name, CRC and sizes (where the fixed part gives them). True where the
+// file cannot be read to tell.
+bool readsDirectory(zip_t* zip, std::uint64_t fileSize, const ReadExactly& read)
+{
+    const zip_uint64_t count = entryCount(zip);
+    std::string name;
+    std::size_t records = 0;
+    bool same = true;
+    const CentralDirectoryWalk walked = walkDirectory(fileSize, read, [&](std::size_t index,
+                                                                         const DirectoryRecord& record) {
+        records = index + 1;
+        const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (!libzipName || (record.nameAsLibzipReads(name) && name != libzipName)
+            || zip_stat_index(zip, index, ZIP_FL_UNCHANGED, &stat) != 0) {
+            same = false;
+            return false;
+        }
+        const auto differs = [&](int at, zip_uint64_t value, zip_uint64_t valid) {
+            const std::uint64_t stated = detail::littleEndian(static_cast<const void*>(record.bytes + at), 4);
+            return (stat.valid & valid) && stated != 0xffffffffu && stated != value;
+        };
+        same = !differs(16, stat.crc, ZIP_STAT_CRC) && !differs(20, stat.comp_size, ZIP_STAT_COMP_SIZE)
+               && !differs(24, stat.size, ZIP_STAT_SIZE);
+        return same;
+    });
+    if (walked == CentralDirectoryWalk::ReadError)
+        return true;
+    return same && walked == CentralDirectoryWalk::Read && records == count;
+}
+
 } // namespace
 
 namespace {
@@ -374,6 +542,8 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     layout = ZipInput::ArchiveLayout();
     // The layout as found, or only the failure and the file's size.
     const auto done = [&](Failure failure, RecorderHandle& recorder, OpenArchive& zip) {
+        if (failure == Failure::EnLaidOut && zip && !recorder->stopped)
+            checkLocalHeaders(zip.get(), *recorder, layout);
         const Failure why = recorder->stopped ? Failure::EnStopped : failure;
         if (why != Failure::EnLaidOut) {
             const std::uint64_t fileSize = layout.fileSize;
@@ -402,10 +572,12 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     }
     // ZIP_ER_EXISTS: every header agreed, but ZIP_CHECKCONS also refuses two entries
     // of one name, once it has read them all. The others: it refused a local header
-    // (or data running into the central directory). Any other error is the file's
-    // or the system's, not the archive's.
+    // (or data running into the central directory), or found a header running past
+    // the end of the file (ZIP_ER_EOF). Any other error is the file's or the
+    // system's, not the archive's.
     const bool agreed = errorCode == ZIP_ER_EXISTS;
-    if (recorder->stopped || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP))
+    if (recorder->stopped
+        || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP && errorCode != ZIP_ER_EOF))
         return done(failure, recorder, zip);
     RecorderHandle again(new Recorder(keepGoing));
     OpenArchive plain(openRecorded(file, first, *again, ZIP_RDONLY, errorCode, failure));
@@ -473,6 +645,27 @@ bool ZipInput::GetArchiveLayoutReopening(ArchiveLayout& layout)
     m_archive = std::make_unique<Archive>(zip);
     m_archive->file = again;
     return laid;
+}
+
+bool ZipInput::ReadsLastDirectory()
+{
+    if (!m_archive)
+        return false;
+    const qintptr handle = m_archive->file.handle;
+    const std::uint64_t size = static_cast<std::uint64_t>(m_archive->file.identity.size);
+    const detail::ReadExactly read = [handle](std::uint64_t offset, void* data, std::size_t length) {
+        return detail::readAt(handle, offset, data, length) == static_cast<std::int64_t>(length);
+    };
+    if (detail::endRecordSignatures(size, read) <= 1)
+        return true;
+    // Opened as OpenZipFile opens it: the consistency check may take another directory.
+    detail::ArchiveFile again;
+    zip_t* zip = detail::reopenArchive(m_archive->file, again);
+    if (!zip)
+        return true;
+    const bool same = detail::readsDirectory(zip, size, read);
+    zip_discard(zip);
+    return same;
 }
 
 } // namespace orlabrix

@@ -9,6 +9,7 @@ namespace orlabrix::detail {
 namespace {
 
 constexpr std::uint16_t unicodePathField = 0x7075;
+constexpr std::uint16_t zip64Field = 0x0001;
 
 // Where the central directory lies, as the last end record says.
 struct Placement
@@ -81,6 +82,20 @@ bool readsAsUtf8(const char* bytes, std::size_t length, bool nulIsSpace)
 
 } // namespace
 
+std::size_t endRecordSignatures(std::uint64_t fileSize, const ReadExactly& read)
+{
+    const std::uint64_t reach = std::min<std::uint64_t>(fileSize, endRecordReach + zip64LocatorLength);
+    if (reach < endRecordLength)
+        return 0;
+    std::vector<unsigned char> tail(static_cast<std::size_t>(reach));
+    if (!read(fileSize - reach, tail.data(), tail.size()))
+        return 0;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at + endRecordLength <= tail.size(); ++at)
+        count += hasSignature(tail.data() + at, endRecordSignature) ? std::size_t{1} : std::size_t{0};
+    return count;
+}
+
 bool findDirectory(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& offset, std::uint64_t& size,
                    bool& readFailed)
 {
@@ -90,6 +105,21 @@ bool findDirectory(std::uint64_t fileSize, const ReadExactly& read, std::uint64_
     size = placement.size;
     return placement.found && !readFailed;
 }
+
+namespace {
+
+// The length of the record at record, of which available bytes are at hand (at
+// least its fixed part); 0 where it is no record or runs past them.
+std::uint64_t recordLength(const char* record, std::uint64_t available)
+{
+    if (available < centralHeaderLength || !hasSignature(record, centralHeaderSignature))
+        return 0;
+    const std::uint64_t length = centralHeaderLength + littleEndian(record + 28, 2) + littleEndian(record + 30, 2)
+                                 + littleEndian(record + 32, 2);
+    return length > available ? 0 : length;
+}
+
+} // namespace
 
 CentralDirectory::Found CentralDirectory::read(std::uint64_t fileSize, const ReadExactly& read)
 {
@@ -107,16 +137,9 @@ CentralDirectory::Found CentralDirectory::read(std::uint64_t fileSize, const Rea
         *this = CentralDirectory();
         return Found::ReadError;
     }
-    std::uint64_t at = 0;
-    while (at < m_bytes.size()) {
-        if (m_bytes.size() - at < centralHeaderLength || !hasSignature(&m_bytes[at], centralHeaderSignature)) {
-            *this = CentralDirectory();
-            return Found::NoDirectory;
-        }
-        const char* record = &m_bytes[at];
-        const std::uint64_t length = centralHeaderLength + littleEndian(record + 28, 2) + littleEndian(record + 30, 2)
-                                     + littleEndian(record + 32, 2);
-        if (length > m_bytes.size() - at) {
+    for (std::uint64_t at = 0; at < m_bytes.size();) {
+        const std::uint64_t length = recordLength(&m_bytes[at], m_bytes.size() - at);
+        if (length == 0) {
             *this = CentralDirectory();
             return Found::NoDirectory;
         }
@@ -126,21 +149,97 @@ CentralDirectory::Found CentralDirectory::read(std::uint64_t fileSize, const Rea
     return Found::Read;
 }
 
-bool CentralDirectory::nameAsLibzipReads(std::size_t i, std::string& name) const
+CentralDirectoryWalk walkDirectory(std::uint64_t fileSize, const ReadExactly& read,
+                                   const std::function<bool(std::size_t index, const DirectoryRecord& record)>& visit)
 {
-    const char* record = m_bytes.data() + m_starts[i];
-    const std::size_t nameLength = littleEndian(record + 28, 2);
-    const std::size_t extraLength = littleEndian(record + 30, 2);
-    const char* extra = record + centralHeaderLength + nameLength;
-    for (std::size_t at = 0; at + 4 <= extraLength;) {
-        const std::size_t fieldLength = littleEndian(extra + at + 2, 2);
-        if (littleEndian(extra + at, 2) == unicodePathField)
-            return false;
-        at += 4 + fieldLength;
+    bool readFailed = false;
+    const Placement placement = placementOf(fileSize, read, readFailed);
+    if (readFailed)
+        return CentralDirectoryWalk::ReadError;
+    if (!placement.found)
+        return CentralDirectoryWalk::NoDirectory;
+    // A window holds the longest record whole.
+    constexpr std::size_t window = centralHeaderLength + 3 * 0xffff + 0x10000;
+    std::vector<char> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(window, placement.size)));
+    std::uint64_t windowAt = 0; // relative to the directory
+    std::size_t held = 0;
+    std::size_t index = 0;
+    for (std::uint64_t at = 0; at < placement.size; ++index) {
+        std::uint64_t length = recordLength(bytes.data() + (at - windowAt), held - (at - windowAt));
+        if (length == 0) {
+            windowAt = at;
+            held = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), placement.size - at));
+            if (!read(placement.offset + at, bytes.data(), held))
+                return CentralDirectoryWalk::ReadError;
+            length = recordLength(bytes.data(), held);
+            if (length == 0)
+                return CentralDirectoryWalk::NoDirectory;
+        }
+        if (!visit(index, DirectoryRecord{bytes.data() + (at - windowAt), static_cast<std::size_t>(length)}))
+            return CentralDirectoryWalk::Stopped;
+        at += length;
     }
-    name.assign(record + centralHeaderLength, nameLength);
+    return CentralDirectoryWalk::Read;
+}
+
+std::size_t DirectoryRecord::nameLength() const
+{
+    return littleEndian(bytes + 28, 2);
+}
+
+std::size_t DirectoryRecord::extraLength() const
+{
+    return littleEndian(bytes + 30, 2);
+}
+
+const char* DirectoryRecord::name() const
+{
+    return bytes + centralHeaderLength;
+}
+
+const char* DirectoryRecord::extra() const
+{
+    return name() + nameLength();
+}
+
+bool DirectoryRecord::nameAsLibzipReads(std::string& name) const
+{
+    for (std::size_t at = 0; at + 4 <= extraLength();) {
+        if (littleEndian(extra() + at, 2) == unicodePathField)
+            return false;
+        at += 4 + littleEndian(extra() + at + 2, 2);
+    }
+    name.assign(this->name(), nameLength());
     std::replace(name.begin(), name.end(), '\0', ' ');
     return true;
+}
+
+bool DirectoryRecord::localHeaderOffset(std::uint64_t& offset) const
+{
+    offset = littleEndian(bytes + 42, 4);
+    if (offset != 0xffffffffu)
+        return true;
+    // The ZIP64 field holds, in this order, those of the sizes and the offset that
+    // the fixed part leaves at 0xffffffff.
+    for (std::size_t at = 0; at + 4 <= extraLength();) {
+        const std::size_t fieldLength = littleEndian(extra() + at + 2, 2);
+        if (littleEndian(extra() + at, 2) == zip64Field) {
+            std::size_t skip = 0;
+            for (const int field : {24, 20})
+                skip += littleEndian(bytes + field, 4) == 0xffffffffu ? std::size_t{8} : std::size_t{0};
+            if (skip + 8 > fieldLength || at + 4 + fieldLength > extraLength())
+                return false;
+            offset = littleEndian(extra() + at + 4 + skip, 8);
+            return true;
+        }
+        at += 4 + fieldLength;
+    }
+    return false;
+}
+
+bool CentralDirectory::nameAsLibzipReads(std::size_t i, std::string& name) const
+{
+    return DirectoryRecord{m_bytes.data() + m_starts[i], static_cast<std::size_t>(length(i))}.nameAsLibzipReads(name);
 }
 
 bool CentralDirectory::nameHoldsNul(std::size_t i) const

@@ -13,12 +13,50 @@ namespace orlabrix::detail {
 // file ends before or the read fails.
 using ReadExactly = std::function<bool(std::uint64_t offset, void* data, std::size_t length)>;
 
+enum class CentralDirectoryWalk {
+    Read,        // every record found, filling the stated size exactly
+    ReadError,   // the file could not be read
+    NoDirectory, // no end record, or records that do not fill the directory
+    Stopped,     // the visitor asked to stop
+};
+
 // Where the central directory that an archive's last end record names lies, as libzip
 // reads one (the Zip64 end record's figures wherever its locator stands before the end
 // record): false where there is no such record, or it names a directory that does not
 // lie before it; readFailed tells a read that failed.
 bool findDirectory(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& offset, std::uint64_t& size,
                    bool& readFailed);
+
+// How many end record signatures the last bytes of the file hold, as far as libzip
+// looks for them: where it finds several, it reads the directory of the one whose
+// entries end last, which need not be the last. 0 too where the read fails.
+std::size_t endRecordSignatures(std::uint64_t fileSize, const ReadExactly& read);
+
+// One record of a central directory: its bytes (fixed part, name, extra fields,
+// comment) and what is read from them.
+struct DirectoryRecord
+{
+    const char* bytes = nullptr;
+    std::size_t length = 0;
+
+    std::size_t nameLength() const;
+    std::size_t extraLength() const;
+    const char* name() const;
+    const char* extra() const;
+    // Its name as libzip gives it back (ZIP_FL_ENC_RAW): the stored bytes, a NUL read
+    // as a space. False where libzip takes its name from elsewhere (a Unicode path
+    // extra field), so that it cannot be told from the bytes.
+    bool nameAsLibzipReads(std::string& name) const;
+    // Where its local header lies, from its ZIP64 extra field where the fixed part
+    // gives 0xffffffff; false where that field is missing.
+    bool localHeaderOffset(std::uint64_t& offset) const;
+};
+
+// Visits the records of the central directory that the last end record names, as
+// CentralDirectory::read finds them, holding one window of the directory at a time.
+// visit gives false to stop.
+CentralDirectoryWalk walkDirectory(std::uint64_t fileSize, const ReadExactly& read,
+                                   const std::function<bool(std::size_t index, const DirectoryRecord& record)>& visit);
 
 // The central directory that an archive's last end record names, as libzip reads one
 // (the Zip64 end record's figures wherever its locator stands before the end record),

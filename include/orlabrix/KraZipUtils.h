@@ -69,7 +69,9 @@ public:
     ///         before the call returns (see the class).
     /// \onfailure Empty: for an empty path, nothing at it, an unknown application
     ///         data folder or one where the folder cannot be made, a file that is not
-    ///         a readable zip archive, a package without the document or with one over
+    ///         a readable zip archive (also one of which libzip would read another
+    ///         central directory than the last end record names, as other tools do:
+    ///         see ZipInput::ReadsLastDirectory), a package without the document or with one over
     ///         the size limit, a document without such an element or attribute, and
     ///         when the reading ends at an XML error or a bound before that element.
     static std::wstring GetCategoryGuid(std::wstring packagePath);
@@ -117,6 +119,7 @@ public:
         AccessNotKept,          ///< the new version could not be given the package's group, access control list or extended attributes
         HardLinked,             ///< the package file has other names (hard links), which would keep the old version
         PackageInUse,           ///< another program holds the package open in a way that keeps it from being replaced (Windows)
+        OtherDirectory,         ///< libzip reads another central directory than the one the last end record names, as other tools do: readers see different packages
     };
     /// What an update call said: the cause, and the path or entry name it concerns.
     struct UpdateReport
@@ -242,7 +245,8 @@ public:
     ///         name, which libzip reads as a space), two entries of one path, a file
     ///         and a folder of one path, a local header that disagrees with the central
     ///         directory or entries whose data overlap (readers would see different
-    ///         packages), too little room or another failure of the system, a package
+    ///         packages), a file of several central directories of which libzip
+    ///         reads another than the last end record names (OtherDirectory), too little room or another failure of the system, a package
     ///         that this user may not write or that has other names, a group or access
     ///         rule that cannot be given to the new package, and a package that another
     ///         writer changed after it was read.

@@ -26,7 +26,15 @@ namespace orlabrix {
 ///   (Damaged); a name that climbs out of the folder it is extracted into, is
 ///   absolute or starts with a drive letter, or an entry stored as a symbolic link
 ///   (Unsafe); a method or encryption this build cannot read (UnreadableMethod); a
-///   local header that disagrees with the central directory (InconsistentHeaders);
+///   local header that disagrees with the central directory, also of an entry
+///   without data, one that runs past the end of the file, or whose extra fields
+///   overrun it or hold one kind twice, and a Zip64 end record whose length is not
+///   what it holds (InconsistentHeaders); an entry whose compressed size runs past
+///   the end of the file (Damaged, told instead of an overlap); bytes between the
+///   central directory and the end record, which unzip and Python refuse (ExtraBytes,
+///   as a problem); a file of several central directories of which libzip reads
+///   another than the last end record names, as unzip and Python do (OtherDirectory,
+///   see ZipInput::ReadsLastDirectory);
 ///   entries whose data overlap, as an overlapping zip bomb is built (Overlap); a
 ///   file entry and a folder entry of one path (PathConflict); entries that together
 ///   expand past 1,100 times the package's size and past 4 GiB, of which the rest is
@@ -34,7 +42,10 @@ namespace orlabrix {
 ///   well-formed, a family parameters document without a category GUID, an editor
 ///   version document without any of its three elements; a file that is no zip
 ///   archive libzip can open (NotAnArchive), told as not a zip archive, a damaged
-///   one, or one behind data put in front without its offsets moved;
+///   one, one behind data put in front without its offsets moved, one whose offsets
+///   leave out bytes between its entries (surplus data descriptors), one whose central
+///   extra fields are followed by bytes libzip refuses, or one part of a split
+///   archive, which is not supported (also where libzip opens it);
 /// - warnings: a name stored in a legacy code page (LegacyName); two entries that
 ///   land at one path, of which the reading operations take the first
 ///   (Duplicate); bytes before the first entry, between entries or before the
@@ -111,6 +122,7 @@ public:
         WindowsTrailingDot,  ///< cannot be extracted on Windows: a name that ends in a dot or a space
         WindowsLongName,     ///< cannot be extracted on Windows: a name over 255 UTF-16 code units
         WindowsSameName,     ///< lands on Windows where an earlier entry does: only case, or trailing dots and spaces, differ
+        OtherDirectory,      ///< the library reads another central directory than the last end record names
     };
 
     /// One thing found wrong.

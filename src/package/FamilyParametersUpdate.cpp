@@ -299,6 +299,8 @@ bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
         return refuse(report, UpdateFailure::PackageChanged, package.target());
     if (hasLeadingBytes(package, input))
         return refuse(report, UpdateFailure::LeadingBytes, package.target());
+    if (!input.ReadsLastDirectory())
+        return refuse(report, UpdateFailure::OtherDirectory, package.target());
     PackageProblem problem = collectEntries(input, plan);
     if (problem.failure == UpdateFailure::None)
         problem = layoutProblem(layout, plan);

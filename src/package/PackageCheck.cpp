@@ -181,6 +181,11 @@ detail::ByteReader readerOf(QFile& file)
     };
 }
 
+QString splitText()
+{
+    return QStringLiteral("is one part of a split zip archive (one spread over several files), which is not supported");
+}
+
 // What the file at path is, which ZipInput::OpenZipFile refused.
 QString refusedArchiveText(const QString& path)
 {
@@ -198,6 +203,16 @@ QString refusedArchiveText(const QString& path)
         return QStringLiteral("has %1 bytes before its zip archive that the archive's offsets leave out (data put "
                               "in front without moving them), so it cannot be opened as it is")
             .arg(number(static_cast<std::uint64_t>(refused.shift)));
+    case detail::RefusedArchive::Gapped:
+        return QStringLiteral("has %1 bytes between its entries that the archive's offsets leave out (surplus data "
+                              "descriptors, or other bytes put in between), so it cannot be opened as it is")
+            .arg(number(static_cast<std::uint64_t>(refused.shift)));
+    case detail::RefusedArchive::Split:
+        return splitText();
+    case detail::RefusedArchive::ExtraTail:
+        return QStringLiteral("is a zip archive that the zip library refuses: the extra fields of %1 in its central "
+                              "directory are followed by %2 bytes that are no extra field")
+            .arg(quoted(QString::fromLatin1(refused.entry)), number(static_cast<std::uint64_t>(refused.shift)));
     case detail::RefusedArchive::NotAZip:
         break;
     }
@@ -247,7 +262,7 @@ private:
     }
     void readInfos();
     bool checkLayout(bool laid, const ZipInput::ArchiveLayout& layout);
-    void checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy);
+    void checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy, bool allPlaced);
     void checkNames();
     bool readEntries();
     bool readEntry(std::uint64_t index);
@@ -268,6 +283,7 @@ private:
     QHash<std::uint64_t, std::int64_t> m_overlaps; // rare, so not a table of every entry
     QHash<std::int64_t, std::uint64_t> m_overlapping; // entry -> how many overlap it
     QSet<std::int64_t> m_overlapTold;
+    QSet<std::uint64_t> m_pastEnd; // entries whose data would run past the file's end
     std::vector<bool> m_unsafe;
     std::uint64_t m_done = 0;
     DocumentRead m_documents[2];
@@ -285,6 +301,11 @@ PackageCheck::Report Checker::run()
         add(Kind::NotAnArchive, Severity::Problem, QString(), refusedArchiveText(m_path));
         return m_report;
     }
+    // libzip opens some parts of split archives, which no reader here takes whole.
+    if (QFile file(m_path); file.open(QIODevice::ReadOnly) && detail::endRecordOf(readerOf(file), file.size()).split()) {
+        add(Kind::NotAnArchive, Severity::Problem, QString(), splitText());
+        return m_report;
+    }
     // Before the table of entries is made, with the archive closed meanwhile, so that
     // libzip holds one central directory at a time. The total is not known yet.
     ZipInput::ArchiveLayout layout;
@@ -297,6 +318,10 @@ PackageCheck::Report Checker::run()
     }
     // The layout's table goes before the table of entries is made.
     m_report.entries = m_archive.GetEntryCount();
+    if (!m_archive.ReadsLastDirectory())
+        add(Kind::OtherDirectory, Severity::Problem, QString(),
+            QStringLiteral("the library reads another central directory than the one its last end record names, "
+                           "which unzip and Python read: they see another package"));
     checkLayout(laid, layout);
     layout = ZipInput::ArchiveLayout();
     readInfos();
@@ -390,15 +415,31 @@ bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
     });
     std::uint64_t reached = 0;
     std::int64_t reachedBy = -1;
+    bool endUnknown = false;
     for (const std::size_t index : order) {
         const ZipInput::EntryPlacement& place = layout.entries[index];
+        // Told as what it is, and kept from making the entries after it overlap it.
+        if (place.end > layout.fileSize) {
+            m_pastEnd.insert(index);
+            ZipInput::EntryInfo info;
+            m_archive.GetEntryInfo(index, info);
+            add(Kind::Damaged, Severity::Problem, nameOf(index),
+                QStringLiteral("its compressed size of %1 bytes runs past the end of the file (%2 bytes): it is "
+                               "damaged, or its size lies; not read")
+                    .arg(number(info.compressedSize), number(layout.fileSize)));
+            // Where its data end is not known: no gap after it is told.
+            reached = std::max(reached, place.dataOffset);
+            reachedBy = static_cast<std::int64_t>(index);
+            endUnknown = true;
+            continue;
+        }
         if (reachedBy >= 0 && place.headerOffset < reached) {
             m_overlaps.insert(index, reachedBy);
             ++m_overlapping[reachedBy];
             continue;
         }
         // Where an empty entry could not be placed, a gap may be its header.
-        if (allPlaced && place.headerOffset > reached) {
+        if (allPlaced && !endUnknown && place.headerOffset > reached) {
             const std::uint64_t gap = place.headerOffset - reached;
             if (reachedBy < 0)
                 add(Kind::ExtraBytes, Severity::Warning, QString(),
@@ -412,9 +453,9 @@ bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
         }
         reached = place.end;
         reachedBy = static_cast<std::int64_t>(index);
+        endUnknown = false;
     }
-    if (allPlaced)
-        checkCentralDirectoryGap(reached, reachedBy);
+    checkCentralDirectoryGap(reached, reachedBy, allPlaced && !endUnknown);
     // An entry that overlaps another is told once, as such: the local header it
     // points at is the other's.
     for (const std::uint64_t index : layout.disagreeingEntries) {
@@ -423,21 +464,61 @@ bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
                 QStringLiteral("its local header gives another name, method, CRC or size than the central directory: "
                                "readers that go by the local headers see another entry"));
     }
+    using Fault = ZipInput::ArchiveLayout::LocalHeaderFault;
+    for (const Fault& fault : layout.localHeaderFaults) {
+        if (fault.entry >= m_report.entries || m_overlaps.contains(fault.entry))
+            continue;
+        QString why;
+        switch (fault.what) {
+        case Fault::EnPastEnd:
+            why = QStringLiteral("its local header runs past the end of the file: readers cannot read the entry");
+            break;
+        case Fault::EnExtraOverrun:
+            why = QStringLiteral("an extra field of its local header runs past the header's extra fields: readers "
+                                 "take them apart otherwise");
+            break;
+        case Fault::EnExtraTwice:
+            why = QStringLiteral("its local header holds two extra fields of one kind (two ZIP64 fields of sizes, "
+                                 "say): readers may take either");
+            break;
+        }
+        add(Kind::InconsistentHeaders, Severity::Problem, nameOf(fault.entry), why);
+    }
     return true;
 }
 
 // Bytes between the last entry and the central directory, where the end record's
-// offsets hold.
-void Checker::checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy)
+// offsets hold; bytes between the central directory and the end records, which
+// unzip and Python refuse; a Zip64 end record whose length is not what it holds.
+void Checker::checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy, bool allPlaced)
 {
-    if (reachedBy < 0)
-        return;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     const detail::EndRecord end = detail::endRecordOf(readerOf(file), file.size());
-    if (end.at < 0 || end.directoryOffset == 0xffffffffu
-        || end.directoryOffset + end.directorySize != static_cast<quint64>(end.at) || end.directoryOffset <= reached)
+    if (end.at < 0)
+        return;
+    if (end.zip64At >= 0) {
+        // Its length counts what follows the length field, up to the locator.
+        const quint64 holds = static_cast<quint64>(end.at - 20 - end.zip64At - 12);
+        if (end.zip64Length != holds)
+            add(Kind::InconsistentHeaders, Severity::Problem, QString(),
+                QStringLiteral("its Zip64 end record says it is %1 bytes long where it holds %2: readers find its "
+                               "fields otherwise")
+                    .arg(number(end.zip64Length), number(holds)));
+    }
+    if (end.directoryOffset == 0xffffffffu || end.directorySize == 0xffffffffu)
+        return;
+    const quint64 directoryEnd = end.directoryOffset + end.directorySize;
+    if (directoryEnd < static_cast<quint64>(end.directoryEnd())) {
+        add(Kind::ExtraBytes, Severity::Problem, QString(),
+            QStringLiteral("%1 bytes between the central directory and its end record belong to nothing: unzip and "
+                           "Python take them for data put in front and refuse the package")
+                .arg(number(static_cast<quint64>(end.directoryEnd()) - directoryEnd)));
+        return;
+    }
+    if (!allPlaced || reachedBy < 0 || directoryEnd != static_cast<quint64>(end.directoryEnd())
+        || end.directoryOffset <= reached)
         return;
     add(Kind::ExtraBytes, Severity::Warning, nameOf(static_cast<std::uint64_t>(reachedBy)),
         QStringLiteral("%1 bytes after it, before the central directory, belong to no entry")
@@ -587,7 +668,7 @@ bool Checker::readEntries()
         const EntryFacts& info = m_infos[index];
         // Only what is read counts: not an overlapping entry, nor one whose method or
         // size keeps it from being read.
-        const bool read = !m_overlaps.contains(index) && info.methodReadable
+        const bool read = !m_overlaps.contains(index) && !m_pastEnd.contains(index) && info.methodReadable
                           && info.size <= detail::mostOutput(info.method, info.compressedSize);
         if (read && info.size > budget - used) {
             const std::uint64_t rest = m_report.entries - index - 1;
@@ -648,6 +729,8 @@ bool Checker::readEntry(std::uint64_t index)
         }
         return unreadable();
     }
+    if (m_pastEnd.contains(index))
+        return unreadable();
     if (!info.methodReadable) {
         add(Kind::UnreadableMethod, Severity::Problem, name, detail::unreadableMethod(info.method, info.encryption));
         return unreadable();

@@ -35,6 +35,18 @@ struct EndRecord
     qint64 at = -1;
     quint64 directoryOffset = 0; // as the record states it; 0xffffffff for Zip64
     quint64 directorySize = 0;
+    quint64 disk = 0;          // the number of this disk, and of the directory's
+    quint64 directoryDisk = 0; // first, both 0 but in a split archive
+    // The Zip64 end record that a locator just before the end record names; -1
+    // where there is none.
+    qint64 zip64At = -1;
+    quint64 zip64Length = 0; // as the Zip64 record states its own length
+    quint64 zip64Disks = 0;  // as the locator counts them
+    // Where the central directory must end: at the Zip64 end record, else at the
+    // end record.
+    qint64 directoryEnd() const { return zip64At >= 0 ? zip64At : at; }
+    // One part of an archive split over several files (disks).
+    bool split() const { return disk != 0 || directoryDisk != 0 || zip64Disks > 1; }
 };
 EndRecord endRecordOf(const ByteReader& read, qint64 size);
 
@@ -47,9 +59,15 @@ struct RefusedArchive
         Damaged, // it begins as a zip archive, or its end record is there
         Shifted, // its central directory lies shift bytes past where its end record
                  // says: data put in front without moving the offsets
+        Gapped,  // the same, where the archive starts at the file's start: the bytes
+                 // lie between its entries (surplus data descriptors, say)
+        Split,   // one part of an archive split over several files
+        ExtraTail, // a central record's extra fields are followed by bytes that are
+                   // no field, not zeros as for alignment: libzip refuses those
     };
     Shape shape = NotAZip;
-    qint64 shift = 0;
+    qint64 shift = 0;      // Shifted, Gapped: the bytes left out; ExtraTail: the bytes after the fields
+    QByteArray entry;      // ExtraTail: the record's name as stored
 };
 RefusedArchive refusedArchive(const ByteReader& read, qint64 size);
 

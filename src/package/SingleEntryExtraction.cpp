@@ -34,7 +34,8 @@ std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath
 
     ZipInput archive;
     archive.SetEntrySizeLimit(documentSizeLimit);
-    if (!archive.OpenZipFile(packagePath))
+    // A package that libzip reads otherwise than other tools is refused as damaged.
+    if (!archive.OpenZipFile(packagePath) || !archive.ReadsLastDirectory())
         return std::nullopt;
     if (!archive.GoToEntry(entryName.toStdWString(), false)) {
         archive.CloseZipFile();

@@ -61,6 +61,9 @@ constexpr Naming namings[] = {
     {KraZipUtils::UpdateFailure::HardLinked, "hard_linked",
      L"the package file has other names (hard links), which would keep the old package"},
     {KraZipUtils::UpdateFailure::PackageInUse, "package_in_use", L"the package is in use by another program"},
+    {KraZipUtils::UpdateFailure::OtherDirectory, "other_directory",
+     L"a second central directory, which the zip library reads instead of the one other tools read, so that "
+     L"readers see different packages"},
     // Last: what a value outside the enumeration is named by.
     {KraZipUtils::UpdateFailure::Other, "other", L"the system reported an error"},
 };

@@ -583,3 +583,232 @@ def make_control_names(name):
 
 if __name__ == '__main__':
     make_control_names('control-names.zip')
+
+
+# --- Archives that libzip reads otherwise than unzip and Python's zipfile, and
+# faults that those two refuse; each is packed by zipfile, then patched by hand.
+
+def package_bytes(entries, **options):
+    """The archive that zipfile writes of entries, as bytes."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, 'w') as archive:
+        for entry, data in entries:
+            info = zipfile.ZipInfo(entry, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o100644 << 16
+            with archive.open(info, 'w', **options) as out:
+                out.write(data)
+    return buffer.getvalue()
+
+
+def split_archive(data):
+    """An archive without a comment as (entries, central directory)."""
+    end = end_record(data)
+    size, offset = struct.unpack_from('<II', data, end + 12)
+    return data[:offset], data[offset:offset + size]
+
+
+def moved_directory(directory, by):
+    """The central directory with every local header offset moved by `by`."""
+    moved = bytearray(directory)
+    for at in headers(moved, b'PK\x01\x02'):
+        struct.pack_into('<I', moved, at + 42, struct.unpack_from('<I', moved, at + 42)[0] + by)
+    return bytes(moved)
+
+
+def end_of(directory, offset):
+    count = len(headers(directory, b'PK\x01\x02'))
+    return struct.pack('<4sHHHHIIH', b'PK\x05\x06', 0, 0, count, count, len(directory), offset, 0)
+
+
+def guid_package(guid):
+    return [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS.replace(b'5a1d3c2e-0000-4000-8000-00000000a001',
+                                                                          guid)),
+            ('CustomData/component_editor_version.xml', EDITOR_VERSION)]
+
+
+def make_two_directories(name, live_first, flip):
+    """Two whole packages' entries, each with its central directory and end record:
+    the stale one (GUID bbbbbbbb-...) first, the live one (aaaaaaaa-...) last, as
+    unzip and Python read it. live_first puts the live entries before the stale ones,
+    so that the stale directory's entries end later; flip sets one bit in the live
+    directory's first name, which then disagrees with its local header."""
+    live_entries, live_directory = split_archive(
+        package_bytes(guid_package(b'aaaaaaaa-0000-4000-8000-00000000a001')))
+    stale_entries, stale_directory = split_archive(
+        package_bytes(guid_package(b'bbbbbbbb-0000-4000-8000-00000000b002')))
+    if live_first:
+        entries = live_entries + stale_entries
+        stale_directory = moved_directory(stale_directory, len(live_entries))
+    else:
+        entries = stale_entries + live_entries
+        live_directory = moved_directory(live_directory, len(stale_entries))
+    if flip:
+        flipped = bytearray(live_directory)
+        flipped[46 + 26] ^= 0x01  # 'CustomData/FamilyParameters.xml': the 's' turns 'r'
+        live_directory = bytes(flipped)
+    stale_at = len(entries)
+    data = entries + stale_directory + end_of(stale_directory, stale_at)
+    live_at = len(data)
+    data += live_directory + end_of(live_directory, live_at)
+    with open(path(name), 'wb') as f:
+        f.write(data)
+
+
+def rewrite(name, change):
+    """Passes the bytes of the fixture to change, which edits them in place."""
+    with open(path(name), 'rb') as f:
+        data = bytearray(f.read())
+    change(data)
+    with open(path(name), 'wb') as f:
+        f.write(bytes(data))
+
+
+def grow_local_extra(data, entry_number, added):
+    """Appends bytes to one local header's extra fields, moving the central offsets
+    and the end record's past them."""
+    at = headers(data, b'PK\x03\x04')[entry_number]
+    name_length, extra_length = struct.unpack_from('<HH', data, at + 26)
+    data[at + 30 + name_length + extra_length:at + 30 + name_length + extra_length] = added
+    struct.pack_into('<H', data, at + 26 + 2, extra_length + len(added))
+    for central in headers(data, b'PK\x01\x02'):
+        offset = struct.unpack_from('<I', data, central + 42)[0]
+        if offset > at:
+            struct.pack_into('<I', data, central + 42, offset + len(added))
+    end = end_record(data)
+    struct.pack_into('<I', data, end + 16, struct.unpack_from('<I', data, end + 16)[0] + len(added))
+
+
+def central_record(data, entry):
+    encoded = entry.encode()
+    for at in headers(data, b'PK\x01\x02'):
+        length = struct.unpack_from('<H', data, at + 28)[0]
+        if bytes(data[at + 46:at + 46 + length]) == encoded:
+            return at
+    raise AssertionError(entry)
+
+
+def make_reader_fixtures():
+    make_two_directories('two-directories.zip', live_first=True, flip=False)
+    make_two_directories('stale-directory.zip', live_first=False, flip=True)
+
+    # One byte between the central directory and the end record, no offset moved.
+    make('gap-before-end-record.zip', PACKAGE)
+    rewrite('gap-before-end-record.zip', lambda data: data.insert(end_record(data), 0))
+
+    # The first entry's local ZIP64 extra field (sizes, as zipfile writes it with
+    # force_zip64) written twice, the second time with sizes 1,000 bytes larger.
+    with open(path('local-zip64-twice.zip'), 'wb') as f:
+        f.write(package_bytes(PACKAGE, force_zip64=True))
+
+    def zip64_twice(data):
+        at = headers(data, b'PK\x03\x04')[0]
+        name_length, extra_length = struct.unpack_from('<HH', data, at + 26)
+        extra = bytes(data[at + 30 + name_length:at + 30 + name_length + extra_length])
+        assert extra[:4] == b'\x01\x00\x10\x00', extra
+        size, compressed = struct.unpack_from('<QQ', extra, 4)
+        grow_local_extra(data, 0, struct.pack('<HHQQ', 1, 16, size + 1000, compressed + 1000))
+    rewrite('local-zip64-twice.zip', zip64_twice)
+
+    # A local extra field (id 0xcafe, 4 bytes) whose size says 8, past the end of the
+    # header's extra fields; the central one as written.
+    with zipfile.ZipFile(path('local-extra-overrun.zip'), 'w') as archive:
+        for entry, data in PACKAGE:
+            info = zipfile.ZipInfo(entry, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.extra = struct.pack('<HH4s', 0xcafe, 4, b'abcd')
+            archive.writestr(info, data)
+    patch_local('local-extra-overrun.zip', 0, 30 + 31 + 2, '<H', 8)
+
+    # A Zip64 end record and its locator put before the end record, as a Zip64
+    # writer puts them: the record's own size says 100 where it holds 44 bytes after
+    # that field; and a locator that counts 2 disks, as one part of a split archive.
+    for name, record_size, disks in (('zip64-end-record-size.zip', 100, 1), ('zip64-split-archive.zip', 44, 2)):
+        make(name, PACKAGE)
+
+        def zip64_end(data):
+            end = end_record(data)
+            _, _, _, count, size, offset = struct.unpack_from('<HHHHII', data, end + 4)
+            record = struct.pack('<4sQHHIIQQQQ', b'PK\x06\x06', record_size, 45, 45, 0, 0, count, count, size, offset)
+            locator = struct.pack('<4sIQI', b'PK\x06\x07', 0, end, disks)
+            data[end:end] = record + locator
+        rewrite(name, zip64_end)
+
+    # A folder entry, stored and so without data, whose local header names it 'Date/' where the central directory
+    # says 'Data/'.
+    make('empty-entry-name-differs.zip', PACKAGE + [('Data/', None)], zipfile.ZIP_STORED)
+    patch_local('empty-entry-name-differs.zip', 2, 30, '<5s', b'Date/')
+
+    # One part of a split archive: the end record says it is disk 1, and that the
+    # central directory starts on disk 1.
+    make('split-archive.zip', PACKAGE)
+    rewrite('split-archive.zip', lambda data: struct.pack_into('<HH', data, end_record(data) + 4, 1, 1))
+
+    # Two surplus copies of the first entry's data descriptor after it, no offset
+    # moved past them (zipfile writing to a stream that cannot seek).
+    stream = Unseekable()
+    with zipfile.ZipFile(stream, 'w') as archive:
+        write_entries(archive, PACKAGE, zipfile.ZIP_DEFLATED)
+    with open(path('surplus-descriptors.zip'), 'wb') as f:
+        f.write(bytes(stream.data))
+
+    def surplus(data):
+        second = headers(data, b'PK\x03\x04')[1]
+        descriptor = bytes(data[second - 16:second])
+        assert descriptor[:4] == b'PK\x07\x08', descriptor
+        data[second:second] = descriptor * 2
+    rewrite('surplus-descriptors.zip', surplus)
+
+    # The first local header's name length set to 65,535, which runs past the end of
+    # the file.
+    make('local-name-past-end.zip', PACKAGE)
+    patch_local('local-name-past-end.zip', 0, 26, '<H', 0xffff)
+
+    # The first entry's sizes set to 2^64-1 in its ZIP64 extra fields, local and
+    # central (zipfile's force_zip64 writes both).
+    with open(path('sizes-2-64.zip'), 'wb') as f:
+        f.write(package_bytes(PACKAGE, force_zip64=True))
+
+    def sizes_2_64(data):
+        local = headers(data, b'PK\x03\x04')[0]
+        struct.pack_into('<QQ', data, local + 30 + 31 + 4, 2 ** 64 - 1, 2 ** 64 - 1)
+        # zipfile writes no central ZIP64 field for small sizes: one is put in.
+        central = central_record(data, 'CustomData/FamilyParameters.xml')
+        assert struct.unpack_from('<H', data, central + 30)[0] == 0
+        struct.pack_into('<IIHH', data, central + 20, 0xffffffff, 0xffffffff, 31, 20)
+        data[central + 46 + 31:central + 46 + 31] = struct.pack('<HHQQ', 1, 16, 2 ** 64 - 1, 2 ** 64 - 1)
+        end = end_record(data)
+        struct.pack_into('<I', data, end + 12, struct.unpack_from('<I', data, end + 12)[0] + 20)
+    rewrite('sizes-2-64.zip', sizes_2_64)
+
+    # The first of 160 small entries with a compressed size of 2,000,000,000 bytes
+    # in both headers, more than the file holds.
+    make('size-past-file.zip', PACKAGE + [('Data/part-%03d.txt' % i, b'part %d\n' % i) for i in range(160)])
+
+    def size_past_file(data):
+        for at in (headers(data, b'PK\x03\x04')[0], central_record(data, 'CustomData/FamilyParameters.xml')):
+            field = 18 if data[at + 2] == 3 else 20
+            struct.pack_into('<I', data, at + field, 2000000000)
+    rewrite('size-past-file.zip', size_past_file)
+
+    # One byte 0xff after the central extra fields of the first entry (an extended
+    # timestamp), counted in its extra length.
+    with zipfile.ZipFile(path('extra-field-trailing-ff.zip'), 'w') as archive:
+        for entry, data in PACKAGE:
+            info = zipfile.ZipInfo(entry, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.extra = struct.pack('<HHBI', 0x5455, 5, 1, 1704067200)
+            archive.writestr(info, data)
+
+    def trailing_ff(data):
+        central = central_record(data, 'CustomData/FamilyParameters.xml')
+        extra_length = struct.unpack_from('<H', data, central + 30)[0]
+        data.insert(central + 46 + 31 + extra_length, 0xff)
+        struct.pack_into('<H', data, central + 30, extra_length + 1)
+        end = end_record(data)
+        struct.pack_into('<I', data, end + 12, struct.unpack_from('<I', data, end + 12)[0] + 1)
+    rewrite('extra-field-trailing-ff.zip', trailing_ff)
+
+
+if __name__ == '__main__':
+    make_reader_fixtures()

@@ -88,6 +88,9 @@ TEST_F(PackageTest, UnreadablePackagesGiveNothing)
         {"not a zip", dataFile("not-a-zip.zip"), false, false},
         {"empty file", dataFile("empty.zip"), false, false},
         {"truncated", dataFile("truncated.zip"), false, false},
+        // libzip would read an earlier central directory than other tools do.
+        {"two central directories", dataFile("two-directories.zip"), false, false},
+        {"a stale central directory", dataFile("stale-directory.zip"), false, false},
         {"no documents", noDocuments, false, false},
         {"editor document only", otherDocument, false, true},
         {"family document only", onlyFamily, true, false},

@@ -136,6 +136,51 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         // size in both headers lies.
         {"declared-huge.zip", Kind::Damaged, Severity::Problem, QStringLiteral("Data/huge.bin"), Verdict::Problems,
          false, false, QStringLiteral("more than deflate gives from 8")},
+        // Two central directories: libzip reads the earlier one, whose entries end
+        // later; both others read the last, and find it sound.
+        {"two-directories.zip", Kind::OtherDirectory, Severity::Problem, QString(), Verdict::Problems, false, false,
+         QStringLiteral("another central directory than the one its last end record names")},
+        // The last directory's name disagrees with its local header (unzip warns,
+        // Python fails): libzip falls back to the stale one without a word.
+        {"stale-directory.zip", Kind::OtherDirectory, Severity::Problem, QString(), Verdict::Problems, true, true,
+         QStringLiteral("they see another package")},
+        {"gap-before-end-record.zip", Kind::ExtraBytes, Severity::Problem, QString(), Verdict::Problems, true, true,
+         QStringLiteral("1 bytes between the central directory and its end record")},
+        // This unzip takes the first of the two ZIP64 fields, as does Python; another
+        // reader may take the second.
+        {"local-zip64-twice.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, false,
+         false, QStringLiteral("two extra fields of one kind")},
+        // unzip refuses it; Python does not look at local extra fields.
+        {"local-extra-overrun.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true,
+         false, QStringLiteral("runs past the header's extra fields")},
+        // unzip refuses it; Python reads the Zip64 record's fields without its length.
+        {"zip64-end-record-size.zip", Kind::InconsistentHeaders, Severity::Problem, QString(), Verdict::Problems, true,
+         false, QStringLiteral("says it is 100 bytes long where it holds 44")},
+        // unzip warns, Python fails.
+        {"empty-entry-name-differs.zip", Kind::InconsistentHeaders, Severity::Problem, QStringLiteral("Data/"),
+         Verdict::Problems, true, true, QStringLiteral("local header")},
+        // Split archives: unzip refuses both; Python only the one whose Zip64 locator
+        // counts the disks.
+        {"split-archive.zip", Kind::NotAnArchive, Severity::Problem, QString(), Verdict::Problems, true, false,
+         QStringLiteral("one part of a split zip archive")},
+        {"zip64-split-archive.zip", Kind::NotAnArchive, Severity::Problem, QString(), Verdict::Problems, true, true,
+         QStringLiteral("one part of a split zip archive")},
+        {"surplus-descriptors.zip", Kind::NotAnArchive, Severity::Problem, QString(), Verdict::Problems, true, true,
+         QStringLiteral("32 bytes between its entries that the archive's offsets leave out")},
+        // A report, not an error: the header runs past the end of the file.
+        {"local-name-past-end.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true,
+         true, QStringLiteral("runs past the end of the file")},
+        // unzip refuses sizes of 2^64-1; Python reads the deflate stream to its end
+        // and finds it true. Neither looks at a size larger than the file, for the
+        // same reason.
+        {"sizes-2-64.zip", Kind::Damaged, Severity::Problem, family, Verdict::Problems, true, false,
+         QStringLiteral("its compressed size of 18446744073709551615 bytes runs past the end of the file")},
+        // Both others read it; libzip refuses the byte after the extra fields.
+        {"extra-field-trailing-ff.zip", Kind::NotAnArchive, Severity::Problem, QString(), Verdict::Problems, false,
+         false, QStringLiteral("the extra fields of 'CustomData/FamilyParameters.xml' in its central directory are "
+                               "followed by 1 bytes that are no extra field")},
+        {"size-past-file.zip", Kind::Damaged, Severity::Problem, family, Verdict::Problems, false, false,
+         QStringLiteral("its compressed size of 2000000000 bytes runs past the end of the file")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -153,6 +198,11 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         if (c.kind == Kind::UnreadableMethod || c.kind == Kind::Expansion || c.kind == Kind::ExtraBytes) {
             EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
         }
+        // Nothing is told as what it is not: no overlap, no data put in front.
+        EXPECT_EQ(findingOf(report, Kind::Overlap) == nullptr, c.kind != Kind::Overlap) << findingsText(report);
+        EXPECT_FALSE(findingsText(report).find("put in front") != std::string::npos && c.kind != Kind::ExtraBytes)
+            << findingsText(report);
+        EXPECT_EQ(findingOf(report, Kind::Unreadable), nullptr) << findingsText(report);
         EXPECT_EQ(unzipRejects(path), c.unzipRejects);
         EXPECT_EQ(pythonRejects(path), c.pythonRejects);
         EXPECT_EQ(readFile(path), before);

@@ -104,6 +104,10 @@ TEST_F(UpdateReason, SaysWhyItFailed)
         {"a name marked as UTF-8 that is not, for which libzip refuses the archive", copyOf("misspelt-utf8-name.zip"),
          xml, Failure::DamagedPackage, QString::fromLatin1("Model/bad\xff.obj")},
         {"self-extracting stub", copyOf("self-extracting-stub.zip"), xml, Failure::LeadingBytes, QString()},
+        {"two central directories, libzip reading the earlier", copyOf("two-directories.zip"), xml,
+         Failure::OtherDirectory, QString()},
+        {"a live directory that libzip passes over for a stale one", copyOf("stale-directory.zip"), xml,
+         Failure::OtherDirectory, QString()},
         {"CustomData is a file", clash, xml, Failure::DocumentPlaceTaken, QStringLiteral("CustomData")},
         {"the document is a folder entry", documentFolder, xml, Failure::DocumentPlaceTaken, familyParametersEntry},
     };
@@ -192,6 +196,7 @@ TEST_F(UpdateReason, FailuresHaveStableCodesAndTexts)
         {Failure::AccessNotKept, "access_not_kept"},
         {Failure::HardLinked, "hard_linked"},
         {Failure::PackageInUse, "package_in_use"},
+        {Failure::OtherDirectory, "other_directory"},
     };
     std::set<std::wstring> texts;
     for (const auto& [failure, code] : codes) {

@@ -216,8 +216,25 @@ public:
         /// gives, and its CRC and sizes (with a data descriptor, those it does not
         /// leave 0).
         bool headersAgree = true;
-        /// Every entry whose local header disagrees, by index, where that can be told.
+        /// Every entry whose local header disagrees, by index, where that can be told;
+        /// of an entry without data, which libzip never reads, its header is read at
+        /// the offset its central record gives.
         std::vector<std::uint64_t> disagreeingEntries;
+        /// A local header that readers cannot all take alike, wherever its entry lies.
+        struct LocalHeaderFault
+        {
+            std::uint64_t entry = 0; ///< by index
+            /// What is wrong with a local header.
+            enum EnWhat {
+                EnPastEnd,      ///< its name or extra fields run past the end of the file
+                EnExtraOverrun, ///< an extra field runs past the extra length the header gives
+                EnExtraTwice,   ///< two extra fields of one kind (two ZIP64 fields): readers may take either
+            };
+            EnWhat what = EnPastEnd; ///< what is wrong with it
+        };
+        /// Every such header, in the order of the central directory. Read at the offsets
+        /// of the directory that the last end record names, where that is libzip's.
+        std::vector<LocalHeaderFault> localHeaderFaults;
         std::uint64_t fileSize = 0; ///< the size of the archive's file
         /// By index. Where the headers agree, every entry is placed; where they do
         /// not, only those holding data.
@@ -278,6 +295,21 @@ public:
     ///         be opened again as it was (layout.failure EnChanged, or what the
     ///         layout's own reading met).
     bool GetArchiveLayoutReopening(ArchiveLayout& layout);
+
+    /// \brief Whether libzip reads the open archive from the central directory that
+    /// the file's last end record names, as unzip and Python's zipfile do.
+    ///
+    /// Where the last 64 KiB of the file hold more than one end record, libzip reads
+    /// the directory of the one whose entries end last, and also an earlier one where
+    /// the last one's entries disagree with their local headers: then readers see
+    /// different packages. Their entries are compared by count, name, CRC and sizes.
+    /// \return true where the file holds one end record or libzip reads the last one's
+    ///         directory, and where that cannot be told (a read error).
+    /// \ondisk Reads the file's end; where it holds several end records, opens it once
+    ///         more as OpenZipFile does and reads the last one's directory, a window at
+    ///         a time.
+    /// \onfailure false when no archive is open.
+    bool ReadsLastDirectory();
 
 private:
     friend class ZipOutput; // copies unchanged entries out of an archive that TakeAll extracted
