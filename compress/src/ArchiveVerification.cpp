@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -108,6 +109,20 @@ std::string rawName(zip_t* zip, zip_uint64_t index)
     return name ? std::string(name) : std::string();
 }
 
+using OpenSlice = std::unique_ptr<zip_t, void (*)(zip_t*)>;
+
+// The slice opened, reading at most largestRead bytes at a time; null where libzip
+// refuses it or it is not the run of the whole archive that names tells.
+OpenSlice openTold(qintptr handle, const ArchiveSlice& slice, const SliceNames& names, std::size_t largestRead)
+{
+    OpenSlice zip(openSlice(handle, slice, largestRead), zip_discard);
+    const zip_int64_t count = zip ? zip_get_num_entries(zip.get(), 0) : -1;
+    if (count < 0 || static_cast<zip_uint64_t>(count) != slice.count || rawName(zip.get(), 0) != names.first
+        || rawName(zip.get(), slice.count - 1) != names.last)
+        zip.reset();
+    return zip;
+}
+
 // Reads slices from the shared count until none is left or an entry is found wrong.
 void verifySlices(qintptr handle, const std::vector<ArchiveSlice>& slices, const std::vector<SliceNames>& names,
                   Shared& shared, bool reports)
@@ -117,10 +132,8 @@ void verifySlices(qintptr handle, const std::vector<ArchiveSlice>& slices, const
         if (at >= slices.size())
             return;
         const ArchiveSlice& slice = slices[at];
-        const std::unique_ptr<zip_t, void (*)(zip_t*)> zip(openSlice(handle, slice), zip_discard);
-        const zip_int64_t count = zip ? zip_get_num_entries(zip.get(), 0) : -1;
-        if (count < 0 || static_cast<zip_uint64_t>(count) != slice.count || rawName(zip.get(), 0) != names[at].first
-            || rawName(zip.get(), slice.count - 1) != names[at].last) {
+        const OpenSlice zip = openTold(handle, slice, names[at], 1024 * 1024);
+        if (!zip) {
             shared.sliceRefused = true;
             shared.stop = true;
             return;
@@ -267,10 +280,8 @@ void readChosenSlices(qintptr handle, const std::vector<ArchiveSlice>& slices, c
             any = chosen.isWanted(slice.first + index);
         if (!any)
             continue;
-        const std::unique_ptr<zip_t, void (*)(zip_t*)> zip(openSlice(handle, slice, chosenSliceRead), zip_discard);
-        const zip_int64_t count = zip ? zip_get_num_entries(zip.get(), 0) : -1;
-        if (count < 0 || static_cast<zip_uint64_t>(count) != slice.count || rawName(zip.get(), 0) != names[at].first
-            || rawName(zip.get(), slice.count - 1) != names[at].last) {
+        const OpenSlice zip = openTold(handle, slice, names[at], chosenSliceRead);
+        if (!zip) {
             chosen.sliceRefused = true;
             chosen.stop = true;
             return;
