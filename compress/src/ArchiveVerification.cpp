@@ -330,8 +330,11 @@ bool verifyEach(zip_t* archive, const ArchiveFile& file, const std::vector<bool>
             names.reserve(slices.size());
             for (const ArchiveSlice& slice : slices)
                 names.push_back({rawName(archive, slice.first), rawName(archive, slice.first + slice.count - 1)});
-            runOnThreads(chosen, threads - 1, [&](bool calling) {
-                readChosenSlices(file.handle, slices, names, chosen, calling ? told : nullptr);
+            // Progress is told on the calling thread alone.
+            const std::thread::id caller = std::this_thread::get_id();
+            runOnThreads(chosen, threads - 1, [&](bool) {
+                readChosenSlices(file.handle, slices, names, chosen,
+                                 std::this_thread::get_id() == caller ? told : nullptr);
             });
             if (!chosen.sliceRefused || chosen.halted)
                 return chosen.finished();
