@@ -75,12 +75,12 @@ std::vector<ArchiveSlice> sliceDirectory(qintptr handle, std::uint64_t fileSize,
     return slices;
 }
 
-zip_t* openSlice(qintptr handle, const ArchiveSlice& slice)
+zip_t* openSlice(qintptr handle, const ArchiveSlice& slice, std::size_t largestRead)
 {
     // The file up to the slice's last record, then its own end record.
     auto reads = std::make_shared<WindowedReads>(
         [handle](std::uint64_t offset, void* data, std::size_t length) { return readAt(handle, offset, data, length); },
-        slice.end);
+        slice.end, largestRead);
     const std::array<char, endRecordLength> endRecord = endRecordOf(slice);
     const std::uint64_t fileEnd = slice.end;
     const auto read = [reads, endRecord, fileEnd](std::uint64_t offset, char* data, std::size_t length) {

@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,8 +31,8 @@ struct ArchiveSlice
 std::vector<ArchiveSlice> sliceDirectory(qintptr handle, std::uint64_t fileSize, std::uint64_t most);
 
 // The slice opened as an archive of its own (ZIP_RDONLY), reading through handle,
-// which stays open; null where libzip refuses it.
-zip_t* openSlice(qintptr handle, const ArchiveSlice& slice);
+// which stays open, at most largestRead bytes at a time; null where libzip refuses it.
+zip_t* openSlice(qintptr handle, const ArchiveSlice& slice, std::size_t largestRead = 1024 * 1024);
 
 } // namespace orlabrix::detail
 

@@ -3,12 +3,13 @@
 
 #include <zip.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace orlabrix::detail {
 
 // How reading one entry's bytes through to its end went.
-enum class ReadOutcome {
+enum class ReadOutcome : std::uint8_t {
     Complete,           // every byte read, as many as declared, the CRC as declared
     Damaged,            // the data could not be read (truncated, broken compressed data)
     CrcMismatch,        // read whole, but the bytes do not give the declared CRC

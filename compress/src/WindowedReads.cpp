@@ -8,7 +8,6 @@ namespace orlabrix::detail {
 namespace {
 
 constexpr std::size_t firstRead = 4096;
-constexpr std::size_t largestRead = 1024 * 1024;
 
 } // namespace
 
@@ -27,7 +26,7 @@ bool WindowedReads::read(std::uint64_t offset, char* data, std::size_t length)
             continue;
         }
         const bool following = offset == m_readEnd;
-        m_nextRead = following ? std::min(largestRead, std::max(firstRead, 2 * m_nextRead)) : firstRead;
+        m_nextRead = following ? std::min(m_largest, std::max(firstRead, 2 * m_nextRead)) : firstRead;
         if (length >= m_nextRead) {
             // Straight into the caller's memory.
             if (m_read(offset, data, length) != static_cast<std::int64_t>(length))

@@ -21,7 +21,11 @@ public:
     // end, or -1 on a read error.
     using ReadAt = std::function<std::int64_t(std::uint64_t offset, void* data, std::size_t length)>;
 
-    WindowedReads(ReadAt read, std::uint64_t size) : m_read(std::move(read)), m_size(size) {}
+    // Reads grow up to largest bytes: less where many readers are open at once.
+    WindowedReads(ReadAt read, std::uint64_t size, std::size_t largest = 1024 * 1024)
+        : m_read(std::move(read)), m_size(size), m_largest(largest)
+    {
+    }
 
     std::uint64_t size() const { return m_size; }
     // Fills data with length bytes from offset; false where the file ends before or a
@@ -31,6 +35,7 @@ public:
 private:
     ReadAt m_read;
     std::uint64_t m_size;
+    std::size_t m_largest;
     std::vector<char> m_window;
     std::uint64_t m_windowStart = 0;
     std::size_t m_windowLength = 0;

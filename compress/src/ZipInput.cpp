@@ -237,6 +237,22 @@ ZipInput::EnEntryCheck ZipInput::VerifyAllEntries(std::uint64_t& failedIndex)
     return check;
 }
 
+bool ZipInput::VerifyEntries(const std::vector<bool>& wanted, std::vector<std::uint8_t>& checks, const ReadHook& hook)
+{
+    if (!m_archive) {
+        checks.assign(wanted.size(), static_cast<std::uint8_t>(EnEntryMissing));
+        return false;
+    }
+    const detail::ReadProgress progress = [&hook](zip_uint64_t done) { return !hook || hook(done); };
+    // Each outcome becomes its check in place: a million entries take a megabyte.
+    const bool finished = detail::verifyEach(m_archive->zip, m_archive->file, wanted, checks, progress);
+    const zip_uint64_t count = m_archive->entryCount();
+    for (std::size_t index = 0; index < wanted.size(); ++index)
+        checks[index] = static_cast<std::uint8_t>(
+            wanted[index] && index >= count ? EnEntryMissing : checkOf(static_cast<detail::ReadOutcome>(checks[index])));
+    return finished;
+}
+
 ZipInput::EnEntryCheck ZipInput::ReadEntry(std::uint64_t index, std::uint64_t maxBytes, std::string& bytes)
 {
     bytes.clear();

@@ -265,7 +265,9 @@ private:
     void checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy, bool allPlaced);
     void checkNames();
     bool readEntries();
-    bool readEntry(std::uint64_t index);
+    bool readCounted(std::uint64_t index) const;
+    bool onlyVerified(std::uint64_t index) const;
+    bool readEntry(std::uint64_t index, const std::uint8_t* verified);
     bool scanDocument(DocumentRead& read, std::uint64_t done);
     bool stopAsked(std::uint64_t done);
     void checkDocuments();
@@ -657,19 +659,66 @@ DocumentRead* Checker::documentOf(std::uint64_t index)
     return nullptr;
 }
 
+// Only what is read counts against the budget: not an overlapping entry, nor one whose
+// method or size keeps it from being read.
+bool Checker::readCounted(std::uint64_t index) const
+{
+    const EntryFacts& info = m_infos[index];
+    // Only what is read counts: not an overlapping entry, one whose data would run past
+    // the file's end, nor one whose method or size keeps it from being read.
+    return !m_overlaps.contains(index) && !m_pastEnd.contains(index) && info.methodReadable
+           && info.size <= detail::mostOutput(info.method, info.compressedSize);
+}
+
+// An entry that readEntry reads only to check it, rather than keeping its bytes or
+// leaving it unread; as readEntry decides.
+bool Checker::onlyVerified(std::uint64_t index) const
+{
+    const EntryFacts& info = m_infos[index];
+    if (m_overlaps.value(index, -1) >= 0 || m_pastEnd.contains(index) || !info.methodReadable)
+        return false;
+    if (info.sizeKnown && info.size > detail::mostOutput(info.method, info.compressedSize))
+        return false;
+    for (int which = 0; which < 2; ++which) {
+        if (m_documentIndex[which] == static_cast<std::int64_t>(index))
+            return m_unsafe[index] || info.size > PackageCheck::MaxDocumentBytes;
+    }
+    return true;
+}
+
 bool Checker::readEntries()
 {
     // What honest entries expand to stays far below this; what goes beyond it is read
     // no further, however well each entry keeps to its own method's bound.
     const std::uint64_t fileSize = static_cast<std::uint64_t>(std::max<qint64>(QFileInfo(m_path).size(), 0));
     const std::uint64_t budget = std::max(mostExpansion * fileSize, leastBudget);
+
+    // The entries that are only checked are read first, together (on several threads
+    // where there are many), up to where the budget stops the reading; the findings
+    // then follow in the order of the entries.
+    std::vector<bool> verified(m_report.entries, false);
+    std::uint64_t verifiedBytes = 0;
     std::uint64_t used = 0;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
+        const bool read = readCounted(index);
+        if (read && m_infos[index].size > budget - used)
+            break;
+        if (read)
+            used += m_infos[index].size;
+        if (onlyVerified(index)) {
+            verified[index] = true;
+            verifiedBytes += m_infos[index].size;
+        }
+    }
+    std::vector<std::uint8_t> checks;
+    const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(read, m_report.bytes); };
+    const bool finished = m_archive.VerifyEntries(verified, checks, hook);
+    m_done = verifiedBytes;
+
+    used = 0;
+    for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         const EntryFacts& info = m_infos[index];
-        // Only what is read counts: not an overlapping entry, nor one whose method or
-        // size keeps it from being read.
-        const bool read = !m_overlaps.contains(index) && !m_pastEnd.contains(index) && info.methodReadable
-                          && info.size <= detail::mostOutput(info.method, info.compressedSize);
+        const bool read = readCounted(index);
         if (read && info.size > budget - used) {
             const std::uint64_t rest = m_report.entries - index - 1;
             add(Kind::TooMuchData, Severity::Problem, m_names[index],
@@ -685,21 +734,24 @@ bool Checker::readEntries()
                     document->readable = false;
                 }
             }
-            return true;
+            return finished;
         }
         if (read)
             used += info.size;
-        if (!readEntry(index))
+        if (!readEntry(index, verified[index] ? &checks[index] : nullptr))
             return false;
-        m_done += m_infos[index].size;
+        if (verified[index])
+            continue; // told by VerifyEntries
+        m_done += info.size;
         if (m_progress && !m_progress(m_done, m_report.bytes))
             return false;
     }
-    return true;
+    return finished;
 }
 
-// False when the progress hook stopped the reading.
-bool Checker::readEntry(std::uint64_t index)
+// False when the progress hook stopped the reading. verified: the entry's check as
+// VerifyEntries found it, where it was read there.
+bool Checker::readEntry(std::uint64_t index, const std::uint8_t* verified)
 {
     const EntryFacts& info = m_infos[index];
     const QString& name = m_names[index];
@@ -754,7 +806,7 @@ bool Checker::readEntry(std::uint64_t index)
             return false;
     } else {
         const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(m_done + read, m_report.bytes); };
-        check = m_archive.VerifyEntry(index, 0, hook);
+        check = verified ? static_cast<ZipInput::EnEntryCheck>(*verified) : m_archive.VerifyEntry(index, 0, hook);
         if (check == ZipInput::EnEntryStopped)
             return false;
         if (document && document->readable && check == ZipInput::EnEntrySound) {

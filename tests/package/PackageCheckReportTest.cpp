@@ -623,3 +623,88 @@ TEST_F(PackageTest, CheckTellsNamesThatWindowsCannotExtract)
     EXPECT_EQ(report.documents[0].state, PackageCheck::DocumentState::WellFormed);
     EXPECT_EQ(report.categoryGuid, L"g");
 }
+
+namespace {
+
+// A package of 9,000 tiny entries, enough to be read on several threads, where the
+// stored entries named in damaged have a byte of their data changed.
+bool writeTinyEntries(const QString& path, const QString& damaged)
+{
+    return writeByScript(path, QStringLiteral("    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+                                              "    z.writestr('CustomData/component_editor_version.xml',\n"
+                                              "               '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+                                              "    for i in range(9000):\n"
+                                              "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i,\n"
+                                              "                   zipfile.ZIP_STORED if i % 7 == 0 else zipfile.ZIP_DEFLATED)\n"
+                                              "    infos = {i.filename: i for i in z.infolist()}\n"
+                                              "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                              "for name in [%1]:\n"
+                                              "    i = infos[name]\n"
+                                              "    data[i.header_offset + 30 + len(name)] ^= 1\n"
+                                              "open(sys.argv[1], 'wb').write(data)\n")
+                                   .arg(damaged));
+}
+
+} // namespace
+
+// Among many tiny entries read together, each damaged one is found and named, wherever
+// it lies, and nothing else is.
+TEST_F(PackageTest, CheckFindsEachDamagedEntryAmongManyTinyOnes)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = sandboxRoot() + QStringLiteral("/tiny.zip");
+    ASSERT_TRUE(writeTinyEntries(path, QStringLiteral("'Data/0000.txt', 'Data/4501.txt', 'Data/4508.txt', "
+                                                      "'Data/8995.txt'")));
+    const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
+    EXPECT_EQ(report.verdict, Verdict::Problems);
+    EXPECT_EQ(report.entries, 9002u);
+    std::vector<std::string> damaged;
+    for (const PackageCheck::Finding& finding : report.findings) {
+        if (finding.kind == Kind::Damaged) {
+            damaged.push_back(QString::fromStdWString(finding.entry).toStdString());
+            EXPECT_EQ(qt(finding.message), QStringLiteral("its bytes do not match the CRC stored with them"));
+        }
+    }
+    EXPECT_EQ(damaged, (std::vector<std::string>{"Data/0000.txt", "Data/4501.txt", "Data/4508.txt",
+                                                 "Data/8995.txt"}))
+        << findingsText(report);
+    EXPECT_EQ(report.findings.size(), damaged.size()) << findingsText(report);
+    EXPECT_EQ(report.categoryGuid, L"g");
+}
+
+// A stop asked for in the middle of many tiny entries ends the check as Stopped, with
+// none of the entries not read told as damaged; the progress told never goes back.
+TEST_F(PackageTest, CheckOfManyTinyEntriesStopsWhereAsked)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = sandboxRoot() + QStringLiteral("/tiny.zip");
+    ASSERT_TRUE(writeTinyEntries(path, QString()));
+    for (const bool byFlag : {false, true}) {
+        SCOPED_TRACE(byFlag ? "flag" : "hook");
+        std::atomic<bool> flag{false};
+        ZipOutput::SetCancellationFlag(&flag);
+        std::uint64_t last = 0;
+        bool backwards = false;
+        std::uint64_t whole = 0;
+        int afterStop = 0; // calls after the stop was asked for
+        const PackageCheck::Report report =
+            PackageCheck::Check(path.toStdWString(), [&](std::uint64_t done, std::uint64_t total) {
+                backwards = backwards || done < last;
+                last = done;
+                whole = total;
+                if (total == 0 || done < total / 2)
+                    return true;
+                ++afterStop;
+                flag = byFlag;
+                return byFlag;
+            });
+        ZipOutput::SetCancellationFlag(nullptr);
+        EXPECT_EQ(report.verdict, Verdict::Stopped) << findingsText(report);
+        EXPECT_FALSE(backwards);
+        EXPECT_LT(last, whole);
+        // The reading stops at once, not after the entries left.
+        EXPECT_LE(afterStop, 2);
+        EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
+        EXPECT_EQ(findingOf(report, Kind::UnreadableDocument), nullptr) << findingsText(report);
+    }
+}

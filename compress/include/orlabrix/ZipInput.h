@@ -192,6 +192,21 @@ public:
     /// \onfailure EnEntryMissing when no archive is open.
     EnEntryCheck VerifyAllEntries(std::uint64_t& failedIndex);
 
+    /// \brief Reads each entry marked in wanted (one flag an entry, by index) through
+    /// to its end and checks it, as VerifyEntry does without a limit; several at a time
+    /// on threads of their own in an archive of many entries.
+    ///
+    /// Sets checks to one EnEntryCheck an entry, as a byte: EnEntrySound for one not
+    /// wanted, EnEntryStopped for one whose reading hook or the calling thread's
+    /// cancellation flag stopped. hook is told, on the calling thread only, how many
+    /// bytes the wanted entries have given in all so far; false stops the reading.
+    /// \return false when the reading was stopped.
+    /// \ondisk Writes nothing. The threads read runs of the central directory, each
+    ///         opened as an archive of its own, so that together they hold little more
+    ///         than the open archive does.
+    /// \onfailure false, with every entry EnEntryMissing, when no archive is open.
+    bool VerifyEntries(const std::vector<bool>& wanted, std::vector<std::uint8_t>& checks, const ReadHook& hook);
+
     /// \brief Reads the entry at index into bytes, checked as VerifyEntry checks it.
     /// \return EnEntrySound with bytes holding the entry, else what is wrong.
     /// \ondisk Writes nothing; holds the entry in memory, never more than maxBytes of
