@@ -94,6 +94,11 @@ QString unreadableEntry(const QString& path, const QString& entry)
     ZipInput archive;
     if (!archive.OpenZipFile(path.toStdWString()))
         return QStringLiteral("%1 cannot be opened").arg(quoted(path));
+    // The reading operations refuse a package that other tools read otherwise.
+    if (!archive.ReadsLastDirectory())
+        return QStringLiteral("%1 is a damaged zip archive: it holds %2")
+            .arg(quoted(path), QString::fromStdWString(KraZipUtils::UpdateFailureText(
+                                   KraZipUtils::UpdateFailure::OtherDirectory)));
     if (!archive.GoToEntry(entry.toStdWString(), false))
         return QStringLiteral("%1 holds no %2").arg(quoted(path), entry);
     archive.CloseZipFile();

@@ -177,6 +177,10 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
          q(dataFile("junk-in-front.zip")) + QStringLiteral(" has 62 bytes before its zip archive that the archive's "
                                                            "offsets leave out (data put in front without moving "
                                                            "them), so it cannot be opened as it is")},
+        {"category", dataFile("two-directories.zip"),
+         q(dataFile("two-directories.zip"))
+             + QStringLiteral(" is a damaged zip archive: it holds a second central directory, which the zip library "
+                              "reads instead of the one other tools read, so that readers see different packages")},
         {"category", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
         {"family-xml", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
         {"app-info", noDocuments,
