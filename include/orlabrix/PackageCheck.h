@@ -34,7 +34,8 @@ namespace orlabrix {
 ///   central directory and the end record, which unzip and Python refuse (ExtraBytes,
 ///   as a problem); a file of several central directories of which libzip reads
 ///   another than the last end record names, as unzip and Python do (OtherDirectory,
-///   see ZipInput::ReadsLastDirectory);
+///   see ZipInput::ReadsLastDirectory; the report then gives no category GUID or
+///   application facts, as the reading operations give none);
 ///   entries whose data overlap, as an overlapping zip bomb is built (Overlap); a
 ///   file entry and a folder entry of one path (PathConflict); entries that together
 ///   expand past 1,100 times the package's size and past 4 GiB, of which the rest is

@@ -286,6 +286,7 @@ private:
     QHash<std::int64_t, std::uint64_t> m_overlapping; // entry -> how many overlap it
     QSet<std::int64_t> m_overlapTold;
     QSet<std::uint64_t> m_pastEnd; // entries whose data would run past the file's end
+    bool m_otherDirectory = false;  // libzip reads another directory than the last end record's
     std::vector<bool> m_unsafe;
     std::uint64_t m_done = 0;
     DocumentRead m_documents[2];
@@ -320,7 +321,8 @@ PackageCheck::Report Checker::run()
     }
     // The layout's table goes before the table of entries is made.
     m_report.entries = m_archive.GetEntryCount();
-    if (!m_archive.ReadsLastDirectory())
+    m_otherDirectory = !m_archive.ReadsLastDirectory();
+    if (m_otherDirectory)
         add(Kind::OtherDirectory, Severity::Problem, QString(),
             QStringLiteral("the library reads another central directory than the one its last end record names, "
                            "which unzip and Python read: they see another package"));
@@ -334,6 +336,13 @@ PackageCheck::Report Checker::run()
     }
     m_archive.CloseZipFile();
     checkDocuments();
+    // The reading operations refuse such a package, and others read other documents.
+    if (m_otherDirectory) {
+        m_report.categoryGuid.clear();
+        m_report.projectAppName.clear();
+        m_report.projectAppVersion.clear();
+        m_report.componentEditorVersion.clear();
+    }
     const bool problem = std::any_of(m_report.findings.begin(), m_report.findings.end(),
                                      [](const PackageCheck::Finding& f) { return f.severity == Severity::Problem; });
     m_report.verdict = problem ? PackageCheck::Verdict::Problems : PackageCheck::Verdict::Sound;

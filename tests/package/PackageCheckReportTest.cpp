@@ -289,6 +289,27 @@ TEST_F(PackageTest, CheckGivesTheDocumentsFactsWithoutWritingAnything)
     EXPECT_EQ(treeOf(homeFolder()), QStringList());
 }
 
+// Where the zip library reads another central directory than other tools, the reading
+// operations give nothing, and so do the check's facts: the documents it read are not
+// the ones other tools see, nor ones the client gets.
+TEST_F(PackageTest, CheckGivesNoFactsOfAPackageThatReadersSeeDifferently)
+{
+    for (const char* name : {"two-directories.zip", "stale-directory.zip"}) {
+        SCOPED_TRACE(name);
+        const std::wstring path = dataFile(name).toStdWString();
+        const PackageCheck::Report report = PackageCheck::Check(path);
+        EXPECT_EQ(report.verdict, Verdict::Problems);
+        EXPECT_EQ(report.categoryGuid, KraZipUtils::GetCategoryGuid(path));
+        EXPECT_EQ(report.categoryGuid, L"");
+        EXPECT_EQ(report.projectAppName, L"");
+        EXPECT_EQ(report.projectAppVersion, L"");
+        EXPECT_EQ(report.componentEditorVersion, L"");
+        EXPECT_TRUE(std::none_of(report.findings.begin(), report.findings.end(), [](const auto& finding) {
+            return finding.kind == Kind::NoCategory || finding.kind == Kind::NoAppInfo;
+        })) << "the facts given up are not missing from the documents";
+    }
+}
+
 // The hook sees the bytes grow to the total, and stops the check where it says so.
 TEST_F(PackageTest, CheckTellsItsProgressAndStopsWhenAsked)
 {
