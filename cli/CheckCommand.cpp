@@ -379,6 +379,7 @@ Result checkMany(const Packages& given, int jobs, bool json)
     std::condition_variable ready;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
+    std::size_t finished = 0; // printed or not, under lock
     const auto work = [&] {
         for (std::size_t index = next++; index < total && !stop; index = next++) {
             const auto keepGoing = [&](std::uint64_t, std::uint64_t) { return !stop.load(); };
@@ -393,6 +394,7 @@ Result checkMany(const Packages& given, int jobs, bool json)
                 shown.json = QJsonObject();
             const std::lock_guard<std::mutex> guard(lock);
             done[index] = std::move(shown);
+            ++finished;
             ready.notify_all();
         }
     };
@@ -406,38 +408,46 @@ Result checkMany(const Packages& given, int jobs, bool json)
     std::optional<ProgressLine> progress;
     if (standardErrorIsTerminal())
         progress.emplace();
+    // Where standard output is a terminal too, it may be the same one: the verdict
+    // must not land behind the progress line.
+    const bool wipeBeforeOutput = progress && standardOutputIsTerminal();
     Stream out;
     std::uint64_t withProblems = 0;
     std::uint64_t withWarnings = 0;
     std::uint64_t bytes = 0;
+    // The packages done, printed or not: a count that never goes back whatever the
+    // order they end in. The bytes and problems are those of the verdicts printed.
+    const auto showProgress = [&](std::size_t finishedNow) {
+        if (progress)
+            progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
+                               .arg(count(finishedNow), count(total), count(bytes), count(withProblems)),
+                           double(finishedNow) / double(total));
+    };
     for (std::size_t index = 0; index < total && !out.failed(); ++index) {
         Shown shown;
+        std::size_t finishedNow = 0;
         {
             std::unique_lock<std::mutex> guard(lock);
             while (!done[index]) {
                 ready.wait_for(guard, std::chrono::milliseconds(200));
-                if (progress) {
-                    const auto finished = static_cast<std::size_t>(
-                        std::count_if(done.begin() + static_cast<std::ptrdiff_t>(index), done.end(),
-                                      [](const std::optional<Shown>& d) { return d.has_value(); }));
-                    progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
-                                       .arg(count(index + finished), count(total), count(bytes), count(withProblems)),
-                                   double(index + finished) / double(total));
-                }
+                finishedNow = finished;
+                guard.unlock();
+                showProgress(finishedNow);
+                guard.lock();
             }
             shown = std::move(*done[index]);
             done[index].reset();
+            finishedNow = finished;
         }
         if (shown.problems > 0)
             ++withProblems;
         else if (shown.warnings > 0)
             ++withWarnings;
         bytes += shown.bytes;
-        if (progress)
-            progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
-                               .arg(count(index + 1), count(total), count(bytes), count(withProblems)),
-                           double(index + 1) / double(total));
+        if (wipeBeforeOutput)
+            progress->wipe();
         out.write(json ? jsonLine(shown.json) : shown.brief);
+        showProgress(finishedNow);
     }
     stop = true;
     for (std::thread& worker : workers)

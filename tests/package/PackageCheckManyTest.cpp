@@ -1,6 +1,8 @@
 // orlabrix check on many packages at once: order, summary, JSON Lines, failures.
 #include "PackageTest.h"
+#include "support/RequiredProgram.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -21,6 +23,33 @@ QByteArray withoutTime(QByteArray output)
 {
     static const QRegularExpression time(QStringLiteral(", in [0-9.,]+ s\n$"));
     return QString::fromUtf8(output).replace(time, QStringLiteral(", in T s\n")).toUtf8();
+}
+
+// What a terminal shows of output: "\r" goes back to the start of the line, "\n" down
+// one line, and every other character takes the next column.
+QStringList screenOf(const QByteArray& output)
+{
+    QStringList rows{QString()};
+    int row = 0;
+    int column = 0;
+    for (const QChar c : QString::fromUtf8(output)) {
+        if (c == QLatin1Char('\r')) {
+            column = 0;
+        } else if (c == QLatin1Char('\n')) {
+            if (++row == rows.size())
+                rows += QString();
+        } else {
+            QString& text = rows[row];
+            if (text.size() <= column)
+                text += QString(column - text.size() + 1, QLatin1Char(' '));
+            text[column++] = c;
+        }
+    }
+    for (QString& text : rows) {
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+    }
+    return rows;
 }
 
 } // namespace
@@ -216,6 +245,85 @@ TEST_F(PackageCheckManyTest, CheckShowsHowManyAreDoneOnATerminal)
     EXPECT_TRUE(output.contains("orlabrix: checked 2 of 2 packages, 140,642 bytes, 0 with problems 100%"))
         << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
+}
+
+// Many packages on a terminal, a large one first, so that those after it are done
+// before its verdict can be printed.
+class PackageCheckOnATerminalTest : public PackageCheckManyTest
+{
+protected:
+    void SetUp() override
+    {
+        PackageCheckManyTest::SetUp();
+        ORLABRIX_REQUIRE_PROGRAM("python3");
+        many = sandboxRoot() + QStringLiteral("/many");
+        const QString large = largePackage({{familyParametersEntry, "<f><category GUID=\"g\"/></f>"}});
+        ASSERT_TRUE(QDir().mkpath(many));
+        ASSERT_TRUE(QFile::rename(large, many + QStringLiteral("/000-large.zip")));
+        for (int i = 0; i < 60; ++i)
+            copyFixture(i % 10 == 3 ? "crc-mismatch.zip" : "python-stored.zip",
+                        many + QStringLiteral("/p%1.zip").arg(i, 3, 10, QLatin1Char('0')));
+    }
+
+    QString many;
+};
+
+// However the packages end, the count and the percent shown only grow.
+TEST_F(PackageCheckOnATerminalTest, ProgressNeverGoesBack)
+{
+    const QString command =
+        QStringLiteral("'%1' check -r -j 4 '%2' >/dev/null || test $? = 1").arg(QStringLiteral(ORLABRIX_CLI_PATH), many);
+    for (int run = 0; run < 3; ++run) {
+        QByteArray output;
+        if (!runOnTerminal(command, output))
+            GTEST_SKIP() << "no script(1) to give the command a terminal";
+        static const QRegularExpression shown(
+            QStringLiteral("orlabrix: checked ([0-9,]+) of 61 packages, [0-9,]+ bytes, [0-9,]+ with problems +([0-9]+)%"));
+        int lines = 0;
+        int lastCount = 0;
+        int lastPercent = 0;
+        for (auto match = shown.globalMatch(QString::fromUtf8(output)); match.hasNext();) {
+            const QRegularExpressionMatch next = match.next();
+            const int count = next.captured(1).remove(QLatin1Char(',')).toInt();
+            const int percent = next.captured(2).toInt();
+            EXPECT_GE(count, lastCount) << qPrintable(next.captured(0));
+            EXPECT_GE(percent, lastPercent) << qPrintable(next.captured(0));
+            lastCount = count;
+            lastPercent = percent;
+            ++lines;
+        }
+        EXPECT_GT(lines, 10) << output.constData();
+        EXPECT_EQ(lastCount, 61) << output.constData();
+    }
+}
+
+// With standard output and error the same terminal, each verdict, finding and the
+// summary starts its own line, never behind the progress line.
+TEST_F(PackageCheckOnATerminalTest, EachVerdictStandsAtTheStartOfItsLine)
+{
+    for (const char* options : {"", "--json"}) {
+        SCOPED_TRACE(options);
+        const QString command = QStringLiteral("'%1' check %2 -r -j 4 '%3' || test $? = 1")
+                                    .arg(QStringLiteral(ORLABRIX_CLI_PATH), QLatin1String(options), many);
+        QByteArray output;
+        if (!runOnTerminal(command, output))
+            GTEST_SKIP() << "no script(1) to give the command a terminal";
+        ASSERT_TRUE(output.contains("orlabrix: checked ")) << "no progress line drawn";
+        int verdicts = 0;
+        for (const QString& row : screenOf(output)) {
+            if (row.isEmpty())
+                continue;
+            static const QRegularExpression start(QStringLiteral("^(ok: |problem: |  damaged: |  document: |checked 61 "
+                                                                 "packages, |\\{\"(bytes|ok)\":)"));
+            EXPECT_TRUE(start.match(row).hasMatch()) << qPrintable(row);
+            if (row.startsWith(QStringLiteral("ok: ")) || row.startsWith(QStringLiteral("problem: "))
+                || row.startsWith(QLatin1Char('{')))
+                ++verdicts;
+        }
+        EXPECT_EQ(verdicts, *options ? 62 : 61) << output.constData();
+        for (const QByteArray& raw : output.split('\n'))
+            EXPECT_FALSE(raw.contains("%ok: ") || raw.contains("%problem: ") || raw.contains("%{")) << raw.constData();
+    }
 }
 
 #if !defined(Q_OS_WIN)
