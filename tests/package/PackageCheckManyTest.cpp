@@ -356,4 +356,67 @@ TEST_F(PackageCheckManyTest, CheckTellsAPackageThatNoPathReaches)
     EXPECT_TRUE(withoutTime(output).endsWith("checked 5 packages, 3 with problems, 1 with warnings, in T s\n"))
         << output.constData();
 }
+// A path argument whose bytes the locale's encoding cannot carry is a package that
+// cannot be read, given alone, among others and found by -r alike; the JSON gives its
+// bytes. bash passes the bytes, which QProcess cannot.
+TEST_F(PackageCheckManyTest, CheckTellsAnArgumentThatNoPathReachesAsAProblem)
+{
+    ORLABRIX_REQUIRE_PROGRAM("bash");
+    const QString top = sandboxRoot() + QStringLiteral("/odd");
+    ASSERT_TRUE(QDir().mkpath(top));
+    copyFixture("python-deflated.zip", top + QStringLiteral("/sound.zip"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORLABRIX"), QStringLiteral(ORLABRIX_CLI_PATH));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("TOP"), top);
+    ASSERT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"),
+                                        {QStringLiteral("-c"), QStringLiteral("cp \"$TOP/sound.zip\" \"$TOP\"/a$'\\xff'.zip")}),
+              0);
+    const QString shown = top + QStringLiteral("/a\\xff.zip");
+    const QString why = quotedPath(shown) + QStringLiteral(" has a path that is not valid in the locale's encoding, so it "
+                                                           "cannot be read");
+    const QString sound = QStringLiteral("ok: %1: 6 entries checked, no problem").arg(quotedPath(top + QStringLiteral("/sound.zip")));
+    const struct
+    {
+        const char* arguments;
+        QString output;
+        QString errors;
+    } cases[] = {
+        {"\"$TOP\"/a$'\\xff'.zip", QString(), QStringLiteral("orlabrix: ") + why + QLatin1Char('\n')},
+        {"\"$TOP\"/a$'\\xff'.zip \"$TOP/sound.zip\"",
+         QStringLiteral("problem: ") + why + QLatin1Char('\n') + sound
+             + QStringLiteral("\nchecked 2 packages, 1 with problems, 0 with warnings, in T s\n"),
+         QString()},
+        {"-r \"$TOP\"", QStringLiteral("problem: ") + why + QLatin1Char('\n') + sound
+             + QStringLiteral("\nchecked 2 packages, 1 with problems, 0 with warnings, in T s\n"),
+         QString()},
+        {"-r -- \"$TOP\"/a$'\\xff'.zip", QStringLiteral("problem: ") + why
+             + QStringLiteral("\nchecked 1 package, 1 with problems, 0 with warnings, in T s\n"),
+         QString()},
+    };
+    const QByteArray bytes = QFile::encodeName(top) + "/a\xff.zip";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        QByteArray output;
+        QByteArray errors;
+        const QString script = QStringLiteral("\"$ORLABRIX\" %2check %1").arg(QLatin1String(c.arguments));
+        EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"), {QStringLiteral("-c"), script.arg(QString())}, &output,
+                                            &errors),
+                  1);
+        EXPECT_EQ(withoutTime(output).toStdString(), c.output.toStdString());
+        EXPECT_EQ(errors.toStdString(), c.errors.toStdString());
+
+        EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"),
+                                            {QStringLiteral("-c"), script.arg(QStringLiteral("--json "))}, &output),
+                  1);
+        const QJsonObject json = QJsonDocument::fromJson(output.left(output.indexOf('\n'))).object();
+        EXPECT_EQ(json.value(QStringLiteral("package")).toString().toStdString(), shown.toStdString());
+        EXPECT_EQ(json.value(QStringLiteral("packageBytes")).toString().toStdString(), bytes.toHex().toStdString())
+            << output.constData();
+    }
+    // The sandbox's clean-up cannot name it either.
+    EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"),
+                                        {QStringLiteral("-c"), QStringLiteral("rm \"$TOP\"/a$'\\xff'.zip")}),
+              0);
+}
 #endif
