@@ -6,10 +6,12 @@
 #include "UnreachableNames.h"
 
 #include <orlabrix/PackageCheck.h>
+#include <orlabrix/ZipInput.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +25,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -164,8 +167,35 @@ struct Shown
     bool unreadable = false; // no package file to read at all
 };
 
-Shown show(const QString& package, const PackageCheck::Report& report)
+// The stored bytes of the entries whose names are not stored as UTF-8, by the name
+// that the report gives them (their code page 437 reading), the first of one name:
+// only the archive tells them.
+std::map<std::wstring, QByteArray> legacyNameBytes(const QString& package, const PackageCheck::Report& report)
 {
+    std::map<std::wstring, QByteArray> bytes;
+    if (std::none_of(report.findings.begin(), report.findings.end(),
+                     [](const PackageCheck::Finding& f) { return f.kind == Kind::LegacyName; }))
+        return bytes;
+    ZipInput archive;
+    if (!archive.OpenZipFile(package.toStdWString()))
+        return bytes;
+    const std::uint64_t entries = archive.GetEntryCount();
+    for (std::uint64_t index = 0; index < entries; ++index) {
+        ZipInput::EntryInfo info;
+        if (archive.GetEntryInfo(index, info) && info.legacyName)
+            bytes.emplace(info.name, QByteArray::fromStdString(info.storedName));
+    }
+    return bytes;
+}
+
+// pathBytes, where the locale's encoding cannot carry the package's path (it is then
+// shown with those bytes as \xNN); json, where the JSON is wanted, which then tells
+// the bytes of such a path and of each entry name not stored as UTF-8: their text
+// alone cannot tell "\xff" written out from the byte.
+Shown show(const QString& package, const PackageCheck::Report& report, const QByteArray& pathBytes, bool json)
+{
+    const std::map<std::wstring, QByteArray> nameBytes =
+        json ? legacyNameBytes(package, report) : std::map<std::wstring, QByteArray>();
     Shown shown;
     shown.package = package;
     shown.bytes = report.bytes;
@@ -178,10 +208,13 @@ Shown show(const QString& package, const PackageCheck::Report& report)
         QString detail = QString::fromStdWString(finding.message);
         if (isPackageKind(finding.kind))
             detail = quoted(package) + QLatin1Char(' ') + detail;
-        (problem ? problems : warnings)
-            .append(QJsonObject{{QStringLiteral("kind"), kindWord(finding.kind)},
-                                {QStringLiteral("entry"), jsonText(QString::fromStdWString(finding.entry))},
-                                {QStringLiteral("detail"), detail}});
+        QJsonObject object{{QStringLiteral("kind"), kindWord(finding.kind)},
+                           {QStringLiteral("entry"), jsonText(QString::fromStdWString(finding.entry))},
+                           {QStringLiteral("detail"), detail}};
+        const auto stored = nameBytes.find(finding.entry);
+        if (stored != nameBytes.end())
+            object.insert(QStringLiteral("entryBytes"), hexBytes(stored->second));
+        (problem ? problems : warnings).append(object);
         lines += isPackageKind(finding.kind) ? detail : findingLine(finding);
     }
 
@@ -206,12 +239,14 @@ Shown show(const QString& package, const PackageCheck::Report& report)
     for (const QString& text : lines)
         shown.brief += line(QStringLiteral("  ") + text);
 
-    QJsonObject& json = shown.json;
-    json.insert(QStringLiteral("package"), package);
-    json.insert(QStringLiteral("problems"), problems);
-    json.insert(QStringLiteral("warnings"), warnings);
-    json.insert(QStringLiteral("ok"), shown.problems == 0);
-    json.insert(QStringLiteral("verdict"), verdict);
+    QJsonObject& object = shown.json;
+    object.insert(QStringLiteral("package"), package);
+    if (!pathBytes.isEmpty())
+        object.insert(QStringLiteral("packageBytes"), hexBytes(pathBytes));
+    object.insert(QStringLiteral("problems"), problems);
+    object.insert(QStringLiteral("warnings"), warnings);
+    object.insert(QStringLiteral("ok"), shown.problems == 0);
+    object.insert(QStringLiteral("verdict"), verdict);
     if (packageFinding != report.findings.end()) {
         shown.text = line(verdict);
         return shown;
@@ -252,77 +287,15 @@ Shown show(const QString& package, const PackageCheck::Report& report)
     for (const auto& fact : facts) {
         const bool noCategory = fact[1] == QLatin1String("guid") && fact[2].isEmpty();
         text += line(QStringLiteral("%1: %2").arg(fact[0], noCategory ? QStringLiteral("none") : fact[2]));
-        json.insert(fact[1], jsonText(fact[2]));
+        object.insert(fact[1], jsonText(fact[2]));
     }
     text += line(verdict);
-    json.insert(QStringLiteral("entries"), static_cast<qint64>(report.entries));
-    json.insert(QStringLiteral("files"), static_cast<qint64>(report.files));
-    json.insert(QStringLiteral("folders"), static_cast<qint64>(report.folders));
-    json.insert(QStringLiteral("bytes"), static_cast<qint64>(report.bytes));
-    json.insert(QStringLiteral("documents"), documents);
+    object.insert(QStringLiteral("entries"), static_cast<qint64>(report.entries));
+    object.insert(QStringLiteral("files"), static_cast<qint64>(report.files));
+    object.insert(QStringLiteral("folders"), static_cast<qint64>(report.folders));
+    object.insert(QStringLiteral("bytes"), static_cast<qint64>(report.bytes));
+    object.insert(QStringLiteral("documents"), documents);
     return shown;
-}
-
-// One package, as before there were many: every line, its progress on a terminal
-// when it is large, and a path that is no package said on standard error.
-Result checkOne(const QString& package)
-{
-    std::optional<ProgressLine> progress;
-    if (standardErrorIsTerminal() && QFileInfo(package).size() >= largePackage)
-        progress.emplace();
-    const QString progressText = QStringLiteral("checking %1").arg(package);
-    const auto tell = [&](std::uint64_t done, std::uint64_t total) {
-        if (progress)
-            progress->show(progressText, total > 0 ? double(done) / double(total) : 1.0);
-        return true;
-    };
-    const PackageCheck::Report report = PackageCheck::Check(package.toStdWString(), tell);
-    progress.reset();
-    const Shown shown = show(package, report);
-    if (shown.unreadable)
-        return failed(QString::fromStdWString(report.findings.front().message).prepend(quoted(package) + QLatin1Char(' ')),
-                      {{QStringLiteral("package"), package}});
-    return Result{shown.problems == 0 ? ExitDone : ExitFailed, shown.text, shown.json, {}};
-}
-
-// The packages to check, in the order given; a folder's, found at any depth, sorted.
-// unreachable marks the names that the file system holds as no valid text, which no
-// path can reach: each is told as a package that cannot be read rather than left out.
-struct Packages
-{
-    QStringList paths;
-    std::vector<bool> unreachable;
-};
-
-Packages packagesOf(const Invocation& invocation)
-{
-    Packages packages;
-    if (!invocation.has(QStringLiteral("-r")) && !invocation.has(QStringLiteral("--recursive"))) {
-        packages.paths = invocation.arguments;
-        packages.unreachable.assign(static_cast<std::size_t>(packages.paths.size()), false);
-        return packages;
-    }
-    QStringList patterns{QStringLiteral("*.zip")};
-    patterns += invocation.valuesOf(globOption);
-    for (const QString& argument : invocation.arguments) {
-        if (!QFileInfo(argument).isDir()) {
-            packages.paths += argument;
-            packages.unreachable.push_back(false);
-            continue;
-        }
-        std::vector<std::pair<QString, bool>> found;
-        QDirIterator walk(argument, patterns, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (walk.hasNext())
-            found.emplace_back(walk.next(), false);
-        for (const QString& name : unreachableNamesBelow(argument, patterns))
-            found.emplace_back(name, true);
-        std::sort(found.begin(), found.end());
-        for (const auto& [path, unreachable] : found) {
-            packages.paths += path;
-            packages.unreachable.push_back(unreachable);
-        }
-    }
-    return packages;
 }
 
 PackageCheck::Report unreachableReport()
@@ -333,6 +306,83 @@ PackageCheck::Report unreachableReport()
     finding.message = L"has a path that is not valid in the locale's encoding, so it cannot be read";
     report.findings.push_back(std::move(finding));
     return report;
+}
+
+// One package, as before there were many: every line, its progress on a terminal
+// when it is large, and a path that is no package said on standard error.
+Result checkOne(const QString& package, const QByteArray& pathBytes, bool json)
+{
+    std::optional<ProgressLine> progress;
+    if (pathBytes.isEmpty() && standardErrorIsTerminal() && QFileInfo(package).size() >= largePackage)
+        progress.emplace();
+    const QString progressText = QStringLiteral("checking %1").arg(package);
+    const auto tell = [&](std::uint64_t done, std::uint64_t total) {
+        if (progress)
+            progress->show(progressText, total > 0 ? double(done) / double(total) : 1.0);
+        return true;
+    };
+    const PackageCheck::Report report =
+        pathBytes.isEmpty() ? PackageCheck::Check(package.toStdWString(), tell) : unreachableReport();
+    progress.reset();
+    const Shown shown = show(package, report, pathBytes, json);
+    if (shown.unreadable) {
+        QJsonObject object{{QStringLiteral("package"), package}};
+        if (!pathBytes.isEmpty())
+            object.insert(QStringLiteral("packageBytes"), hexBytes(pathBytes));
+        return failed(QString::fromStdWString(report.findings.front().message).prepend(quoted(package) + QLatin1Char(' ')),
+                      object);
+    }
+    return Result{shown.problems == 0 ? ExitDone : ExitFailed, shown.text, shown.json, {}};
+}
+
+// The packages to check, in the order given; a folder's, found at any depth, sorted.
+// unreachable holds the bytes of each path that the file system holds as no valid
+// text, which no path the library takes can reach (empty for the others): each is
+// told as a package that cannot be read rather than left out.
+struct Packages
+{
+    QStringList paths;
+    std::vector<QByteArray> unreachable;
+};
+
+Packages packagesOf(const Invocation& invocation)
+{
+    Packages packages;
+    const QStringList& arguments = invocation.arguments;
+    if (!invocation.has(QStringLiteral("-r")) && !invocation.has(QStringLiteral("--recursive"))) {
+        packages.paths = arguments;
+        for (int i = 0; i < arguments.size(); ++i)
+            packages.unreachable.push_back(invocation.undecodableBytes(i));
+        return packages;
+    }
+    QStringList patterns{QStringLiteral("*.zip")};
+    patterns += invocation.valuesOf(globOption);
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        const QByteArray given = invocation.undecodableBytes(i);
+        const bool reachable = given.isEmpty();
+        if (reachable ? !QFileInfo(argument).isDir() : !isFolderAt(given)) {
+            packages.paths += argument;
+            packages.unreachable.push_back(given);
+            continue;
+        }
+        std::vector<std::pair<QString, QByteArray>> found;
+        if (reachable) {
+            QDirIterator walk(argument, patterns, QDir::Files | QDir::Hidden | QDir::System,
+                              QDirIterator::Subdirectories);
+            while (walk.hasNext())
+                found.emplace_back(walk.next(), QByteArray());
+        }
+        for (const UnreachableName& name :
+             unreachableNamesBelow(reachable ? QFile::encodeName(argument) : given, argument, patterns, reachable))
+            found.emplace_back(name.shown, name.bytes);
+        std::sort(found.begin(), found.end());
+        for (const auto& [path, bytes] : found) {
+            packages.paths += path;
+            packages.unreachable.push_back(bytes);
+        }
+    }
+    return packages;
 }
 
 // Standard output as the packages are done: flushed line by line so that a reader
@@ -379,12 +429,15 @@ Result checkMany(const Packages& given, int jobs, bool json)
     std::condition_variable ready;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
+    std::size_t finished = 0; // printed or not, under lock
     const auto work = [&] {
         for (std::size_t index = next++; index < total && !stop; index = next++) {
             const auto keepGoing = [&](std::uint64_t, std::uint64_t) { return !stop.load(); };
-            Shown shown = show(packages[index], given.unreachable[index]
-                                                    ? unreachableReport()
-                                                    : PackageCheck::Check(packages[index].toStdWString(), keepGoing));
+            const QByteArray& unreachable = given.unreachable[index];
+            Shown shown = show(packages[index],
+                               unreachable.isEmpty() ? PackageCheck::Check(packages[index].toStdWString(), keepGoing)
+                                                     : unreachableReport(),
+                               unreachable, json);
             // Only what is printed waits for the packages before it.
             QByteArray().swap(shown.text);
             if (json)
@@ -393,6 +446,7 @@ Result checkMany(const Packages& given, int jobs, bool json)
                 shown.json = QJsonObject();
             const std::lock_guard<std::mutex> guard(lock);
             done[index] = std::move(shown);
+            ++finished;
             ready.notify_all();
         }
     };
@@ -406,38 +460,46 @@ Result checkMany(const Packages& given, int jobs, bool json)
     std::optional<ProgressLine> progress;
     if (standardErrorIsTerminal())
         progress.emplace();
+    // Where standard output is a terminal too, it may be the same one: the verdict
+    // must not land behind the progress line.
+    const bool wipeBeforeOutput = progress && standardOutputIsTerminal();
     Stream out;
     std::uint64_t withProblems = 0;
     std::uint64_t withWarnings = 0;
     std::uint64_t bytes = 0;
+    // The packages done, printed or not: a count that never goes back whatever the
+    // order they end in. The bytes and problems are those of the verdicts printed.
+    const auto showProgress = [&](std::size_t finishedNow) {
+        if (progress)
+            progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
+                               .arg(count(finishedNow), count(total), count(bytes), count(withProblems)),
+                           double(finishedNow) / double(total));
+    };
     for (std::size_t index = 0; index < total && !out.failed(); ++index) {
         Shown shown;
+        std::size_t finishedNow = 0;
         {
             std::unique_lock<std::mutex> guard(lock);
             while (!done[index]) {
                 ready.wait_for(guard, std::chrono::milliseconds(200));
-                if (progress) {
-                    const auto finished = static_cast<std::size_t>(
-                        std::count_if(done.begin() + static_cast<std::ptrdiff_t>(index), done.end(),
-                                      [](const std::optional<Shown>& d) { return d.has_value(); }));
-                    progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
-                                       .arg(count(index + finished), count(total), count(bytes), count(withProblems)),
-                                   double(index + finished) / double(total));
-                }
+                finishedNow = finished;
+                guard.unlock();
+                showProgress(finishedNow);
+                guard.lock();
             }
             shown = std::move(*done[index]);
             done[index].reset();
+            finishedNow = finished;
         }
         if (shown.problems > 0)
             ++withProblems;
         else if (shown.warnings > 0)
             ++withWarnings;
         bytes += shown.bytes;
-        if (progress)
-            progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
-                               .arg(count(index + 1), count(total), count(bytes), count(withProblems)),
-                           double(index + 1) / double(total));
+        if (wipeBeforeOutput)
+            progress->wipe();
         out.write(json ? jsonLine(shown.json) : shown.brief);
+        showProgress(finishedNow);
     }
     stop = true;
     for (std::thread& worker : workers)
@@ -480,9 +542,10 @@ Result check(const Invocation& invocation)
     const bool recursive = invocation.has(QStringLiteral("-r")) || invocation.has(QStringLiteral("--recursive"));
     if (!invocation.valuesOf(globOption).isEmpty() && !recursive)
         return usageFailure(QStringLiteral("--glob chooses the packages of a folder: give -r with it"));
+    const bool json = invocation.has(QStringLiteral("--json"));
     if (!recursive && invocation.arguments.size() == 1)
-        return checkOne(invocation.arguments.constFirst());
-    return checkMany(packagesOf(invocation), jobs, invocation.has(QStringLiteral("--json")));
+        return checkOne(invocation.arguments.constFirst(), invocation.undecodableBytes(0), json);
+    return checkMany(packagesOf(invocation), jobs, json);
 }
 
 } // namespace
@@ -530,13 +593,20 @@ CommandList checkCommands()
              "its findings indented below it; then \"checked N packages, P with problems, W with warnings, in "
              "T s\" (W counts packages with warnings and no problem). On a terminal one line on standard error "
              "shows the packages done, their bytes and the problems so far. A path that is no package is a "
-             "package with a problem there.\n\n"
+             "package with a problem there. A path whose bytes are not valid in the locale's encoding (given, or "
+             "found by -r) cannot be read: it is told with those bytes as \\xNN, as such a package, the same way "
+             "given alone (on standard error) or among others.\n\n"
              "JSON: {\"package\", \"entries\", \"files\", \"folders\", \"bytes\", \"documents\": [{\"name\", "
              "\"state\", \"detail\"}], \"guid\", \"projectAppName\", \"projectAppVersion\", "
              "\"componentEditorVersion\", \"problems\": [{\"kind\", \"entry\", \"detail\"}], \"warnings\": (the "
              "same), \"ok\", \"verdict\"}; for several packages one such object a line, each package's, and "
              "last {\"checked\", \"withProblems\", \"withWarnings\", \"bytes\", \"seconds\", \"ok\", "
-             "\"summary\"}."),
+             "\"summary\"}. A name's text cannot tell a byte written as \\xNN from those four characters: a "
+             "finding on an entry whose name is not stored as UTF-8 (it has a \"legacy-name\" warning) has "
+             "\"entryBytes\" too, and "
+             "a package whose path is not valid in the locale's encoding \"packageBytes\", the exact bytes in "
+             "lowercase hex (\"Model/byte\\u00a0.obj\" stored as \"4d6f64656c2f62797465ff2e6f626a\"); a name "
+             "without them is the UTF-8 of its text."),
          QStringLiteral("a package has a problem or is not a zip archive (the verdict line says which), or "
                         "PKG is not a file that can be read (said on standard error for one package)"),
          QStringLiteral("check -r -j 8 Components/"),
@@ -547,6 +617,7 @@ CommandList checkCommands()
            QStringLiteral("N")}}},
     };
     commands.front().takesPaths = &argumentsArePaths;
+    commands.front().takesUndecodablePaths = true;
     return commands;
 }
 

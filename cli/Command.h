@@ -37,7 +37,22 @@ struct Invocation
     // The options that take a value, each as given with the word after it, in order.
     std::vector<std::pair<QString, QString>> values;
 
+    // The arguments that the locale's encoding cannot carry, for a command that takes
+    // them (Command::takesUndecodablePaths): each one's place in arguments, where it
+    // is shown with those bytes as \xNN, and its bytes as given.
+    std::vector<std::pair<int, QByteArray>> undecodable;
+
     bool has(const QString& option) const { return options.contains(option); }
+    // The bytes of the argument at index where the locale's encoding cannot carry
+    // them; empty for one that it can.
+    QByteArray undecodableBytes(int index) const
+    {
+        for (const auto& [at, bytes] : undecodable) {
+            if (at == index)
+                return bytes;
+        }
+        return QByteArray();
+    }
     // The values given to an option under any of its names ("-j, --jobs"), in order.
     QStringList valuesOf(const QString& names) const
     {
@@ -89,6 +104,17 @@ struct Command
     // True where the invocation's arguments are paths: each is then taken as the one
     // path that every command would read for it (see commandPath), or refused.
     bool (*takesPaths)(const Invocation& invocation) = nullptr;
+    // True where a path argument that the locale's encoding cannot carry is the
+    // command's to tell (Invocation::undecodable) rather than a usage error.
+    bool takesUndecodablePaths = false;
+};
+
+// A word of the command line that the locale's encoding cannot carry unchanged: its
+// place among the words after the program's name, and its bytes.
+struct UndecodableWord
+{
+    int word = 0;
+    QByteArray bytes;
 };
 
 // For takesPaths: every argument is a path.

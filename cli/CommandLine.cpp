@@ -82,6 +82,21 @@ int runWithoutCommand(const CommandList& commands, const QStringList& options, F
     return usage(QStringLiteral("no command given"), format);
 }
 
+// The place among the command's arguments of a word that the locale's encoding cannot
+// carry, where the command takes such a path there; -1 elsewhere (the command's own
+// words, an option's value, a command that does not take them).
+int argumentOfWord(const CommandLine& line, const UndecodableWord& given, const QStringList& words)
+{
+    if (!line.command || !line.command->takesUndecodablePaths || given.word >= words.size()
+        || words.at(given.word) != QString::fromLocal8Bit(given.bytes))
+        return -1;
+    const auto place = std::find(line.wordPlaces.begin(), line.wordPlaces.end(), given.word);
+    const auto index = static_cast<int>(place - line.wordPlaces.begin());
+    if (place == line.wordPlaces.end() || index < line.command->words.size())
+        return -1;
+    return index - static_cast<int>(line.command->words.size());
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const CommandList& commands, const QStringList& words)
@@ -102,6 +117,8 @@ CommandLine parseCommandLine(const CommandList& commands, const QStringList& wor
         if (word == endOfOptions) {
             wordsBeforeEnd = line.words.size();
             line.words += words.mid(i + 1);
+            for (int place = i + 1; place < words.size(); ++place)
+                line.wordPlaces.push_back(place);
             break;
         }
         if (isOption(word) && takingValues.contains(word)) {
@@ -112,8 +129,10 @@ CommandLine parseCommandLine(const CommandList& commands, const QStringList& wor
             line.invocation.options += word;
             if (line.words.isEmpty())
                 line.leadingOptions += word;
-        } else
+        } else {
             line.words += word;
+            line.wordPlaces.push_back(i);
+        }
     }
     if (wordsBeforeEnd < 0)
         wordsBeforeEnd = line.words.size();
@@ -130,14 +149,19 @@ CommandLine parseCommandLine(const CommandList& commands, const QStringList& wor
     return line;
 }
 
-int runCommandLine(const CommandList& commands, const QStringList& words, const QStringList& undecodable)
+int runCommandLine(const CommandList& commands, const QStringList& words, const std::vector<UndecodableWord>& undecodable)
 {
     const CommandLine line = parseCommandLine(commands, words);
     const Format format = formatOf(line.invocation);
-    if (!undecodable.isEmpty())
-        return usage(QStringLiteral("cannot take the argument %1: it is not valid in the locale's encoding")
-                         .arg(quoted(undecodable.constFirst())),
-                     format);
+    std::vector<std::pair<int, QByteArray>> takenUndecodable;
+    for (const UndecodableWord& given : undecodable) {
+        const int argument = argumentOfWord(line, given, words);
+        if (argument < 0)
+            return usage(QStringLiteral("cannot take the argument %1: it is not valid in the locale's encoding")
+                             .arg(quoted(withBytesEscaped(given.bytes))),
+                         format);
+        takenUndecodable.emplace_back(argument, given.bytes);
+    }
     if (line.words.isEmpty())
         return runWithoutCommand(commands, line.invocation.options, format);
     // As git --version status: the version, and nothing run. A help asked for anywhere
@@ -178,6 +202,9 @@ int runCommandLine(const CommandList& commands, const QStringList& words, const 
     if (count < command->minArguments || count > command->maxArguments)
         return usage(QStringLiteral("usage: orlabrix %1").arg(synopsis(*command)), format, helpCommand);
     Invocation invocation = line.invocation;
+    for (const auto& [argument, bytes] : takenUndecodable)
+        invocation.arguments[argument] = withUndecodableEscaped(bytes);
+    invocation.undecodable = takenUndecodable;
     if (command->takesPaths && command->takesPaths(invocation)) {
         for (QString& argument : invocation.arguments) {
             QString whyNot;

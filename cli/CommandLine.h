@@ -14,6 +14,7 @@ struct CommandLine
 {
     const Command* command = nullptr; // none when the words name no command
     QStringList words;                // every word that is not an option, in order
+    std::vector<int> wordPlaces;        // of each of words, its place in the words given
     QStringList leadingOptions;       // the options before the first word
     Invocation invocation;            // the options, and the words after the command's
 };
@@ -21,8 +22,10 @@ struct CommandLine
 CommandLine parseCommandLine(const CommandList& commands, const QStringList& words);
 
 // Runs the command line: help, version, usage errors and the command itself.
-// undecodable names the arguments that could not be taken unchanged, a usage error.
-int runCommandLine(const CommandList& commands, const QStringList& words, const QStringList& undecodable = {});
+// undecodable names the words that could not be taken unchanged: a usage error, but
+// for the path arguments of a command that takes them (Command::takesUndecodablePaths).
+int runCommandLine(const CommandList& commands, const QStringList& words,
+                   const std::vector<UndecodableWord>& undecodable = {});
 
 } // namespace orlabrix::cli
 

@@ -1,10 +1,13 @@
 #ifndef ORLABRIX_CLI_CONSOLE_H
 #define ORLABRIX_CLI_CONSOLE_H
 
+#include "Command.h"
+
 #include <QByteArray>
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 namespace orlabrix::cli {
 
@@ -30,9 +33,9 @@ bool writeText(std::FILE* stream, const QByteArray& utf8);
 void reserveStandardDescriptors();
 
 // The arguments that the application's argument list cannot carry unchanged (bytes
-// that are not valid in the locale's encoding), each written with its bytes outside
-// ASCII as \xNN. A file of such a name cannot be reached through the library.
-QStringList undecodableArguments(int argc, char* argv[]);
+// that are not valid in the locale's encoding). A file of such a name cannot be
+// reached through the library.
+std::vector<UndecodableWord> undecodableArguments(int argc, char* argv[]);
 
 } // namespace orlabrix::cli
 

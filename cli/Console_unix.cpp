@@ -1,7 +1,5 @@
 #include "Console.h"
 
-#include "Output.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -44,14 +42,13 @@ void reserveStandardDescriptors()
     }
 }
 
-QStringList undecodableArguments(int argc, char* argv[])
+std::vector<UndecodableWord> undecodableArguments(int argc, char* argv[])
 {
-    QStringList found;
+    std::vector<UndecodableWord> found;
     for (int i = 1; i < argc; ++i) {
         const QByteArray raw(argv[i]);
-        if (QString::fromLocal8Bit(raw).toLocal8Bit() == raw)
-            continue;
-        found += withBytesEscaped(raw);
+        if (QString::fromLocal8Bit(raw).toLocal8Bit() != raw)
+            found.push_back({i - 1, raw});
     }
     return found;
 }

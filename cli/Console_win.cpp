@@ -80,7 +80,7 @@ bool writeText(std::FILE* stream, const QByteArray& utf8)
 void reserveStandardDescriptors() {}
 
 // Qt takes the arguments from the wide command line, which carries every name.
-QStringList undecodableArguments(int, char*[])
+std::vector<UndecodableWord> undecodableArguments(int, char*[])
 {
     return {};
 }

@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "Signals.h"
 
+#include <QFile>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -116,6 +117,21 @@ QString withBytesEscaped(const QByteArray& raw)
                                                : QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
     }
     return shown;
+}
+
+QString withUndecodableEscaped(const QByteArray& path)
+{
+    QStringList shown;
+    for (const QByteArray& name : path.split('/')) {
+        const QString text = QFile::decodeName(name);
+        shown += QFile::encodeName(text) == name ? text : withBytesEscaped(name);
+    }
+    return shown.join(QLatin1Char('/'));
+}
+
+QString hexBytes(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
 }
 
 } // namespace orlabrix::cli

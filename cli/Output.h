@@ -30,6 +30,13 @@ QString quoted(const QString& name);
 // bytes outside printable ASCII written as \xNN.
 QString withBytesEscaped(const QByteArray& raw);
 
+// A path that the file system holds as these bytes, each folder or file name that is
+// valid in the locale's encoding as its text, the others with withBytesEscaped.
+QString withUndecodableEscaped(const QByteArray& path);
+
+// Bytes in JSON, two lowercase hex digits a byte.
+QString hexBytes(const QByteArray& bytes);
+
 // One compact JSON object and its line end, DEL and the C1 characters written as
 // \u007f and \u0080 to \u009f as the C0 ones are: JSON allows them raw, but a terminal
 // that shows the line would act on them.

@@ -11,8 +11,16 @@ namespace orlabrix::cli {
 
 ProgressLine::~ProgressLine()
 {
+    wipe();
+}
+
+void ProgressLine::wipe()
+{
+    if (m_percent < 0)
+        return;
     if (m_width > 0)
         writeText(stderr, '\r' + QByteArray(m_width, ' ') + '\r');
+    m_percent = -1;
 }
 
 void ProgressLine::show(const QString& what, double done)

@@ -18,8 +18,13 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // Redraws the line where what or the whole percent of done (0 to 1) changed.
+    // Redraws the line where what or the whole percent of done (0 to 1) changed, or
+    // where it was wiped.
     void show(const QString& what, double done);
+
+    // Wipes the line, so that a line written next to the same terminal starts at its
+    // left edge; the next show draws it again.
+    void wipe();
 
 private:
     QString m_what;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,7 +25,8 @@ bool isDecodable(const QByteArray& name)
 
 } // namespace
 
-QStringList unreachableNamesBelow(const QString& folder, const QStringList& patterns)
+std::vector<UnreachableName> unreachableNamesBelow(const QByteArray& folder, const QString& shownFolder,
+                                                   const QStringList& patterns, bool folderReachable)
 {
     std::vector<QRegularExpression> matchers;
     for (const QString& pattern : patterns)
@@ -39,7 +41,7 @@ QStringList unreachableNamesBelow(const QString& folder, const QStringList& patt
         return false;
     };
 
-    QStringList found;
+    std::vector<UnreachableName> found;
     // Folders still to read, rather than recursion: a tree may be deep. Below a folder
     // of such a name, every path is out of reach.
     struct Pending
@@ -48,7 +50,14 @@ QStringList unreachableNamesBelow(const QString& folder, const QStringList& patt
         QString shown;
         bool reachable;
     };
-    std::vector<Pending> pending{{QFile::encodeName(folder), folder, true}};
+    // "d/" as given: its files are "d/x.zip", as Qt's walk names them.
+    QByteArray top = folder;
+    QString shownTop = shownFolder;
+    while (top.size() > 1 && top.endsWith('/') && shownTop.endsWith(QLatin1Char('/'))) {
+        top.chop(1);
+        shownTop.chop(1);
+    }
+    std::vector<Pending> pending{{top, shownTop, folderReachable}};
     while (!pending.empty()) {
         const Pending at = std::move(pending.back());
         pending.pop_back();
@@ -75,12 +84,19 @@ QStringList unreachableNamesBelow(const QString& folder, const QStringList& patt
             if (isFolder)
                 pending.push_back({at.path + '/' + name, shown, reachable});
             else if (!reachable && matches(name))
-                found += shown;
+                found.push_back({shown, at.path + '/' + name});
         }
         ::closedir(dir);
     }
-    found.sort();
+    std::sort(found.begin(), found.end(),
+              [](const UnreachableName& a, const UnreachableName& b) { return a.shown < b.shown; });
     return found;
+}
+
+bool isFolderAt(const QByteArray& path)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace orlabrix::cli

@@ -2,9 +2,14 @@
 
 namespace orlabrix::cli {
 
-QStringList unreachableNamesBelow(const QString&, const QStringList&)
+std::vector<UnreachableName> unreachableNamesBelow(const QByteArray&, const QString&, const QStringList&, bool)
 {
     return {};
+}
+
+bool isFolderAt(const QByteArray&)
+{
+    return false;
 }
 
 } // namespace orlabrix::cli

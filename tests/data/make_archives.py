@@ -812,3 +812,16 @@ def make_reader_fixtures():
 
 if __name__ == '__main__':
     make_reader_fixtures()
+
+
+# Two names that read alike once a byte is written as \xNN: one holds the text "\xff"
+# (a backslash and three letters, ASCII), the other the byte 0xff, both stored
+# without the UTF-8 mark.
+def make_byte_or_backslash_names(name):
+    make(name, [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS), ('Model/lit\\xff.obj', b'text\n'),
+                ('Model/byteX.obj', b'byte\n')])
+    patch(name, b'Model/byteX.obj', b'Model/byte\xff.obj', 2)
+
+
+if __name__ == '__main__':
+    make_byte_or_backslash_names('byte-or-backslash-names.zip')

@@ -1,6 +1,8 @@
 // orlabrix check on many packages at once: order, summary, JSON Lines, failures.
 #include "PackageTest.h"
+#include "support/RequiredProgram.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -21,6 +23,33 @@ QByteArray withoutTime(QByteArray output)
 {
     static const QRegularExpression time(QStringLiteral(", in [0-9.,]+ s\n$"));
     return QString::fromUtf8(output).replace(time, QStringLiteral(", in T s\n")).toUtf8();
+}
+
+// What a terminal shows of output: "\r" goes back to the start of the line, "\n" down
+// one line, and every other character takes the next column.
+QStringList screenOf(const QByteArray& output)
+{
+    QStringList rows{QString()};
+    int row = 0;
+    int column = 0;
+    for (const QChar c : QString::fromUtf8(output)) {
+        if (c == QLatin1Char('\r')) {
+            column = 0;
+        } else if (c == QLatin1Char('\n')) {
+            if (++row == rows.size())
+                rows += QString();
+        } else {
+            QString& text = rows[row];
+            if (text.size() <= column)
+                text += QString(column - text.size() + 1, QLatin1Char(' '));
+            text[column++] = c;
+        }
+    }
+    for (QString& text : rows) {
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+    }
+    return rows;
 }
 
 } // namespace
@@ -218,6 +247,85 @@ TEST_F(PackageCheckManyTest, CheckShowsHowManyAreDoneOnATerminal)
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
 }
 
+// Many packages on a terminal, a large one first, so that those after it are done
+// before its verdict can be printed.
+class PackageCheckOnATerminalTest : public PackageCheckManyTest
+{
+protected:
+    void SetUp() override
+    {
+        PackageCheckManyTest::SetUp();
+        ORLABRIX_REQUIRE_PROGRAM("python3");
+        many = sandboxRoot() + QStringLiteral("/many");
+        const QString large = largePackage({{familyParametersEntry, "<f><category GUID=\"g\"/></f>"}});
+        ASSERT_TRUE(QDir().mkpath(many));
+        ASSERT_TRUE(QFile::rename(large, many + QStringLiteral("/000-large.zip")));
+        for (int i = 0; i < 60; ++i)
+            copyFixture(i % 10 == 3 ? "crc-mismatch.zip" : "python-stored.zip",
+                        many + QStringLiteral("/p%1.zip").arg(i, 3, 10, QLatin1Char('0')));
+    }
+
+    QString many;
+};
+
+// However the packages end, the count and the percent shown only grow.
+TEST_F(PackageCheckOnATerminalTest, ProgressNeverGoesBack)
+{
+    const QString command =
+        QStringLiteral("'%1' check -r -j 4 '%2' >/dev/null || test $? = 1").arg(QStringLiteral(ORLABRIX_CLI_PATH), many);
+    for (int run = 0; run < 3; ++run) {
+        QByteArray output;
+        if (!runOnTerminal(command, output))
+            GTEST_SKIP() << "no script(1) to give the command a terminal";
+        static const QRegularExpression shown(
+            QStringLiteral("orlabrix: checked ([0-9,]+) of 61 packages, [0-9,]+ bytes, [0-9,]+ with problems +([0-9]+)%"));
+        int lines = 0;
+        int lastCount = 0;
+        int lastPercent = 0;
+        for (auto match = shown.globalMatch(QString::fromUtf8(output)); match.hasNext();) {
+            const QRegularExpressionMatch next = match.next();
+            const int count = next.captured(1).remove(QLatin1Char(',')).toInt();
+            const int percent = next.captured(2).toInt();
+            EXPECT_GE(count, lastCount) << qPrintable(next.captured(0));
+            EXPECT_GE(percent, lastPercent) << qPrintable(next.captured(0));
+            lastCount = count;
+            lastPercent = percent;
+            ++lines;
+        }
+        EXPECT_GT(lines, 10) << output.constData();
+        EXPECT_EQ(lastCount, 61) << output.constData();
+    }
+}
+
+// With standard output and error the same terminal, each verdict, finding and the
+// summary starts its own line, never behind the progress line.
+TEST_F(PackageCheckOnATerminalTest, EachVerdictStandsAtTheStartOfItsLine)
+{
+    for (const char* options : {"", "--json"}) {
+        SCOPED_TRACE(options);
+        const QString command = QStringLiteral("'%1' check %2 -r -j 4 '%3' || test $? = 1")
+                                    .arg(QStringLiteral(ORLABRIX_CLI_PATH), QLatin1String(options), many);
+        QByteArray output;
+        if (!runOnTerminal(command, output))
+            GTEST_SKIP() << "no script(1) to give the command a terminal";
+        ASSERT_TRUE(output.contains("orlabrix: checked ")) << "no progress line drawn";
+        int verdicts = 0;
+        for (const QString& row : screenOf(output)) {
+            if (row.isEmpty())
+                continue;
+            static const QRegularExpression start(QStringLiteral("^(ok: |problem: |  damaged: |  document: |checked 61 "
+                                                                 "packages, |\\{\"(bytes|ok)\":)"));
+            EXPECT_TRUE(start.match(row).hasMatch()) << qPrintable(row);
+            if (row.startsWith(QStringLiteral("ok: ")) || row.startsWith(QStringLiteral("problem: "))
+                || row.startsWith(QLatin1Char('{')))
+                ++verdicts;
+        }
+        EXPECT_EQ(verdicts, *options ? 62 : 61) << output.constData();
+        for (const QByteArray& raw : output.split('\n'))
+            EXPECT_FALSE(raw.contains("%ok: ") || raw.contains("%problem: ") || raw.contains("%{")) << raw.constData();
+    }
+}
+
 #if !defined(Q_OS_WIN)
 // A package whose name, or the name of a folder above it, is bytes that are not valid
 // in the locale's encoding cannot be reached by any path that the library takes; the
@@ -247,5 +355,68 @@ TEST_F(PackageCheckManyTest, CheckTellsAPackageThatNoPathReaches)
     EXPECT_FALSE(output.contains("notes.txt")) << output.constData();
     EXPECT_TRUE(withoutTime(output).endsWith("checked 5 packages, 3 with problems, 1 with warnings, in T s\n"))
         << output.constData();
+}
+// A path argument whose bytes the locale's encoding cannot carry is a package that
+// cannot be read, given alone, among others and found by -r alike; the JSON gives its
+// bytes. bash passes the bytes, which QProcess cannot.
+TEST_F(PackageCheckManyTest, CheckTellsAnArgumentThatNoPathReachesAsAProblem)
+{
+    ORLABRIX_REQUIRE_PROGRAM("bash");
+    const QString top = sandboxRoot() + QStringLiteral("/odd");
+    ASSERT_TRUE(QDir().mkpath(top));
+    copyFixture("python-deflated.zip", top + QStringLiteral("/sound.zip"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORLABRIX"), QStringLiteral(ORLABRIX_CLI_PATH));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("TOP"), top);
+    ASSERT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"),
+                                        {QStringLiteral("-c"), QStringLiteral("cp \"$TOP/sound.zip\" \"$TOP\"/a$'\\xff'.zip")}),
+              0);
+    const QString shown = top + QStringLiteral("/a\\xff.zip");
+    const QString why = quotedPath(shown) + QStringLiteral(" has a path that is not valid in the locale's encoding, so it "
+                                                           "cannot be read");
+    const QString sound = QStringLiteral("ok: %1: 6 entries checked, no problem").arg(quotedPath(top + QStringLiteral("/sound.zip")));
+    const struct
+    {
+        const char* arguments;
+        QString output;
+        QString errors;
+    } cases[] = {
+        {"\"$TOP\"/a$'\\xff'.zip", QString(), QStringLiteral("orlabrix: ") + why + QLatin1Char('\n')},
+        {"\"$TOP\"/a$'\\xff'.zip \"$TOP/sound.zip\"",
+         QStringLiteral("problem: ") + why + QLatin1Char('\n') + sound
+             + QStringLiteral("\nchecked 2 packages, 1 with problems, 0 with warnings, in T s\n"),
+         QString()},
+        {"-r \"$TOP\"", QStringLiteral("problem: ") + why + QLatin1Char('\n') + sound
+             + QStringLiteral("\nchecked 2 packages, 1 with problems, 0 with warnings, in T s\n"),
+         QString()},
+        {"-r -- \"$TOP\"/a$'\\xff'.zip", QStringLiteral("problem: ") + why
+             + QStringLiteral("\nchecked 1 package, 1 with problems, 0 with warnings, in T s\n"),
+         QString()},
+    };
+    const QByteArray bytes = QFile::encodeName(top) + "/a\xff.zip";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        QByteArray output;
+        QByteArray errors;
+        const QString script = QStringLiteral("\"$ORLABRIX\" %2check %1").arg(QLatin1String(c.arguments));
+        EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"), {QStringLiteral("-c"), script.arg(QString())}, &output,
+                                            &errors),
+                  1);
+        EXPECT_EQ(withoutTime(output).toStdString(), c.output.toStdString());
+        EXPECT_EQ(errors.toStdString(), c.errors.toStdString());
+
+        EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"),
+                                            {QStringLiteral("-c"), script.arg(QStringLiteral("--json "))}, &output),
+                  1);
+        const QJsonObject json = QJsonDocument::fromJson(output.left(output.indexOf('\n'))).object();
+        EXPECT_EQ(json.value(QStringLiteral("package")).toString().toStdString(), shown.toStdString());
+        EXPECT_EQ(json.value(QStringLiteral("packageBytes")).toString().toStdString(), bytes.toHex().toStdString())
+            << output.constData();
+    }
+    // The sandbox's clean-up cannot name it either.
+    EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"),
+                                        {QStringLiteral("-c"), QStringLiteral("rm \"$TOP\"/a$'\\xff'.zip")}),
+              0);
 }
 #endif

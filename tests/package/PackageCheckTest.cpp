@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -423,6 +424,40 @@ TEST_F(PackageTest, CheckGivesItsFindingsAsJson)
               (QJsonObject{{QStringLiteral("name"), editorVersionEntry},
                            {QStringLiteral("state"), QStringLiteral("well-formed")},
                            {QStringLiteral("detail"), QJsonValue(QJsonValue::Null)}}));
+}
+
+// A name read as text cannot tell "\xff" written out from the byte 0xff: the JSON
+// adds the bytes of each name not stored as UTF-8, for one package and among many.
+TEST_F(PackageTest, CheckGivesTheBytesOfNamesThatAreNotUtf8AsJson)
+{
+    const QString path = dataFile("byte-or-backslash-names.zip");
+    for (const QStringList& arguments : {QStringList{path}, QStringList{path, path}}) {
+        SCOPED_TRACE(arguments.size());
+        QByteArray output;
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+                             QStringList{QStringLiteral("--json"), QStringLiteral("check")} + arguments, &output),
+                  1);
+        const QJsonObject json = QJsonDocument::fromJson(output.left(output.indexOf('\n'))).object();
+        // The name's bytes as the package holds them: entryBytes where given, else its UTF-8.
+        QMap<QByteArray, QStringList> kindsByBytes;
+        for (const QJsonValue& value : json.value(QStringLiteral("warnings")).toArray()) {
+            const QJsonObject warning = value.toObject();
+            const QString entry = warning.value(QStringLiteral("entry")).toString();
+            const QJsonValue hex = warning.value(QStringLiteral("entryBytes"));
+            const QByteArray bytes = hex.isUndefined() ? entry.toUtf8() : QByteArray::fromHex(hex.toString().toLatin1());
+            if (!hex.isUndefined()) {
+                EXPECT_EQ(hex.toString(), QString::fromLatin1(bytes.toHex())) << "not lowercase hex";
+                EXPECT_NE(bytes, entry.toUtf8()) << "bytes given for a name that is its UTF-8";
+            }
+            kindsByBytes[bytes] += warning.value(QStringLiteral("kind")).toString();
+        }
+        EXPECT_EQ(kindsByBytes.value(QByteArray("Model/lit\\xff.obj")), QStringList{QStringLiteral("windows-backslash")})
+            << output.constData();
+        EXPECT_EQ(kindsByBytes.value(QByteArray("Model/byte\xff.obj")), QStringList{QStringLiteral("legacy-name")})
+            << output.constData();
+        EXPECT_EQ(kindsByBytes.size(), 2) << output.constData();
+        EXPECT_FALSE(json.contains(QStringLiteral("packageBytes"))) << output.constData();
+    }
 }
 
 // On a terminal a large package shows how far the check has come, wiped at the end;
