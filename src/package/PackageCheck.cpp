@@ -299,7 +299,17 @@ PackageCheck::Report Checker::run()
         add(Kind::Unreadable, Severity::Problem, QString(), whyNot);
         return m_report;
     }
-    if (!m_archive.OpenZipFile(m_path.toStdWString())) {
+    // Opened as it is laid out, in one reading of the central directory. Where that
+    // fails, the archive is opened plainly and laid out after, so that what is wrong is
+    // told as that order finds it.
+    ZipInput::ArchiveLayout layout;
+    layout.keepGoing = [this] { return !m_progress || m_progress(0, 0); };
+    const bool opened = m_archive.OpenZipFile(m_path.toStdWString(), layout);
+    if (!opened && layout.openedBefore) {
+        checkLayout(false, layout); // the file was read, then taken away or changed
+        return m_report;
+    }
+    if (!opened && !m_archive.OpenZipFile(m_path.toStdWString())) {
         add(Kind::NotAnArchive, Severity::Problem, QString(), refusedArchiveText(m_path));
         return m_report;
     }
@@ -308,11 +318,9 @@ PackageCheck::Report Checker::run()
         add(Kind::NotAnArchive, Severity::Problem, QString(), splitText());
         return m_report;
     }
-    // Before the table of entries is made, with the archive closed meanwhile, so that
-    // libzip holds one central directory at a time. The total is not known yet.
-    ZipInput::ArchiveLayout layout;
-    layout.keepGoing = [this] { return !m_progress || m_progress(0, 0); };
-    const bool laid = m_archive.GetArchiveLayoutReopening(layout);
+    // Opened plainly: laid out before the table of entries is made, with the archive
+    // closed meanwhile, so that libzip holds one central directory at a time.
+    const bool laid = opened || m_archive.GetArchiveLayoutReopening(layout);
     if (!laid) {
         if (!checkLayout(laid, layout))
             m_report.verdict = PackageCheck::Verdict::Stopped;

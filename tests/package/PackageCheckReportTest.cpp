@@ -210,6 +210,20 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
     expectNoTemporaryFolder();
 }
 
+// Of two central directories, the check reads the one that libzip's plain open reads
+// (the stale one here), as the reading operations do, not the one its consistency
+// check of the local headers might take, though the archive is laid out in that open.
+TEST_F(PackageTest, CheckOfTwoDirectoriesReadsTheOneThatThePlainOpenReads)
+{
+    for (const char* fixture : {"two-directories.zip", "stale-directory.zip"}) {
+        SCOPED_TRACE(fixture);
+        const PackageCheck::Report report = PackageCheck::Check(dataFile(fixture).toStdWString());
+        EXPECT_EQ(report.categoryGuid, L"{bbbbbbbb-0000-4000-8000-00000000b002}") << findingsText(report);
+        EXPECT_EQ(report.entries, 2u);
+        EXPECT_EQ(countOf(report, Kind::OtherDirectory), 1u) << findingsText(report);
+    }
+}
+
 // Entries that keep to their method's bound but together expand past what the check
 // reads are a problem, and cost no reading.
 TEST_F(PackageTest, CheckLeavesAZipBombWithinItsMethodUnread)
