@@ -686,6 +686,40 @@ TEST_F(PackageTest, CheckFindsEachDamagedEntryAmongManyTinyOnes)
     EXPECT_EQ(report.categoryGuid, L"g");
 }
 
+// Among many entries, whose names are compared while they are read, a duplicate, a
+// file where a folder must be and two names alike on Windows are each told, before
+// the damaged entry that the reading finds.
+TEST_F(PackageTest, CheckOfManyEntriesTellsTheirNamesBeforeTheirDamage)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = sandboxRoot() + QStringLiteral("/names.zip");
+    ASSERT_TRUE(writeByScript(path, QStringLiteral(
+        "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+        "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+        "    for i in range(5000):\n"
+        "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)\n"
+        "    for name in ['Data/2500.txt', 'Data/3000.txt/inner.txt', 'Data/data.txt', 'Data/DATA.txt']:\n"
+        "        z.writestr(name, 'late', zipfile.ZIP_STORED)\n"
+        "    i = z.getinfo('Data/4004.txt')\n"
+        "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "data[i.header_offset + 30 + len(i.filename)] ^= 1\n"
+        "open(sys.argv[1], 'wb').write(data)\n")));
+    const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
+    EXPECT_EQ(report.verdict, Verdict::Problems);
+    EXPECT_EQ(report.entries, 5006u);
+    std::vector<std::pair<Kind, QString>> told;
+    for (const PackageCheck::Finding& finding : report.findings)
+        told.emplace_back(finding.kind, qt(finding.entry));
+    const std::vector<std::pair<Kind, QString>> expected{
+        {Kind::Duplicate, QStringLiteral("Data/2500.txt")},
+        {Kind::PathConflict, QStringLiteral("Data/3000.txt/inner.txt")},
+        {Kind::WindowsSameName, QStringLiteral("Data/DATA.txt")},
+        {Kind::Damaged, QStringLiteral("Data/4004.txt")},
+    };
+    EXPECT_EQ(told, expected) << findingsText(report);
+    EXPECT_EQ(report.categoryGuid, L"g");
+}
+
 // A stop asked for in the middle of many tiny entries ends the check as Stopped, with
 // none of the entries not read told as damaged; the progress told never goes back.
 TEST_F(PackageTest, CheckOfManyTinyEntriesStopsWhereAsked)
