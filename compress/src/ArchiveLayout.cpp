@@ -579,10 +579,15 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     if (recorder->stopped
         || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP && errorCode != ZIP_ER_EOF))
         return done(failure, recorder, zip);
+    // The file as the first open found it, not any file that took its path since.
     RecorderHandle again(new Recorder(keepGoing));
-    OpenArchive plain(openRecorded(file, first, *again, ZIP_RDONLY, errorCode, failure));
-    if (!plain)
-        return done(failure, again, plain);
+    OpenArchive plain(openRecorded(file, false, *again, ZIP_RDONLY, errorCode, failure));
+    if (!plain) {
+        done(failure, again, plain);
+        layout.openedBefore =
+            layout.failure == Failure::EnCannotOpen || layout.failure == Failure::EnChanged;
+        return false;
+    }
     if (agreed) {
         if (placeFromHeaderRuns(plain.get(), recorder->runs, layout.entries))
             addDescriptors(plain.get(), *again, layout);
@@ -612,8 +617,31 @@ bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutAr
 {
     ArchiveFile file{path, FileIdentity(), -1};
     opened = LaidOutArchive();
-    const bool laid = layOut(file, true, layout, &opened);
-    return laid && opened.zip;
+    if (!layOut(file, true, layout, &opened) || !opened.zip)
+        return false;
+    // Of several end records, the consistency check may take another directory than
+    // a plain open does: the archive is then opened again as OpenZipFile opens it.
+    const qintptr handle = opened.file.handle;
+    const ReadExactly read = [handle](std::uint64_t offset, void* data, std::size_t length) {
+        return readAt(handle, offset, data, length) == static_cast<std::int64_t>(length);
+    };
+    if (endRecordSignatures(static_cast<std::uint64_t>(opened.file.identity.size), read) <= 1)
+        return true;
+    ArchiveFile again;
+    zip_t* plain = reopenArchive(opened.file, again);
+    zip_discard(opened.zip);
+    opened = LaidOutArchive();
+    if (!plain) {
+        layout.entries = {};
+        layout.disagreeingEntries = {};
+        layout.localHeaderFaults = {};
+        layout.failure = ZipInput::ArchiveLayout::EnChanged;
+        layout.openedBefore = true;
+        return false;
+    }
+    opened.zip = plain;
+    opened.file = again;
+    return true;
 }
 
 } // namespace orlabrix::detail

@@ -198,7 +198,7 @@ void runOnThreads(State& shared, unsigned helpers, const Work& work)
 // directory that the open archive holds.
 constexpr zip_uint64_t largestChosenSlice = 256;
 constexpr std::size_t chosenSliceRead = 16 * 1024;
-constexpr unsigned chosenThreads = 4;
+constexpr unsigned chosenThreads = 8;
 
 // The outcome of a chosen entry not read to its end.
 constexpr auto notRead = static_cast<std::uint8_t>(ReadOutcome::Cancelled);

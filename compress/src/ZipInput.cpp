@@ -156,28 +156,36 @@ bool ZipInput::GetEntryInfo(std::uint64_t index, EntryInfo& info)
     if (!m_archive || index >= m_archive->entryCount())
         return false;
     zip_t* zip = m_archive->zip;
-    const QString name = detail::entryName(zip, index);
     const char* raw = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (!raw || zip_stat_index(zip, index, 0, &stat) != 0)
         return false;
-    EntryInfo facts;
-    facts.name = name.toStdWString();
-    facts.storedName = raw;
-    // libzip gives the stored bytes unchanged only where they are UTF-8 by mark (or ASCII).
-    facts.legacyName = facts.storedName != name.toUtf8().toStdString();
-    facts.isFolder = name.endsWith(QLatin1Char('/'));
-    facts.isLink = detail::isStoredAsLink(zip, index);
-    facts.contained = detail::isContainedEntryName(name);
-    facts.sizeKnown = (stat.valid & ZIP_STAT_SIZE) != 0;
-    facts.size = facts.sizeKnown ? stat.size : 0;
-    facts.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-    facts.method = (stat.valid & ZIP_STAT_COMP_METHOD) ? stat.comp_method : 0;
-    facts.encryption = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) ? stat.encryption_method : 0;
-    facts.methodReadable = (stat.valid & ZIP_STAT_COMP_METHOD) && zip_compression_method_supported(stat.comp_method, 0)
-                           && facts.encryption == ZIP_EM_NONE;
-    info = std::move(facts);
+    // Most names are ASCII, decoded alike in every encoding: those cost no round trip
+    // through UTF-8 to be told from a legacy name. Filled in place, so that a caller
+    // asking for entry after entry reuses the room of the strings.
+    const char* decoded = zip_get_name(zip, index, ZIP_FL_ENC_STRICT);
+    const std::size_t length = std::strlen(raw);
+    const bool ascii = std::all_of(raw, raw + length, [](char c) { return (c & 0x80) == 0; });
+    const bool plain = ascii && decoded && std::strcmp(decoded, raw) == 0;
+    const QString name = plain ? QString::fromLatin1(raw, static_cast<int>(length)) : detail::entryName(zip, index);
+    info.storedName.assign(raw, length);
+    info.legacyName = !plain && info.storedName != name.toUtf8().toStdString();
+    info.name.resize(static_cast<std::size_t>(name.size()));
+    info.name.resize(static_cast<std::size_t>(name.toWCharArray(&info.name[0])));
+    info.isFolder = name.endsWith(QLatin1Char('/'));
+    info.isLink = detail::isStoredAsLink(zip, index);
+    // Only a name that might climb out is taken apart.
+    const bool mayClimb = name.isEmpty() || name.contains(QLatin1String("..")) || name.at(0) == QLatin1Char('/')
+                          || name.at(0) == QLatin1Char('\\') || (name.size() > 1 && name.at(1) == QLatin1Char(':'));
+    info.contained = !mayClimb || detail::isContainedEntryName(name);
+    info.sizeKnown = (stat.valid & ZIP_STAT_SIZE) != 0;
+    info.size = info.sizeKnown ? stat.size : 0;
+    info.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    info.method = (stat.valid & ZIP_STAT_COMP_METHOD) ? stat.comp_method : 0;
+    info.encryption = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) ? stat.encryption_method : 0;
+    info.methodReadable = (stat.valid & ZIP_STAT_COMP_METHOD) && zip_compression_method_supported(stat.comp_method, 0)
+                          && info.encryption == ZIP_EM_NONE;
     return true;
 }
 

@@ -8,10 +8,13 @@ namespace {
 
 // Paths ordered so that whatever lies below a path follows it at once: "/" before
 // every other character, so "a/b/c" comes right after "a/b", before "a/b!".
-bool belowFirst(QStringView a, QStringView b)
+// Equal paths give equal, told by same, so that one comparison of the characters
+// serves both.
+bool belowFirst(QStringView a, QStringView b, bool& same)
 {
     const auto length = std::min(a.size(), b.size());
     const auto differ = std::mismatch(a.data(), a.data() + length, b.data()).first - a.data();
+    same = differ == length && a.size() == b.size();
     if (differ == length)
         return a.size() < b.size();
     const auto key = [](QChar c) { return c == QLatin1Char('/') ? 0u : static_cast<unsigned>(c.unicode()) + 1; };
@@ -74,9 +77,9 @@ Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
     }
     // Of one path, files first, so that a folder entry of it follows them.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (paths[a] == paths[b])
-            return !folders[a] && folders[b];
-        return belowFirst(paths[a], paths[b]);
+        bool same = false;
+        const bool before = belowFirst(paths[a], paths[b], same);
+        return same ? !folders[a] && folders[b] : before;
     });
     Landings landings;
     QHash<std::size_t, std::size_t>& conflicts = landings.conflicts;

@@ -27,9 +27,11 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <system_error>
 
 namespace orlabrix {
 
@@ -94,12 +96,13 @@ QString damage(ZipInput::EnEntryCheck check, const EntryFacts& info)
 }
 
 // Why an entry would not be extracted; empty when it would be.
-QString unsafety(const EntryFacts& info, const QString& name)
+QString unsafety(const EntryFacts& info, QStringView view)
 {
     if (info.isLink)
         return QStringLiteral("stored as a symbolic link, which could point anywhere");
     if (info.contained)
         return QString();
+    const QString name = view.toString();
     if (name.isEmpty())
         return QStringLiteral("has an empty name");
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
@@ -244,6 +247,19 @@ struct DocumentRead
 constexpr std::uint64_t mostExpansion = 1100;
 constexpr std::uint64_t leastBudget = std::uint64_t(4) << 30;
 
+// What the names of the entries that land are at odds over.
+struct NameClashes
+{
+    Landings landings;
+    QHash<std::size_t, std::size_t> sameOnWindows;
+};
+
+NameClashes clashesOf(const LandingPaths& paths, const std::vector<bool>& folders);
+
+// From this many entries on, the names are compared on a thread of their own while
+// the entries are read; below, a thread costs more than it saves.
+constexpr std::uint64_t namesBesideFrom = 4096;
+
 class Checker
 {
 public:
@@ -260,11 +276,16 @@ private:
     {
         m_report.findings.push_back({kind, severity, entry.toStdWString(), message.toStdWString()});
     }
+    void add(Kind kind, Severity severity, QStringView entry, const QString& message)
+    {
+        add(kind, severity, entry.toString(), message);
+    }
     void readInfos();
     bool checkLayout(bool laid, const ZipInput::ArchiveLayout& layout);
     void checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy, bool allPlaced);
-    void checkNames();
-    bool readEntries();
+    void markNames(LandingPaths& paths, std::vector<bool>& folders);
+    void tellNames(const LandingPaths& paths, const NameClashes& clashes);
+    bool readEntries(const std::function<void()>& beforeFindings);
     bool readCounted(std::uint64_t index) const;
     bool onlyVerified(std::uint64_t index) const;
     bool readEntry(std::uint64_t index, const std::uint8_t* verified);
@@ -279,7 +300,7 @@ private:
     ZipInput m_archive;
     PackageCheck::Report m_report;
     std::vector<EntryFacts> m_infos;
-    std::vector<QString> m_names;
+    detail::NameTable m_names; // a million names cost their characters, not a string each
     QHash<std::uint64_t, std::string> m_legacyNames; // entry -> its name's stored bytes
     // Of an entry whose data overlap another's: that one.
     QHash<std::uint64_t, std::int64_t> m_overlaps; // rare, so not a table of every entry
@@ -300,7 +321,17 @@ PackageCheck::Report Checker::run()
         add(Kind::Unreadable, Severity::Problem, QString(), whyNot);
         return m_report;
     }
-    if (!m_archive.OpenZipFile(m_path.toStdWString())) {
+    // Opened as it is laid out, in one reading of the central directory. Where that
+    // fails, the archive is opened plainly and laid out after, so that what is wrong is
+    // told as that order finds it.
+    ZipInput::ArchiveLayout layout;
+    layout.keepGoing = [this] { return !m_progress || m_progress(0, 0); };
+    const bool opened = m_archive.OpenZipFile(m_path.toStdWString(), layout);
+    if (!opened && layout.openedBefore) {
+        checkLayout(false, layout); // the file was read, then taken away or changed
+        return m_report;
+    }
+    if (!opened && !m_archive.OpenZipFile(m_path.toStdWString())) {
         add(Kind::NotAnArchive, Severity::Problem, QString(), refusedArchiveText(m_path));
         return m_report;
     }
@@ -309,11 +340,9 @@ PackageCheck::Report Checker::run()
         add(Kind::NotAnArchive, Severity::Problem, QString(), splitText());
         return m_report;
     }
-    // Before the table of entries is made, with the archive closed meanwhile, so that
-    // libzip holds one central directory at a time. The total is not known yet.
-    ZipInput::ArchiveLayout layout;
-    layout.keepGoing = [this] { return !m_progress || m_progress(0, 0); };
-    const bool laid = m_archive.GetArchiveLayoutReopening(layout);
+    // Opened plainly: laid out before the table of entries is made, with the archive
+    // closed meanwhile, so that libzip holds one central directory at a time.
+    const bool laid = opened || m_archive.GetArchiveLayoutReopening(layout);
     if (!laid) {
         if (!checkLayout(laid, layout))
             m_report.verdict = PackageCheck::Verdict::Stopped;
@@ -329,8 +358,23 @@ PackageCheck::Report Checker::run()
     checkLayout(laid, layout);
     layout = ZipInput::ArchiveLayout();
     readInfos();
-    checkNames();
-    if (!readEntries()) {
+    LandingPaths paths(m_names, m_unsafe);
+    std::vector<bool> folders;
+    markNames(paths, folders);
+    // Many names are compared on a thread of their own while the entries are read;
+    // their findings still come first: the thread is joined before the reading's.
+    std::future<NameClashes> beside;
+    if (m_report.entries >= namesBesideFrom) {
+        try {
+            beside = std::async(std::launch::async, [&] { return clashesOf(paths, folders); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the names are compared first, then.
+        }
+    }
+    const auto tell = [&] {
+        tellNames(paths, beside.valid() ? beside.get() : clashesOf(paths, folders));
+    };
+    if (!readEntries(tell)) {
         m_report.verdict = PackageCheck::Verdict::Stopped;
         return m_report;
     }
@@ -353,14 +397,12 @@ void Checker::readInfos()
 {
     m_report.entries = m_archive.GetEntryCount();
     m_infos.resize(m_report.entries);
-    m_names.resize(m_report.entries);
     m_unsafe.assign(m_report.entries, false);
     ZipInput::EntryInfo info;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         if (!m_archive.GetEntryInfo(index, info))
             info = ZipInput::EntryInfo();
-        m_names[index] = QString::fromStdWString(info.name);
-        m_names[index].squeeze(); // the conversion takes room for twice the name
+        m_names.append(QString::fromStdWString(info.name));
         (info.isFolder ? m_report.folders : m_report.files) += 1;
         m_report.bytes += info.size;
         for (int which = 0; which < 2; ++which) {
@@ -598,27 +640,36 @@ QHash<std::size_t, std::size_t> sameNamesOnWindows(const LandingPaths& paths, co
     return same;
 }
 
-void Checker::checkNames()
+// Which entries land nowhere, and where the others land.
+void Checker::markNames(LandingPaths& paths, std::vector<bool>& folders)
 {
-    LandingPaths paths(m_names, m_unsafe);
-    std::vector<bool> folders(m_report.entries, false);
+    folders.assign(m_report.entries, false);
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         const EntryFacts& info = m_infos[index];
-        const QString& name = m_names[index];
+        const QStringView name = m_names[index];
         m_unsafe[index] = !unsafety(info, name).isEmpty();
-        if (!m_unsafe[index]) {
-            // The name itself, not a copy, where it is its path.
-            const QString landing = detail::landingPath(name);
-            if (landing.constData() != name.constData())
-                paths.respell(index, landing);
-        }
+        // The name itself, not a copy, where it is its path.
+        if (!m_unsafe[index] && !detail::spellsItsLandingPath(name))
+            paths.respell(index, detail::landingPath(name.toString()));
         folders[index] = info.isFolder;
     }
-    const Landings landings = landingsOf(paths, folders);
-    const QHash<std::size_t, std::size_t> sameOnWindows = sameNamesOnWindows(paths, landings);
+}
+
+NameClashes clashesOf(const LandingPaths& paths, const std::vector<bool>& folders)
+{
+    NameClashes clashes;
+    clashes.landings = landingsOf(paths, folders);
+    clashes.sameOnWindows = sameNamesOnWindows(paths, clashes.landings);
+    return clashes;
+}
+
+void Checker::tellNames(const LandingPaths& paths, const NameClashes& clashes)
+{
+    const Landings& landings = clashes.landings;
+    const QHash<std::size_t, std::size_t>& sameOnWindows = clashes.sameOnWindows;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         const EntryFacts& info = m_infos[index];
-        const QString& name = m_names[index];
+        const QStringView name = m_names[index];
         if (info.legacyName)
             add(Kind::LegacyName, Severity::Warning, name, legacyNameDetail(m_legacyNames.value(index)));
         if (m_unsafe[index]) {
@@ -628,14 +679,14 @@ void Checker::checkNames()
         if (const auto first = landings.duplicateOf.constFind(index); first != landings.duplicateOf.constEnd())
             add(Kind::Duplicate, Severity::Warning, name,
                 QStringLiteral("lands where %1 does; the library reads the first, other tools may take the last")
-                    .arg(quoted(m_names[*first])));
+                    .arg(quoted(m_names[*first].toString())));
         if (const auto conflict = landings.conflicts.constFind(index); conflict != landings.conflicts.constEnd()) {
             const std::size_t earlier = *conflict;
             // This entry is the folder, or lies below the file; else it is the file.
             const bool needsFolder = info.isFolder || paths[index].size() > paths[earlier].size();
             add(Kind::PathConflict, Severity::Problem, name,
                 QStringLiteral("needs a %1 where %2 needs a %3: extraction and the update cannot make both")
-                    .arg(needsFolder ? QStringLiteral("folder") : QStringLiteral("file"), quoted(m_names[earlier]),
+                    .arg(needsFolder ? QStringLiteral("folder") : QStringLiteral("file"), quoted(m_names[earlier].toString()),
                          needsFolder ? QStringLiteral("file") : QStringLiteral("folder")));
         }
         if (const detail::WindowsNameProblem problem = detail::windowsNameProblem(paths[index]);
@@ -646,7 +697,7 @@ void Checker::checkNames()
             add(Kind::WindowsSameName, Severity::Warning, name,
                 QStringLiteral("cannot be extracted on Windows beside %1: the names differ only in case or in trailing "
                                "dots and spaces, so both land on one file there")
-                    .arg(quoted(m_names[*same])));
+                    .arg(quoted(m_names[*same].toString())));
     }
 }
 
@@ -654,7 +705,7 @@ void Checker::checkNames()
 QString Checker::nameOf(std::uint64_t index)
 {
     if (index < m_names.size())
-        return m_names[index];
+        return m_names[index].toString();
     ZipInput::EntryInfo info;
     return m_archive.GetEntryInfo(index, info) ? QString::fromStdWString(info.name) : QString();
 }
@@ -695,7 +746,8 @@ bool Checker::onlyVerified(std::uint64_t index) const
     return true;
 }
 
-bool Checker::readEntries()
+// beforeFindings is called once, before the first finding of the reading is told.
+bool Checker::readEntries(const std::function<void()>& beforeFindings)
 {
     // What honest entries expand to stays far below this; what goes beyond it is read
     // no further, however well each entry keeps to its own method's bound.
@@ -723,6 +775,7 @@ bool Checker::readEntries()
     const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(read, m_report.bytes); };
     const bool finished = m_archive.VerifyEntries(verified, checks, hook);
     m_done = verifiedBytes;
+    beforeFindings();
 
     used = 0;
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
@@ -730,7 +783,7 @@ bool Checker::readEntries()
         const bool read = readCounted(index);
         if (read && info.size > budget - used) {
             const std::uint64_t rest = m_report.entries - index - 1;
-            add(Kind::TooMuchData, Severity::Problem, m_names[index],
+            add(Kind::TooMuchData, Severity::Problem, m_names[index].toString(),
                 QStringLiteral("%1 not read: together with those before, %2 past %3 bytes, more than %4 times "
                                "the package's size, as a zip bomb does")
                     .arg(rest == 0 ? QStringLiteral("this entry is")
@@ -763,7 +816,7 @@ bool Checker::readEntries()
 bool Checker::readEntry(std::uint64_t index, const std::uint8_t* verified)
 {
     const EntryFacts& info = m_infos[index];
-    const QString& name = m_names[index];
+    const QStringView name = m_names[index];
     DocumentRead* document = documentOf(index);
     if (document) {
         document->found = true;
@@ -782,7 +835,7 @@ bool Checker::readEntry(std::uint64_t index, const std::uint8_t* verified)
             m_overlapTold.insert(overlapped);
             add(Kind::Overlap, Severity::Problem, name,
                 QStringLiteral("its data overlap those of %1%2, as an overlapping zip bomb is built; none is read")
-                    .arg(quoted(m_names[static_cast<std::size_t>(overlapped)]),
+                    .arg(quoted(m_names[static_cast<std::size_t>(overlapped)].toString()),
                          others == 0 ? QString()
                                      : QStringLiteral(", as do those of %1 other %2")
                                            .arg(number(others), others == 1 ? QStringLiteral("entry")

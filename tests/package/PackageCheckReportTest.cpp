@@ -210,6 +210,20 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
     expectNoTemporaryFolder();
 }
 
+// Of two central directories, the check reads the one that libzip's plain open reads
+// (the stale one here), as the reading operations do, not the one its consistency
+// check of the local headers might take, though the archive is laid out in that open.
+TEST_F(PackageTest, CheckOfTwoDirectoriesReadsTheOneThatThePlainOpenReads)
+{
+    for (const char* fixture : {"two-directories.zip", "stale-directory.zip"}) {
+        SCOPED_TRACE(fixture);
+        const PackageCheck::Report report = PackageCheck::Check(dataFile(fixture).toStdWString());
+        EXPECT_EQ(report.categoryGuid, L"{bbbbbbbb-0000-4000-8000-00000000b002}") << findingsText(report);
+        EXPECT_EQ(report.entries, 2u);
+        EXPECT_EQ(countOf(report, Kind::OtherDirectory), 1u) << findingsText(report);
+    }
+}
+
 // Entries that keep to their method's bound but together expand past what the check
 // reads are a problem, and cost no reading.
 TEST_F(PackageTest, CheckLeavesAZipBombWithinItsMethodUnread)
@@ -690,6 +704,40 @@ TEST_F(PackageTest, CheckFindsEachDamagedEntryAmongManyTinyOnes)
                                                  "Data/8995.txt"}))
         << findingsText(report);
     EXPECT_EQ(report.findings.size(), damaged.size()) << findingsText(report);
+    EXPECT_EQ(report.categoryGuid, L"g");
+}
+
+// Among many entries, whose names are compared while they are read, a duplicate, a
+// file where a folder must be and two names alike on Windows are each told, before
+// the damaged entry that the reading finds.
+TEST_F(PackageTest, CheckOfManyEntriesTellsTheirNamesBeforeTheirDamage)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString path = sandboxRoot() + QStringLiteral("/names.zip");
+    ASSERT_TRUE(writeByScript(path, QStringLiteral(
+        "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+        "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+        "    for i in range(5000):\n"
+        "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)\n"
+        "    for name in ['Data/2500.txt', 'Data/3000.txt/inner.txt', 'Data/data.txt', 'Data/DATA.txt']:\n"
+        "        z.writestr(name, 'late', zipfile.ZIP_STORED)\n"
+        "    i = z.getinfo('Data/4004.txt')\n"
+        "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "data[i.header_offset + 30 + len(i.filename)] ^= 1\n"
+        "open(sys.argv[1], 'wb').write(data)\n")));
+    const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
+    EXPECT_EQ(report.verdict, Verdict::Problems);
+    EXPECT_EQ(report.entries, 5006u);
+    std::vector<std::pair<Kind, QString>> told;
+    for (const PackageCheck::Finding& finding : report.findings)
+        told.emplace_back(finding.kind, qt(finding.entry));
+    const std::vector<std::pair<Kind, QString>> expected{
+        {Kind::Duplicate, QStringLiteral("Data/2500.txt")},
+        {Kind::PathConflict, QStringLiteral("Data/3000.txt/inner.txt")},
+        {Kind::WindowsSameName, QStringLiteral("Data/DATA.txt")},
+        {Kind::Damaged, QStringLiteral("Data/4004.txt")},
+    };
+    EXPECT_EQ(told, expected) << findingsText(report);
     EXPECT_EQ(report.categoryGuid, L"g");
 }
 

@@ -267,6 +267,10 @@ public:
         };
         /// Why the last GetArchiveLayout gave false; EnLaidOut once one succeeds.
         EnFailure failure = EnNotOpen;
+        /// Set by OpenZipFile(zipPath, layout) where it gave false: the file was
+        /// opened, then not again as it was (failure EnCannotOpen or EnChanged), so the
+        /// failure is the layout's rather than the file's.
+        bool openedBefore = false;
 
         /// Set by the caller, if at all: asked now and then while the file is read;
         /// false stops the reading.
