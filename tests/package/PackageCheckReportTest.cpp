@@ -211,14 +211,15 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
 }
 
 // Of two central directories, the check reads the one that libzip's plain open reads
-// (the stale one here), as the reading operations do, not the one its consistency
-// check of the local headers might take, though the archive is laid out in that open.
+// (the stale one here), as the reading operations would, not the one its consistency
+// check of the local headers might take, though the archive is laid out in that open;
+// it tells them apart, and gives no facts of either (see
+// CheckGivesNoFactsOfAPackageThatReadersSeeDifferently).
 TEST_F(PackageTest, CheckOfTwoDirectoriesReadsTheOneThatThePlainOpenReads)
 {
     for (const char* fixture : {"two-directories.zip", "stale-directory.zip"}) {
         SCOPED_TRACE(fixture);
         const PackageCheck::Report report = PackageCheck::Check(dataFile(fixture).toStdWString());
-        EXPECT_EQ(report.categoryGuid, L"{bbbbbbbb-0000-4000-8000-00000000b002}") << findingsText(report);
         EXPECT_EQ(report.entries, 2u);
         EXPECT_EQ(countOf(report, Kind::OtherDirectory), 1u) << findingsText(report);
     }
