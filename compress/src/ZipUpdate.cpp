@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <ctime>
 #include <new>
+#include <string>
+#include <string_view>
 
 namespace orlabrix {
 
@@ -158,6 +160,14 @@ bool ZipUpdate::OpenZipFile(FileAccess& files, std::vector<std::uint64_t> order)
                 return failed(EnUnexpectedDirectory);
         }
         archive->source.forgetDirectory();
+        // The comment follows the new version's end record, and readers that look for
+        // that record from the file's end would take one in the comment instead.
+        int commentLength = 0;
+        const char* comment = zip_get_archive_comment(archive->zip, &commentLength, ZIP_FL_ENC_RAW);
+        if (comment && commentLength > 0
+            && std::string_view(comment, static_cast<std::size_t>(commentLength)).find("PK\x05\x06")
+                   != std::string_view::npos)
+            return failed(EnEndRecordInComment);
         // libzip writes a time outside the format's range as a wrong date.
         for (zip_uint64_t index = 0; index < shown.size(); ++index) {
             zip_stat_t stat;

@@ -120,6 +120,7 @@ public:
         HardLinked,             ///< the package file has other names (hard links), which would keep the old version
         PackageInUse,           ///< another program holds the package open in a way that keeps it from being replaced (Windows)
         OtherDirectory,         ///< libzip reads another central directory than the one the last end record names, as other tools do: readers see different packages
+        EndRecordInComment,     ///< the archive comment, which the new version carries after its own end record, holds an end record that other tools would take instead
     };
     /// What an update call said: the cause, and the path or entry name it concerns.
     struct UpdateReport
@@ -246,7 +247,9 @@ public:
     ///         and a folder of one path, a local header that disagrees with the central
     ///         directory or entries whose data overlap (readers would see different
     ///         packages), a file of several central directories of which libzip
-    ///         reads another than the last end record names (OtherDirectory), too little room or another failure of the system, a package
+    ///         reads another than the last end record names (OtherDirectory), an archive
+    ///         comment holding an end record, which the new package would carry after its
+    ///         own (EndRecordInComment), too little room or another failure of the system, a package
     ///         that this user may not write or that has other names, a group or access
     ///         rule that cannot be given to the new package, and a package that another
     ///         writer changed after it was read.

@@ -338,6 +338,8 @@ UpdateFailure openingFailure(ZipUpdate::EnFailure failure, const FileReplacement
     case ZipUpdate::EnNotAnArchive:
     case ZipUpdate::EnUnexpectedDirectory:
         return UpdateFailure::DamagedPackage;
+    case ZipUpdate::EnEndRecordInComment:
+        return UpdateFailure::EndRecordInComment;
     case ZipUpdate::EnCancelled:
         return UpdateFailure::Cancelled;
     default:

@@ -64,6 +64,8 @@ constexpr Naming namings[] = {
     {KraZipUtils::UpdateFailure::OtherDirectory, "other_directory",
      L"a second central directory, which the zip library reads instead of the one other tools read, so that "
      L"readers see different packages"},
+    {KraZipUtils::UpdateFailure::EndRecordInComment, "end_record_in_comment",
+     L"an end record in the archive comment, which other tools would take for the new package's own"},
     // Last: what a value outside the enumeration is named by.
     {KraZipUtils::UpdateFailure::Other, "other", L"the system reported an error"},
 };

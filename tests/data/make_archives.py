@@ -692,6 +692,15 @@ def make_reader_fixtures():
     make_two_directories('two-directories.zip', live_first=True, flip=False)
     make_two_directories('stale-directory.zip', live_first=False, flip=True)
 
+    # An archive comment that holds a copy of the archive's own end record: every
+    # reader reads the one directory, but a new version that carries the comment after
+    # an end record of its own would hold one that names the old directory.
+    make('end-record-in-comment.zip', PACKAGE)
+    with open(path('end-record-in-comment.zip'), 'rb') as f:
+        record = f.read()[-22:]
+    with zipfile.ZipFile(path('end-record-in-comment.zip'), 'a') as archive:
+        archive.comment = b'released ' + record
+
     # One byte between the central directory and the end record, no offset moved.
     make('gap-before-end-record.zip', PACKAGE)
     rewrite('gap-before-end-record.zip', lambda data: data.insert(end_record(data), 0))

@@ -144,6 +144,10 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         // Python fails): libzip falls back to the stale one without a word.
         {"stale-directory.zip", Kind::OtherDirectory, Severity::Problem, QString(), Verdict::Problems, true, true,
          QStringLiteral("they see another package")},
+        // A copy of the end record in the archive comment, which unzip and Python take
+        // for the real one, 31 bytes after the directory's end.
+        {"end-record-in-comment.zip", Kind::ExtraBytes, Severity::Problem, QString(), Verdict::Problems, true, true,
+         QStringLiteral("31 bytes between the central directory and its end record")},
         {"gap-before-end-record.zip", Kind::ExtraBytes, Severity::Problem, QString(), Verdict::Problems, true, true,
          QStringLiteral("1 bytes between the central directory and its end record")},
         // This unzip takes the first of the two ZIP64 fields, as does Python; another

@@ -108,6 +108,8 @@ TEST_F(UpdateReason, SaysWhyItFailed)
          Failure::OtherDirectory, QString()},
         {"a live directory that libzip passes over for a stale one", copyOf("stale-directory.zip"), xml,
          Failure::OtherDirectory, QString()},
+        {"an end record in the archive comment, which the new package would carry", copyOf("end-record-in-comment.zip"),
+         xml, Failure::EndRecordInComment, QString()},
         {"CustomData is a file", clash, xml, Failure::DocumentPlaceTaken, QStringLiteral("CustomData")},
         {"the document is a folder entry", documentFolder, xml, Failure::DocumentPlaceTaken, familyParametersEntry},
     };
@@ -197,6 +199,7 @@ TEST_F(UpdateReason, FailuresHaveStableCodesAndTexts)
         {Failure::HardLinked, "hard_linked"},
         {Failure::PackageInUse, "package_in_use"},
         {Failure::OtherDirectory, "other_directory"},
+        {Failure::EndRecordInComment, "end_record_in_comment"},
     };
     std::set<std::wstring> texts;
     for (const auto& [failure, code] : codes) {
