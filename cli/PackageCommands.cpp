@@ -236,7 +236,7 @@ CommandList packageCommands()
 {
     const QString packageFailure =
         QStringLiteral("the package cannot be read, or the document or what is asked for is not in it; the "
-                       "line on standard error names the cause");
+                       "line on standard error names the cause, and with --json \"reason\" gives its code");
     CommandList commands = {
         {{QStringLiteral("category")}, QStringLiteral("PKG"), QStringLiteral("print the category GUID of a component package"),
          1, 1, &readPackage<&category>,
@@ -259,7 +259,7 @@ CommandList packageCommands()
                         "JSON: {\"package\": PKG, \"projectAppName\", \"projectAppVersion\", "
                         "\"componentEditorVersion\"}, null where missing."),
          QStringLiteral("the package cannot be read, or holds none of the three; the line on standard error "
-                        "names the cause"),
+                        "names the cause, and with --json \"reason\" gives its code"),
          QStringLiteral("app-info bracket.zip")},
         {{QStringLiteral("update-family")}, QStringLiteral("PKG XML"),
          QStringLiteral("replace the family parameters document with XML"), 2, 2,
