@@ -22,46 +22,37 @@ namespace orlabrix::cli {
 
 namespace {
 
-// The reading commands: the package is looked at first, so that a file that cannot be
-// one is named as such, and read gets the package and the JSON fields that name it.
+// The reading commands; read gets the package and the JSON fields that name it.
 using PackageRead = Result (*)(const QString& package, QJsonObject json);
 
 template <PackageRead read>
 Result readPackage(const Invocation& invocation)
 {
     const QString package = invocation.arguments.constFirst();
-    QJsonObject json{{QStringLiteral("package"), package}};
-    if (const QString whyNot = unreadablePackage(package); !whyNot.isEmpty())
-        return failed(whyNot, json);
-    return read(package, json);
+    return read(package, QJsonObject{{QStringLiteral("package"), package}});
 }
 
-// The reason for a read that gave nothing: the file, the archive, the entry or the
-// data folder where one of them is the cause, else the entry's content (whatIsMissing).
-QString whyNothingRead(const QString& package, const QString& entry, const QString& whatIsMissing)
+// A reading that gave nothing: the cause that the library found in that reading,
+// with its code (and detail) in the JSON. found and unread as readFailureLine takes
+// them.
+Result nothingRead(const QString& package, QJsonObject json, const KraZipUtils::ReadReport& report,
+                   const QString& found, const QString& unread)
 {
-    QString cause = unreadableEntry(package, entry);
-    if (cause.isEmpty())
-        cause = oversizedDocument(package, entry);
-    if (!cause.isEmpty())
-        return cause;
-    return QStringLiteral("%1: %2").arg(quoted(package), whatIsMissing);
+    json.insert(QStringLiteral("reason"), QString::fromLatin1(KraZipUtils::ReadFailureCode(report.failure)));
+    if (!report.detail.empty())
+        json.insert(QStringLiteral("detail"), QString::fromStdWString(report.detail));
+    return failed(readFailureLine(package, report, found, unread), json);
 }
 
 Result category(const QString& package, QJsonObject json)
 {
-    const QString guid = QString::fromStdWString(KraZipUtils::GetCategoryGuid(package.toStdWString()));
-    if (guid.isEmpty()) {
-        // Whether the document itself came out tells a missing GUID from a failed extraction.
-        const bool documentRead = !KraZipUtils::GetFamilyParametersXml(package.toStdWString()).empty();
-        return failed(whyNothingRead(package, familyParametersEntry(),
-                                     documentRead ? QStringLiteral("%1 has no category element with a GUID")
-                                                        .arg(familyParametersEntry())
-                                                  : QStringLiteral("%1 cannot be extracted (damaged, or not a "
-                                                                   "plain file)")
-                                                        .arg(familyParametersEntry())),
-                      json);
-    }
+    KraZipUtils::ReadReport report;
+    const QString guid = QString::fromStdWString(KraZipUtils::GetCategoryGuid(package.toStdWString(), report));
+    if (guid.isEmpty())
+        return nothingRead(package, json, report,
+                           QStringLiteral("%1 has no category element with a GUID").arg(familyParametersEntry()),
+                           QStringLiteral("%1 cannot be extracted (damaged, or not a plain file)")
+                               .arg(familyParametersEntry()));
     json.insert(QStringLiteral("guid"), guid);
     return succeeded(line(guid), json);
 }
@@ -69,11 +60,13 @@ Result category(const QString& package, QJsonObject json)
 // The document goes to JSON as a string where it is UTF-8, else as base64.
 Result familyXml(const QString& package, QJsonObject json)
 {
-    const QByteArray xml = QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(package.toStdWString()));
-    if (xml.isEmpty())
-        return failed(whyNothingRead(package, familyParametersEntry(),
-                                     QStringLiteral("%1 is empty or cannot be extracted").arg(familyParametersEntry())),
-                      json);
+    KraZipUtils::ReadReport report;
+    const QByteArray xml =
+        QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(package.toStdWString(), report));
+    if (xml.isEmpty()) {
+        const QString unread = QStringLiteral("%1 is empty or cannot be extracted").arg(familyParametersEntry());
+        return nothingRead(package, json, report, unread, unread);
+    }
     QTextCodec::ConverterState state;
     // The codec counts in int on Qt 6 too; a document is at most 256 MiB.
     const QString text =
@@ -89,13 +82,14 @@ Result appInfo(const QString& package, QJsonObject json)
     std::wstring appName;
     std::wstring appVersion;
     std::wstring editorVersion;
-    KraZipUtils::GetProjectAppInfo(package.toStdWString(), appName, appVersion, editorVersion);
-    if (appName.empty() && appVersion.empty() && editorVersion.empty())
-        return failed(whyNothingRead(package, editorVersionEntry(),
-                                     QStringLiteral("%1 cannot be extracted or names no ProjectAppName, "
-                                                    "ProjectAppVersion or ComponentEditorVersion")
-                                         .arg(editorVersionEntry())),
-                      json);
+    KraZipUtils::ReadReport report;
+    KraZipUtils::GetProjectAppInfo(package.toStdWString(), appName, appVersion, editorVersion, report);
+    if (appName.empty() && appVersion.empty() && editorVersion.empty()) {
+        const QString unread = QStringLiteral("%1 cannot be extracted or names no ProjectAppName, "
+                                              "ProjectAppVersion or ComponentEditorVersion")
+                                   .arg(editorVersionEntry());
+        return nothingRead(package, json, report, unread, unread);
+    }
     const QString name = QString::fromStdWString(appName);
     const QString version = QString::fromStdWString(appVersion);
     const QString editor = QString::fromStdWString(editorVersion);
@@ -242,7 +236,7 @@ CommandList packageCommands()
 {
     const QString packageFailure =
         QStringLiteral("the package cannot be read, or the document or what is asked for is not in it; the "
-                       "line on standard error names the cause");
+                       "line on standard error names the cause, and with --json \"reason\" gives its code");
     CommandList commands = {
         {{QStringLiteral("category")}, QStringLiteral("PKG"), QStringLiteral("print the category GUID of a component package"),
          1, 1, &readPackage<&category>,
@@ -265,7 +259,7 @@ CommandList packageCommands()
                         "JSON: {\"package\": PKG, \"projectAppName\", \"projectAppVersion\", "
                         "\"componentEditorVersion\"}, null where missing."),
          QStringLiteral("the package cannot be read, or holds none of the three; the line on standard error "
-                        "names the cause"),
+                        "names the cause, and with --json \"reason\" gives its code"),
          QStringLiteral("app-info bracket.zip")},
         {{QStringLiteral("update-family")}, QStringLiteral("PKG XML"),
          QStringLiteral("replace the family parameters document with XML"), 2, 2,

@@ -2,38 +2,14 @@
 
 #include "FileSizeLimit.h"
 #include "Output.h"
-#include "PathAccess.h"
 
-#include <orlabrix/KraZipUtils.h>
 #include <orlabrix/PackageCheck.h>
-#include <orlabrix/PathUtils.h>
-#include <orlabrix/ZipInput.h>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+
+#include <algorithm>
 
 namespace orlabrix::cli {
-
-namespace {
-
-// The operations extract into a folder below the application data folder, creating
-// it first where it is missing: so the nearest folder that exists must take new files.
-QString unwritableDataFolder()
-{
-    const QString folder = QString::fromStdWString(PathUtils::GetAppDataLocalAppFolderPath());
-    if (folder.isEmpty())
-        return QStringLiteral("the application data folder, where the document is extracted, cannot be determined");
-    QFileInfo existing(folder);
-    while (!existing.exists() && !existing.isSymLink() && !existing.isRoot())
-        existing.setFile(existing.absolutePath());
-    if (!existing.isDir() || !existing.isWritable())
-        return QStringLiteral("the application data folder %1, where the document is extracted, cannot be written")
-            .arg(quoted(QDir::toNativeSeparators(folder)));
-    return QString();
-}
-
-} // namespace
 
 QString familyParametersEntry()
 {
@@ -45,95 +21,73 @@ QString editorVersionEntry()
     return QStringLiteral("CustomData/component_editor_version.xml");
 }
 
-QString unreadablePackage(const QString& path)
+QString readFailureLine(const QString& package, const KraZipUtils::ReadReport& report, const QString& found,
+                        const QString& unread)
 {
-    if (path.isEmpty())
-        return QStringLiteral("the package path is empty");
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        if (info.isSymLink())
-            return QStringLiteral("%1 is a link to nothing").arg(quoted(path));
-        // A folder on the way that may not be entered hides whatever stands there.
-        if (isAccessDenied(path)) {
-            QFile file(path);
-            (void)file.open(QIODevice::ReadOnly); // fails, and says so as for a closed file
-            return QStringLiteral("cannot read %1: %2").arg(quoted(path), file.errorString());
-        }
-        return QStringLiteral("%1 does not exist").arg(quoted(path));
+    using Failure = KraZipUtils::ReadFailure;
+    const QString path = quoted(package);
+    const QString subject = QString::fromStdWString(report.subject);
+    const QString detail = QString::fromStdWString(report.detail);
+    const QString text = QString::fromStdWString(KraZipUtils::ReadFailureText(report.failure));
+    switch (report.failure) {
+    case Failure::PackageMissing:
+        return report.subject.empty() ? QStringLiteral("the package path is empty")
+                                      : QStringLiteral("%1 does not exist").arg(path);
+    case Failure::BrokenLink:
+        return QStringLiteral("%1 is a link to nothing").arg(path);
+    case Failure::PermissionDenied:
+        return QStringLiteral("cannot read %1: %2").arg(path, detail);
+    case Failure::PackageInUse:
+        return QStringLiteral("cannot read %1: %2").arg(path, text);
+    case Failure::PackageIsFolder:
+        return QStringLiteral("%1 is a folder, not a package").arg(path);
+    case Failure::NotARegularFile:
+        return QStringLiteral("%1 is not a regular file").arg(path);
+    case Failure::NotAZipArchive:
+        return QStringLiteral("%1 is not a zip archive").arg(path);
+    case Failure::DamagedPackage:
+        return QStringLiteral("%1 is a damaged zip archive").arg(path);
+    case Failure::LeadingBytes:
+        return QStringLiteral("%1 has %2 bytes before its zip archive that the archive's offsets leave out (data put "
+                              "in front without moving them), so it cannot be opened as it is")
+            .arg(path, detail);
+    case Failure::BytesBetweenEntries:
+        return QStringLiteral("%1 has %2 bytes between its entries that the archive's offsets leave out (surplus "
+                              "data descriptors, or other bytes put in between), so it cannot be opened as it is")
+            .arg(path, detail);
+    case Failure::SplitArchive:
+        return QStringLiteral("%1 is one part of a split zip archive (one spread over several files), which is not "
+                              "supported")
+            .arg(path);
+    case Failure::ExtraFieldTail:
+        return QStringLiteral("%1 is a zip archive that the zip library refuses: the extra fields of %2 in its "
+                              "central directory are followed by %3 bytes that are no extra field")
+            .arg(path, quoted(subject), detail);
+    case Failure::OtherDirectory:
+        return QStringLiteral("%1 is a damaged zip archive: it holds %2").arg(path, text);
+    case Failure::NoDocument:
+        return QStringLiteral("%1 holds no %2").arg(path, subject);
+    case Failure::DataFolderUnknown:
+        return QStringLiteral("the application data folder, where the document is extracted, cannot be determined");
+    case Failure::DataFolderUnwritable:
+        return QStringLiteral("the application data folder %1, where the document is extracted, cannot be written")
+            .arg(quoted(QDir::toNativeSeparators(subject)));
+    case Failure::DocumentTooLarge:
+        return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (%5 MiB) that a document may be")
+            .arg(path, subject, detail, QString::number(PackageCheck::MaxDocumentBytes),
+                 QString::number(PackageCheck::MaxDocumentBytes >> 20));
+    case Failure::FileSizeLimit:
+        return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes that the file size limit (ulimit -f) lets "
+                              "a file have")
+            .arg(path, subject, detail, QString::number(std::max<qint64>(fileSizeLimit(), 0)));
+    case Failure::PackageChanged:
+        return QStringLiteral("%1 was changed while it was read").arg(path);
+    case Failure::NoCategoryGuid:
+    case Failure::NoAppInfo:
+        return QStringLiteral("%1: %2").arg(path, found);
+    default:
+        return QStringLiteral("%1: %2").arg(path, unread);
     }
-    if (info.isDir())
-        return QStringLiteral("%1 is a folder, not a package").arg(quoted(path));
-    if (!info.isFile())
-        return QStringLiteral("%1 is not a regular file").arg(quoted(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // In the update's words, rather than the system's for a sharing violation.
-        const QString why = isHeldByAnother(path) ? QString::fromStdWString(KraZipUtils::UpdateFailureText(
-                                                        KraZipUtils::UpdateFailure::PackageInUse))
-                                                  : file.errorString();
-        return QStringLiteral("cannot read %1: %2").arg(quoted(path), why);
-    }
-    return QString();
-}
-
-QString unreadableArchive(const QString& path)
-{
-    const QString whyNot = unreadablePackage(path);
-    if (!whyNot.isEmpty())
-        return whyNot;
-    // The library's own words, as check gives them.
-    const QString problem = QString::fromStdWString(PackageCheck::ArchiveProblem(path.toStdWString()));
-    return problem.isEmpty() ? QString() : quoted(path) + QLatin1Char(' ') + problem;
-}
-
-QString unreadableEntry(const QString& path, const QString& entry)
-{
-    const QString whyNot = unreadableArchive(path);
-    if (!whyNot.isEmpty())
-        return whyNot;
-    ZipInput archive;
-    if (!archive.OpenZipFile(path.toStdWString()))
-        return QStringLiteral("%1 cannot be opened").arg(quoted(path));
-    // The reading operations refuse a package that other tools read otherwise.
-    if (!archive.ReadsLastDirectory())
-        return QStringLiteral("%1 is a damaged zip archive: it holds %2")
-            .arg(quoted(path), QString::fromStdWString(KraZipUtils::UpdateFailureText(
-                                   KraZipUtils::UpdateFailure::OtherDirectory)));
-    if (!archive.GoToEntry(entry.toStdWString(), false))
-        return QStringLiteral("%1 holds no %2").arg(quoted(path), entry);
-    archive.CloseZipFile();
-    const QString folder = unwritableDataFolder();
-    if (!folder.isEmpty())
-        return folder;
-    return QString();
-}
-
-QString oversizedDocument(const QString& path, const QString& entry)
-{
-    ZipInput archive;
-    if (!archive.OpenZipFile(path.toStdWString()))
-        return QString();
-    // The first entry of the name is the one the reading operations take.
-    const std::wstring name = entry.toStdWString();
-    const std::uint64_t count = archive.GetEntryCount();
-    for (std::uint64_t index = 0; index < count; ++index) {
-        ZipInput::EntryInfo info;
-        if (!archive.GetEntryInfo(index, info) || info.name != name)
-            continue;
-        if (!info.sizeKnown)
-            return QString();
-        if (info.size > PackageCheck::MaxDocumentBytes)
-            return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes (%5 MiB) that a document may be")
-                .arg(quoted(path), entry, QString::number(info.size), QString::number(PackageCheck::MaxDocumentBytes),
-                     QString::number(PackageCheck::MaxDocumentBytes >> 20));
-        const qint64 limit = fileSizeLimit();
-        if (limit >= 0 && info.size > static_cast<std::uint64_t>(limit))
-            return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes that the file size limit (ulimit "
-                                  "-f) lets a file have")
-                .arg(quoted(path), entry, QString::number(info.size), QString::number(limit));
-        return QString();
-    }
-    return QString();
 }
 
 } // namespace orlabrix::cli

@@ -11,9 +11,9 @@ namespace orlabrix {
 /// "CustomData/FamilyParameters.xml" and "CustomData/component_editor_version.xml".
 ///
 /// Failures are reported by the result alone: an empty string, false, or empty
-/// outputs; the causes are not told apart, but for the update, whose overload with an
-/// UpdateReport says why it failed. Paths are std::wstring, mapped to file
-/// names as PathUtils says.
+/// outputs; the causes are not told apart, but by the overloads with a report: an
+/// UpdateReport says why an update failed, a ReadReport why a reading gave nothing.
+/// Paths are std::wstring, mapped to file names as PathUtils says.
 ///
 /// The three reading operations (GetCategoryGuid, GetFamilyParametersXml,
 /// GetProjectAppInfo) work in a temporary folder: each call creates a folder named
@@ -87,6 +87,81 @@ public:
     /// \onfailure Empty, as GetCategoryGuid's package failures; an empty document
     ///         gives empty too.
     static std::string GetFamilyParametersXml(std::wstring packagePath);
+
+    /// Why a reading operation gave nothing. The codes that an update shares with
+    /// it (ReadFailureCode) are the update's, so that scripts see one word for one
+    /// cause.
+    enum class ReadFailure {
+        None = 0,              ///< the reading found what it looks for
+        PackageMissing,        ///< no file at the package path; no subject for an empty path
+        BrokenLink,            ///< the package path is a symbolic link to nothing
+        PermissionDenied,      ///< the package, or a folder on the way to it, may not be read; the system's words in detail
+        PackageInUse,          ///< another program holds the package so that it cannot be read (Windows)
+        PackageIsFolder,       ///< the package path names a folder
+        NotARegularFile,       ///< the package path names a device, a FIFO or a socket
+        NotAZipArchive,        ///< the package is not a zip archive at all
+        DamagedPackage,        ///< a zip archive that the zip library cannot open (truncated, broken directory)
+        LeadingBytes,          ///< bytes put in front of the archive without moving its offsets; their number in detail
+        BytesBetweenEntries,   ///< bytes between the entries that the archive's offsets leave out; their number in detail
+        SplitArchive,          ///< one part of an archive split over several files
+        ExtraFieldTail,        ///< a central record (subject, its name's bytes as Latin-1) whose extra fields are followed by bytes that are no field; their number in detail
+        OtherDirectory,        ///< a second central directory, which the zip library reads instead of the one other tools read
+        NoDocument,            ///< the package holds no entry of the document's name (subject)
+        DataFolderUnknown,     ///< no application data folder is known to extract into
+        DataFolderUnwritable,  ///< the application data folder (subject) cannot take the extracted document
+        DocumentTooLarge,      ///< the document (subject) declares more than 256 MiB; its declared size in detail
+        FileSizeLimit,         ///< the document (subject) is larger than the process's file size limit lets it write; its declared size in detail
+        DamagedDocument,       ///< the document (subject) does not read whole: truncated, broken data, a wrong CRC, longer than it declares
+        UnsupportedDocument,   ///< the document (subject) is encrypted, of a method that cannot be read, or a link
+        PackageChanged,        ///< another file took the package's path while the reading opened it
+        Cancelled,             ///< the calling thread's cancellation flag was raised (see the class)
+        EmptyDocument,         ///< the document (subject) is empty
+        NoCategoryGuid,        ///< the family parameters document (subject) gives no GUID of a first category element
+        NoAppInfo,             ///< the editor version document (subject) gives none of the three texts
+        Other,                 ///< a failure of the system that none of the others names (subject where one applies)
+    };
+    /// What a reading call said: the cause, and the path or entry name it concerns.
+    struct ReadReport
+    {
+        ReadFailure failure = ReadFailure::None; ///< the cause; None after a success
+        std::wstring subject; ///< the package path, the data folder or the document's entry name; empty where none applies
+        /// More of the cause, where the cause says so: the system's words, a number of
+        /// bytes; empty otherwise.
+        std::wstring detail;
+    };
+
+    /// \brief GetCategoryGuid, telling why it found no GUID.
+    ///
+    /// The cause is found in the one reading of the package: the file is opened once
+    /// and held while the zip library reads it, and what the library refused is told
+    /// from that open file's bytes, so a package replaced afterwards does not change
+    /// the answer.
+    /// \return As the one-argument call.
+    /// \ondisk As the one-argument call.
+    /// \onfailure Empty, with report set to the cause; on success report holds
+    ///         ReadFailure::None and no subject.
+    static std::wstring GetCategoryGuid(std::wstring packagePath, ReadReport& report);
+
+    /// \brief GetFamilyParametersXml, telling why it gave nothing.
+    /// \return As the one-argument call.
+    /// \ondisk As the one-argument call.
+    /// \onfailure Empty, with report set to the cause as for GetCategoryGuid's
+    ///         report; EmptyDocument for an empty document.
+    static std::string GetFamilyParametersXml(std::wstring packagePath, ReadReport& report);
+
+    /// \brief A stable lower_snake_case code for scripts ("no_document").
+    /// \return The code of failure; codes are never changed once released.
+    /// \ondisk Nothing.
+    /// \onfailure "other" for a value outside the enumeration.
+    static const char* ReadFailureCode(ReadFailure failure);
+
+    /// \brief A short English phrase for people ("the package holds no such
+    /// document"), without the subject.
+    /// \return The phrase; empty for ReadFailure::None.
+    /// \ondisk Nothing.
+    /// \onfailure The phrase of ReadFailure::Other for a value outside the
+    ///         enumeration.
+    static std::wstring ReadFailureText(ReadFailure failure);
 
     /// Why an update failed.
     enum class UpdateFailure {
@@ -302,6 +377,16 @@ public:
     ///         found; all three are empty on the package failures of GetCategoryGuid.
     static void GetProjectAppInfo(const std::wstring& packagePath, std::wstring& projectAppName,
                                   std::wstring& projectAppVersion, std::wstring& componentEditorVersion);
+
+    /// \brief GetProjectAppInfo, telling why it found none of the three texts.
+    /// \ondisk As the four-argument call.
+    /// \onfailure The outputs as the four-argument call leaves them; report holds
+    ///         the cause where all three are empty (as for GetCategoryGuid's report,
+    ///         NoAppInfo where the document names none of them), ReadFailure::None
+    ///         where one was found.
+    static void GetProjectAppInfo(const std::wstring& packagePath, std::wstring& projectAppName,
+                                  std::wstring& projectAppVersion, std::wstring& componentEditorVersion,
+                                  ReadReport& report);
 };
 
 } // namespace orlabrix

@@ -13,27 +13,42 @@ namespace orlabrix {
 
 std::string KraZipUtils::GetFamilyParametersXml(std::wstring packagePath)
 {
+    ReadReport report;
+    return GetFamilyParametersXml(std::move(packagePath), report);
+}
+
+std::string KraZipUtils::GetFamilyParametersXml(std::wstring packagePath, ReadReport& report)
+{
+    report = ReadReport();
     std::string content;
     try {
         const std::optional<detail::ExtractedEntry> entry =
-            detail::extractSingleEntry(packagePath, detail::familyParametersEntryName());
+            detail::extractSingleEntry(packagePath, detail::familyParametersEntryName(), report);
         if (!entry)
             return content;
         // Carriage returns go as characters of the document's own encoding (text
         // mode would drop the 0x0D bytes of UTF-16 text); nothing else changes.
         QFile file(entry->filePath);
-        if (file.open(QIODevice::ReadOnly)) {
-            try {
-                QByteArray bytes = file.readAll();
-                detail::dropCarriageReturns(bytes, detail::detectCodeUnits(bytes));
-                content = bytes.toStdString();
-            } catch (const std::exception&) {
-                content.clear();
-            }
-            file.close();
+        if (!file.open(QIODevice::ReadOnly)) {
+            detail::setRead(report, ReadFailure::Other, detail::familyParametersEntryName(), file.errorString());
+            return content;
         }
+        try {
+            QByteArray bytes = file.readAll();
+            detail::dropCarriageReturns(bytes, detail::detectCodeUnits(bytes));
+            content = bytes.toStdString();
+        } catch (const std::exception&) {
+            content.clear();
+            detail::setRead(report, ReadFailure::Other, detail::familyParametersEntryName());
+        }
+        // Carriage returns alone give nothing too.
+        if (content.empty() && report.failure == ReadFailure::None)
+            detail::setRead(report, ReadFailure::EmptyDocument, detail::familyParametersEntryName());
+        file.close();
     } catch (const std::exception&) {
         // Whatever was read in full stays the result.
+        if (content.empty())
+            detail::setRead(report, ReadFailure::Other);
     }
     return content;
 }

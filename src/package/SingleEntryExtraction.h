@@ -1,6 +1,7 @@
 #ifndef ORLABRIX_PACKAGE_SINGLEENTRYEXTRACTION_H
 #define ORLABRIX_PACKAGE_SINGLEENTRYEXTRACTION_H
 
+#include "package/ReadReport.h"
 #include "package/TemporaryFolder.h"
 
 #include <orlabrix/PackageCheck.h>
@@ -33,8 +34,11 @@ struct ExtractedEntry
 // Extracts entryName from the package at packagePath. Nothing is returned when the
 // path is empty, nothing stands there, the package is not an archive, lacks the
 // entry, the entry is larger than documentSizeLimit or cannot be extracted; any
-// folder made is gone by then.
-std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath, const QString& entryName);
+// folder made is gone by then, and report says which. The causes are told from what
+// this one reading met: the package file is held open while the zip library opens
+// it, and what the library refused is looked at in that file.
+std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath, const QString& entryName,
+                                                 ReadReport& report);
 
 } // namespace orlabrix::detail
 

@@ -51,8 +51,12 @@ static_assert(std::is_same_v<decltype(&PathUtils::GetComponentDownloadFilePath),
                              std::wstring (*)(std::wstring, std::wstring, std::wstring, std::wstring)>);
 static_assert(std::is_same_v<decltype(&PathUtils::GetProjectComponentEditingFolderPath),
                              std::wstring (*)(const std::wstring&, const std::wstring&, const int&)>);
-static_assert(std::is_same_v<decltype(&KraZipUtils::GetFamilyParametersXml), std::string (*)(std::wstring)>);
-static_assert(std::is_same_v<decltype(&KraZipUtils::GetProjectAppInfo),
+// The reading operations have overloads with a report beside them: a client names
+// the one it takes by its type.
+static_assert(std::is_same_v<decltype(static_cast<std::string (*)(std::wstring)>(&KraZipUtils::GetFamilyParametersXml)),
+                             std::string (*)(std::wstring)>);
+static_assert(std::is_same_v<decltype(static_cast<void (*)(const std::wstring&, std::wstring&, std::wstring&,
+                                                           std::wstring&)>(&KraZipUtils::GetProjectAppInfo)),
                              void (*)(const std::wstring&, std::wstring&, std::wstring&, std::wstring&)>);
 static_assert(std::is_same_v<decltype(&CipherUtils::GetBytesMd5), std::wstring (*)(const QByteArray&)>);
 static_assert(std::is_same_v<decltype(&CipherUtils::ToMd5), std::wstring (*)(std::wstring)>);

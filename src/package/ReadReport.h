@@ -1,0 +1,35 @@
+#ifndef ORLABRIX_PACKAGE_READREPORT_H
+#define ORLABRIX_PACKAGE_READREPORT_H
+
+#include <orlabrix/KraZipUtils.h>
+
+#include <QString>
+#include <QtGlobal>
+
+class QFile;
+
+namespace orlabrix::detail {
+
+using ReadFailure = KraZipUtils::ReadFailure;
+using ReadReport = KraZipUtils::ReadReport;
+
+// Sets the report, the one place a reading says why it gave nothing.
+inline void setRead(ReadReport& report, ReadFailure failure, const QString& subject = QString(),
+                    const QString& detail = QString())
+{
+    report.failure = failure;
+    report.subject = subject.toStdWString();
+    report.detail = detail.toStdWString();
+}
+
+// The platform's parts of a reading.
+// Whether the file open as held is still the one at path: the zip library opens the
+// path anew, and what it refused is told from held's bytes.
+bool stillAtPath(QFile& held, const QString& path);
+// The most bytes a file that this process writes may hold (ulimit -f), or -1 where
+// there is no such limit.
+qint64 fileSizeLimit();
+
+} // namespace orlabrix::detail
+
+#endif // ORLABRIX_PACKAGE_READREPORT_H

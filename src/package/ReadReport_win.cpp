@@ -1,0 +1,20 @@
+#include "package/ReadReport.h"
+
+#include <QFile>
+
+namespace orlabrix::detail {
+
+// Qt opens a file without delete sharing, so while held is open nobody can move
+// another file over its name or remove it: the zip library opens the same file.
+bool stillAtPath(QFile& held, const QString&)
+{
+    return held.isOpen();
+}
+
+// Windows has no limit of the size of a file that a process writes.
+qint64 fileSizeLimit()
+{
+    return -1;
+}
+
+} // namespace orlabrix::detail
