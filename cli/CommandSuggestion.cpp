@@ -95,7 +95,7 @@ QString unknownCommandMessage(const CommandList& commands, const QStringList& wo
         const QStringList more = words.mid(0, fitting + 1);
         const bool fits = std::any_of(commands.begin(), commands.end(), [&](const Command& command) {
             return !command.hidden && command.words.size() >= more.size()
-                && std::equal(more.begin(), more.end(), command.words.begin());
+                   && std::equal(more.begin(), more.end(), command.words.begin());
         });
         if (!fits)
             break;
