@@ -461,6 +461,7 @@ Result checkMany(const Packages& given, int jobs, bool json)
     constexpr int mostThreads = 256;
     const int threads =
         std::max(1, std::min({jobs, mostThreads, static_cast<int>(std::min<std::size_t>(total, mostThreads))}));
+    workers.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
         workers.emplace_back(work);
 

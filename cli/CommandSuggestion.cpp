@@ -19,8 +19,10 @@ Index editDistance(const QString& a, const QString& b)
 {
     const Index rows = a.size() + 1;
     const Index columns = b.size() + 1;
-    std::vector<Index> d(static_cast<size_t>(rows * columns));
-    const auto at = [&](Index i, Index j) -> Index& { return d[static_cast<size_t>(i * columns + j)]; };
+    std::vector<Index> d(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    const auto at = [&](Index i, Index j) -> Index& {
+        return d[static_cast<size_t>(i) * static_cast<size_t>(columns) + static_cast<size_t>(j)];
+    };
     for (Index i = 0; i < rows; ++i)
         at(i, 0) = i;
     for (Index j = 0; j < columns; ++j)

@@ -124,7 +124,7 @@ bool readDocument(const QString& path, std::string& bytes, UpdateReport& report)
     bytes.reserve(static_cast<std::size_t>(document.size()));
     std::string buffer(1024 * 1024, '\0');
     for (;;) {
-        const qint64 got = document.read(&buffer[0], static_cast<qint64>(buffer.size()));
+        const qint64 got = document.read(buffer.data(), static_cast<qint64>(buffer.size()));
         if (got < 0)
             return refuse(report, UpdateFailure::Other, path);
         if (got == 0)
