@@ -135,7 +135,8 @@ QString findingLine(const PackageCheck::Finding& finding)
     const QString message = QString::fromStdWString(finding.message);
     if (finding.entry.empty())
         return QStringLiteral("%1: %2").arg(kindWord(finding.kind), message);
-    return QStringLiteral("%1: %2: %3").arg(kindWord(finding.kind), quoted(QString::fromStdWString(finding.entry)), message);
+    return QStringLiteral("%1: %2: %3")
+        .arg(kindWord(finding.kind), quoted(QString::fromStdWString(finding.entry)), message);
 }
 
 QString documentState(PackageCheck::DocumentState state)
@@ -223,14 +224,16 @@ Shown show(const QString& package, const PackageCheck::Report& report, const QBy
     QString verdict;
     if (packageFinding != report.findings.end()) {
         shown.unreadable = packageFinding->kind == Kind::Unreadable;
-        verdict = QStringLiteral("problem: %1 %2").arg(quoted(package), QString::fromStdWString(packageFinding->message));
+        verdict =
+            QStringLiteral("problem: %1 %2").arg(quoted(package), QString::fromStdWString(packageFinding->message));
         lines.clear();
     } else if (shown.problems == 0) {
         verdict = QStringLiteral("ok: %1: %2 checked, no problem")
                       .arg(quoted(package), plural(report.entries, QStringLiteral("entry"), QStringLiteral("entries")));
     } else {
-        verdict = QStringLiteral("problem: %1: %2")
-                      .arg(quoted(package), plural(shown.problems, QStringLiteral("problem"), QStringLiteral("problems")));
+        verdict =
+            QStringLiteral("problem: %1: %2")
+                .arg(quoted(package), plural(shown.problems, QStringLiteral("problem"), QStringLiteral("problems")));
     }
     if (shown.warnings > 0 && packageFinding == report.findings.end())
         verdict += QStringLiteral(", ") + plural(shown.warnings, QStringLiteral("warning"), QStringLiteral("warnings"));
@@ -256,7 +259,8 @@ Shown show(const QString& package, const PackageCheck::Report& report, const QBy
     text = line(QStringLiteral("entries: %1 (%2, %3, %4 bytes)")
                     .arg(number(report.entries))
                     .arg(plural(report.files, QStringLiteral("file"), QStringLiteral("files")),
-                         plural(report.folders, QStringLiteral("folder"), QStringLiteral("folders")), number(report.bytes)));
+                         plural(report.folders, QStringLiteral("folder"), QStringLiteral("folders")),
+                         number(report.bytes)));
     for (const PackageCheck::Finding& finding : report.findings) {
         if (!isDocumentKind(finding.kind) && !isAfterDocuments(finding.kind))
             text += line(findingLine(finding));
@@ -278,7 +282,8 @@ Shown show(const QString& package, const PackageCheck::Report& report, const QBy
     }
     const QString facts[][3] = {
         {QStringLiteral("category"), QStringLiteral("guid"), QString::fromStdWString(report.categoryGuid)},
-        {QStringLiteral("project-app-name"), QStringLiteral("projectAppName"), QString::fromStdWString(report.projectAppName)},
+        {QStringLiteral("project-app-name"), QStringLiteral("projectAppName"),
+         QString::fromStdWString(report.projectAppName)},
         {QStringLiteral("project-app-version"), QStringLiteral("projectAppVersion"),
          QString::fromStdWString(report.projectAppVersion)},
         {QStringLiteral("component-editor-version"), QStringLiteral("componentEditorVersion"),
@@ -329,8 +334,9 @@ Result checkOne(const QString& package, const QByteArray& pathBytes, bool json)
         QJsonObject object{{QStringLiteral("package"), package}};
         if (!pathBytes.isEmpty())
             object.insert(QStringLiteral("packageBytes"), hexBytes(pathBytes));
-        return failed(QString::fromStdWString(report.findings.front().message).prepend(quoted(package) + QLatin1Char(' ')),
-                      object);
+        return failed(
+            QString::fromStdWString(report.findings.front().message).prepend(quoted(package) + QLatin1Char(' ')),
+            object);
     }
     return Result{shown.problems == 0 ? ExitDone : ExitFailed, shown.text, shown.json, {}};
 }
@@ -453,7 +459,9 @@ Result checkMany(const Packages& given, int jobs, bool json)
     std::vector<std::thread> workers;
     // A thread a package at most, and never so many that the system refuses them.
     constexpr int mostThreads = 256;
-    const int threads = std::max(1, std::min({jobs, mostThreads, static_cast<int>(std::min<std::size_t>(total, mostThreads))}));
+    const int threads =
+        std::max(1, std::min({jobs, mostThreads, static_cast<int>(std::min<std::size_t>(total, mostThreads))}));
+    workers.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i)
         workers.emplace_back(work);
 
@@ -511,13 +519,15 @@ Result checkMany(const Packages& given, int jobs, bool json)
         if (!json)
             std::clearerr(stdout);
         return Result{ExitFailed, QByteArray(), QJsonObject(),
-                      json ? QStringList() : QStringList{QStringLiteral("cannot write to standard output: %1").arg(out.error())}};
+                      json ? QStringList()
+                           : QStringList{QStringLiteral("cannot write to standard output: %1").arg(out.error())}};
     }
     const qint64 elapsed = clock.elapsed();
     const QString summary = QStringLiteral("checked %1 %2, %3 with problems, %4 with warnings, in %5")
                                 .arg(count(total), total == 1 ? QStringLiteral("package") : QStringLiteral("packages"),
                                      count(withProblems), count(withWarnings), duration(elapsed));
-    return Result{withProblems == 0 ? ExitDone : ExitFailed, line(summary),
+    return Result{withProblems == 0 ? ExitDone : ExitFailed,
+                  line(summary),
                   {{QStringLiteral("checked"), static_cast<qint64>(total)},
                    {QStringLiteral("withProblems"), static_cast<qint64>(withProblems)},
                    {QStringLiteral("withWarnings"), static_cast<qint64>(withWarnings)},
@@ -553,8 +563,12 @@ Result check(const Invocation& invocation)
 CommandList checkCommands()
 {
     CommandList commands = {
-        {{QStringLiteral("check")}, QStringLiteral("PKG..."),
-         QStringLiteral("verify every entry and both documents of packages"), 1, manyArguments, &check,
+        {{QStringLiteral("check")},
+         QStringLiteral("PKG..."),
+         QStringLiteral("verify every entry and both documents of packages"),
+         1,
+         manyArguments,
+         &check,
          QStringLiteral(
              "Reads every entry through to its end, writing nothing, and checks its CRC and size; compares the "
              "local headers with the central directory and looks at where the entries lie in the file; reads "

@@ -22,7 +22,7 @@ const QString standardInput = QStringLiteral("-");
 
 struct Digest
 {
-    QString md5;    // empty when the file could not be read
+    QString md5; // empty when the file could not be read
     QString whyNot;
 };
 
@@ -37,7 +37,8 @@ Digest digestOf(const QString& name)
             bytes.append(buffer, static_cast<int>(count));
         if (std::ferror(stdin)) {
             const int error = errno;
-            return {QString(), QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(error)))};
+            return {QString(),
+                    QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(error)))};
         }
         return {QString::fromStdWString(CipherUtils::GetBytesMd5(bytes)), QString()};
     }
@@ -104,8 +105,11 @@ bool digestsFiles(const Invocation& invocation)
 CommandList cipherCommands()
 {
     CommandList commands = {
-        {{QStringLiteral("md5")}, QStringLiteral("FILE... | md5 --text TEXT"),
-         QStringLiteral("print the MD5 digests of files, or of a text"), 1, manyArguments,
+        {{QStringLiteral("md5")},
+         QStringLiteral("FILE... | md5 --text TEXT"),
+         QStringLiteral("print the MD5 digests of files, or of a text"),
+         1,
+         manyArguments,
          &md5,
          QStringLiteral("Prints a line for each FILE: the digest as 32 lower-case hexadecimal digits, two "
                         "blanks and the name. On Linux and other Unix systems the line is md5sum's, so that "
@@ -118,7 +122,8 @@ CommandList cipherCommands()
                         "and the others are still digested. With --text the digest alone.\n\n"
                         "JSON: {\"files\": [{\"file\": FILE, \"md5\": the digest, or \"error\": why not}, ...]}; "
                         "with --text {\"text\": TEXT, \"md5\": the digest}."),
-         QStringLiteral("a file cannot be read, or the text is empty"), QStringLiteral("md5 bracket.zip thumbnail.png"),
+         QStringLiteral("a file cannot be read, or the text is empty"),
+         QStringLiteral("md5 bracket.zip thumbnail.png"),
          {{textOption, QStringLiteral("digest the UTF-8 bytes of the one argument TEXT")}}},
     };
     commands.front().takesPaths = &digestsFiles;

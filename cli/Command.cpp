@@ -10,8 +10,8 @@ namespace orlabrix::cli {
 CommandList allCommands()
 {
     CommandList commands;
-    for (CommandList (*group)() : {&packageCommands, &checkCommands, &cipherCommands, &urlCommands, &pathCommands, &machineCommands,
-                                        &helpCommands}) {
+    for (CommandList (*group)() : {&packageCommands, &checkCommands, &cipherCommands, &urlCommands, &pathCommands,
+                                   &machineCommands, &helpCommands}) {
         CommandList more = group();
         commands.insert(commands.end(), more.begin(), more.end());
     }

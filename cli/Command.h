@@ -13,7 +13,8 @@
 namespace orlabrix::cli {
 
 // Exit codes of every command.
-enum ExitCode : int {
+enum ExitCode : int
+{
     ExitDone = 0,
     ExitFailed = 1, // the operation reported failure
     ExitUsage = 2,
@@ -23,10 +24,10 @@ enum ExitCode : int {
 // An option of one command beyond those that every command takes (--json, --help).
 struct Option
 {
-    QString name; // with its dashes, e.g. "--text"
-    QString help; // one line for the help text
+    QString name;        // with its dashes, e.g. "--text"
+    QString help;        // one line for the help text
     bool hidden = false; // orlabrix's own, left out of the help
-    QString value = {}; // what the word after it stands for, e.g. "N"; empty for an option without one
+    QString value = {};  // what the word after it stands for, e.g. "N"; empty for an option without one
 };
 
 // The words after the command's own, split into options and arguments.
@@ -81,11 +82,11 @@ struct Result
 
 struct Command
 {
-    QStringList words;   // what selects the command, e.g. {"path", "app-data"}
-    QString arguments;   // how its arguments read in the help text, e.g. "PKG"
-    QString summary;     // one line for the list of commands
+    QStringList words; // what selects the command, e.g. {"path", "app-data"}
+    QString arguments; // how its arguments read in the help text, e.g. "PKG"
+    QString summary;   // one line for the list of commands
     int minArguments;
-    int maxArguments;    // manyArguments for no limit
+    int maxArguments; // manyArguments for no limit
     Result (*run)(const Invocation& invocation);
     QString description = {}; // what it prints, in text and as JSON; paragraphs split by an empty line
     QString failure = {};     // when it exits 1
@@ -97,7 +98,7 @@ struct Command
     bool writesPackage = false;
     // True where the invocation must run under a QGuiApplication (if a display is reachable).
     bool (*wantsScreens)(const Invocation& invocation) = nullptr;
-    bool hidden = false;       // an internal mode of orlabrix itself, left out of the help
+    bool hidden = false; // an internal mode of orlabrix itself, left out of the help
     // True where the command makes temporary files: a signal then stops its operation
     // through the cancellation flag, and the process ends once they are removed.
     bool cleansUpOnSignal = false;

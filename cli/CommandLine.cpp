@@ -149,7 +149,8 @@ CommandLine parseCommandLine(const CommandList& commands, const QStringList& wor
     return line;
 }
 
-int runCommandLine(const CommandList& commands, const QStringList& words, const std::vector<UndecodableWord>& undecodable)
+int runCommandLine(const CommandList& commands, const QStringList& words,
+                   const std::vector<UndecodableWord>& undecodable)
 {
     const CommandLine line = parseCommandLine(commands, words);
     const Format format = formatOf(line.invocation);

@@ -14,7 +14,7 @@ struct CommandLine
 {
     const Command* command = nullptr; // none when the words name no command
     QStringList words;                // every word that is not an option, in order
-    std::vector<int> wordPlaces;        // of each of words, its place in the words given
+    std::vector<int> wordPlaces;      // of each of words, its place in the words given
     QStringList leadingOptions;       // the options before the first word
     Invocation invocation;            // the options, and the words after the command's
 };

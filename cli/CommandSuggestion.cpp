@@ -19,8 +19,10 @@ Index editDistance(const QString& a, const QString& b)
 {
     const Index rows = a.size() + 1;
     const Index columns = b.size() + 1;
-    std::vector<Index> d(static_cast<size_t>(rows * columns));
-    const auto at = [&](Index i, Index j) -> Index& { return d[static_cast<size_t>(i * columns + j)]; };
+    std::vector<Index> d(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    const auto at = [&](Index i, Index j) -> Index& {
+        return d[static_cast<size_t>(i) * static_cast<size_t>(columns) + static_cast<size_t>(j)];
+    };
     for (Index i = 0; i < rows; ++i)
         at(i, 0) = i;
     for (Index j = 0; j < columns; ++j)
@@ -95,7 +97,7 @@ QString unknownCommandMessage(const CommandList& commands, const QStringList& wo
         const QStringList more = words.mid(0, fitting + 1);
         const bool fits = std::any_of(commands.begin(), commands.end(), [&](const Command& command) {
             return !command.hidden && command.words.size() >= more.size()
-                && std::equal(more.begin(), more.end(), command.words.begin());
+                   && std::equal(more.begin(), more.end(), command.words.begin());
         });
         if (!fits)
             break;

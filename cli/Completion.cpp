@@ -86,8 +86,7 @@ QString bashCompletion(const CommandList& allCommands)
         "    case \"${typed[*]}\" in\n");
     auto armText = [](const QString& pattern, const Arm& arm) {
         return QStringLiteral("        %1) next=\"%2\" options=\"%3\" files=%4 ;;\n")
-            .arg(pattern, arm.next.join(QLatin1Char(' ')), arm.options,
-                 arm.files ? QStringLiteral("1") : QString());
+            .arg(pattern, arm.next.join(QLatin1Char(' ')), arm.options, arm.files ? QStringLiteral("1") : QString());
     };
     for (auto it = exact.cbegin(); it != exact.cend(); ++it)
         script += armText(QStringLiteral("\"%1\"").arg(it.key()), it.value());

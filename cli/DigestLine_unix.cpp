@@ -7,8 +7,8 @@ namespace orlabrix::cli {
 QByteArray digestLine(const QString& digest, const QString& name, bool forTerminal)
 {
     QString shown = name;
-    const bool escaped = name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('\n'))
-                         || name.contains(QLatin1Char('\r'));
+    const bool escaped =
+        name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'));
     if (escaped)
         shown.replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
             .replace(QStringLiteral("\n"), QStringLiteral("\\n"))

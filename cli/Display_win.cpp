@@ -25,8 +25,9 @@ QString windowingSystemUnreachable()
     QStringList folders;
     for (const QString& path : QCoreApplication::libraryPaths())
         folders += QDir::toNativeSeparators(path + QStringLiteral("/platforms"));
-    return QStringLiteral("Qt's platform plugin q%1 could not be loaded; Qt looked for q%1.dll in %2 (the folders "
-                          "that QT_PLUGIN_PATH and qt.conf name, and the one beside %3)")
+    return QStringLiteral(
+               "Qt's platform plugin q%1 could not be loaded; Qt looked for q%1.dll in %2 (the folders "
+               "that QT_PLUGIN_PATH and qt.conf name, and the one beside %3)")
         .arg(platform, folders.isEmpty() ? QStringLiteral("no folder") : folders.join(QStringLiteral(", ")),
              QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }

@@ -76,9 +76,8 @@ Result help(const Invocation& invocation)
         return succeeded(overviewHelp(commands).toUtf8(), {{QStringLiteral("help"), overviewHelp(commands)}});
     for (const Command& command : commands) {
         if (!command.hidden && command.words == words)
-            return succeeded(commandHelp(command).toUtf8(),
-                             {{QStringLiteral("command"), words.join(QLatin1Char(' '))},
-                              {QStringLiteral("help"), commandHelp(command)}});
+            return succeeded(commandHelp(command).toUtf8(), {{QStringLiteral("command"), words.join(QLatin1Char(' '))},
+                                                             {QStringLiteral("help"), commandHelp(command)}});
     }
     if (!commandsUnder(commands, words).empty())
         return succeeded(groupHelp(commands, words).toUtf8(),
@@ -176,8 +175,8 @@ QStringList generalNotes()
 
 QString overviewHelp(const CommandList& commands)
 {
-    QString text = QStringLiteral("Usage: orlabrix COMMAND [OPTION...] [ARGUMENT...]\n%1\n\nCommands:\n")
-                       .arg(programSummary());
+    QString text =
+        QStringLiteral("Usage: orlabrix COMMAND [OPTION...] [ARGUMENT...]\n%1\n\nCommands:\n").arg(programSummary());
     text += commandTable(commandsUnder(commands, {}));
     text += QStringLiteral("\nOptions:\n") + optionTable(programOptions());
     QString statuses = QStringLiteral("Exit status: 0 done, 1 the operation reported failure, 2 usage error");
@@ -185,7 +184,7 @@ QString overviewHelp(const CommandList& commands)
     if (!changing.isEmpty())
         statuses += QStringLiteral(", 3 %1 (%2)").arg(changedUnreportedStatus(), changing);
     text += QLatin1Char('\n') + wrapped(statuses + QLatin1Char('.'))
-        + QStringLiteral("\n'orlabrix help COMMAND' (or COMMAND --help) shows what a command prints.\n");
+            + QStringLiteral("\n'orlabrix help COMMAND' (or COMMAND --help) shows what a command prints.\n");
     for (const QString& note : generalNotes())
         text += QLatin1Char('\n') + wrapped(note) + QLatin1Char('\n');
     return text;
@@ -208,12 +207,14 @@ QString commandHelp(const Command& command)
         text += QStringLiteral("\nCommands below it:\n") + commandTable(below);
     text += QStringLiteral("\nExit status:\n  0  done\n");
     if (!command.failure.isEmpty())
-        text += QStringLiteral("  1  ") + wrapped(command.failure, 74).replace(QLatin1Char('\n'), QStringLiteral("\n     "))
-            + QLatin1Char('\n');
+        text += QStringLiteral("  1  ")
+                + wrapped(command.failure, 74).replace(QLatin1Char('\n'), QStringLiteral("\n     "))
+                + QLatin1Char('\n');
     text += QStringLiteral("  2  usage error\n");
     if (command.writesPackage)
-        text += QStringLiteral("  3  ") + wrapped(changedUnreportedStatus(), 74).replace(QLatin1Char('\n'), QStringLiteral("\n     "))
-            + QLatin1Char('\n');
+        text += QStringLiteral("  3  ")
+                + wrapped(changedUnreportedStatus(), 74).replace(QLatin1Char('\n'), QStringLiteral("\n     "))
+                + QLatin1Char('\n');
     if (!command.example.isEmpty())
         text += QStringLiteral("\nExample:\n  orlabrix %1\n").arg(command.example);
     return text;
@@ -222,21 +223,27 @@ QString commandHelp(const Command& command)
 QString groupHelp(const CommandList& commands, const QStringList& words)
 {
     const QString group = words.join(QLatin1Char(' '));
-    return QStringLiteral("Usage: orlabrix %1 COMMAND [OPTION...] [ARGUMENT...]\n\nCommands:\n%2\n"
-                          "'orlabrix help %1 COMMAND' shows what a command prints.\n")
+    return QStringLiteral(
+               "Usage: orlabrix %1 COMMAND [OPTION...] [ARGUMENT...]\n\nCommands:\n%2\n"
+               "'orlabrix help %1 COMMAND' shows what a command prints.\n")
         .arg(group, commandTable(commandsUnder(commands, words)));
 }
 
 CommandList helpCommands()
 {
     return {
-        {{QStringLiteral("help")}, QStringLiteral("[COMMAND...]"),
-         QStringLiteral("show the help of orlabrix or of a command"), 0, manyArguments, &help,
+        {{QStringLiteral("help")},
+         QStringLiteral("[COMMAND...]"),
+         QStringLiteral("show the help of orlabrix or of a command"),
+         0,
+         manyArguments,
+         &help,
          QStringLiteral("Prints what 'orlabrix COMMAND --help' prints, or without a command what "
                         "'orlabrix --help' prints; for the first words of several commands, such as "
                         "\"path\", the list of those commands.\n\n"
                         "JSON: {\"command\": the words, \"help\": the text}."),
-         QString(), QStringLiteral("help category")},
+         QString(),
+         QStringLiteral("help category")},
     };
 }
 

@@ -103,8 +103,12 @@ Result machine(const Invocation&)
 
 CommandList machineCommands()
 {
-    Command screens{{QStringLiteral("machine"), QStringLiteral("resolution")}, QString(),
-                    QStringLiteral("print the screen resolutions (WxH, joined by \",\")"), 0, 0, &resolution,
+    Command screens{{QStringLiteral("machine"), QStringLiteral("resolution")},
+                    QString(),
+                    QStringLiteral("print the screen resolutions (WxH, joined by \",\")"),
+                    0,
+                    0,
+                    &resolution,
                     QStringLiteral("Asks the windowing system (X11, or the platform that QT_QPA_PLATFORM names) "
                                    "for the screens, giving it %1 seconds.\n\n"
                                    "JSON: {\"resolution\": the resolutions}.")
@@ -116,14 +120,19 @@ CommandList machineCommands()
                     {{inProcessFlag, QStringLiteral("ask in this process"), true}}};
     screens.wantsScreens = &screensInThisProcess;
     return {
-        {{QStringLiteral("machine")}, QString(),
-         QStringLiteral("print device id, operating system, resolution"), 0, 0, &machine,
+        {{QStringLiteral("machine")},
+         QString(),
+         QStringLiteral("print device id, operating system, resolution"),
+         0,
+         0,
+         &machine,
          QStringLiteral("Prints three lines, \"device id: \", \"operating system: \" and \"resolution: \", "
                         "each followed by its value or \"unknown\". An unknown value is not a failure: a "
                         "machine without the client installed has no device id, one without a display no "
                         "resolution.\n\n"
                         "JSON: {\"deviceId\", \"operatingSystem\", \"resolution\"}, null where unknown."),
-         QString(), QStringLiteral("machine")},
+         QString(),
+         QStringLiteral("machine")},
         screens,
     };
 }

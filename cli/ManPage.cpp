@@ -43,10 +43,10 @@ QString optionList(const std::vector<Option>& options, const QString& macro)
     for (const Option& option : options) {
         if (option.hidden)
             continue;
-        page += macro + QStringLiteral("\n\\fB") + roff(option.name).replace(QStringLiteral(", "),
-                                                                              QStringLiteral("\\fR, \\fB"))
-            + QStringLiteral("\\fR") + (option.value.isEmpty() ? QString() : QStringLiteral(" \\fI%1\\fR").arg(roff(option.value)))
-            + QLatin1Char('\n') + roff(option.help) + QLatin1Char('\n');
+        page += macro + QStringLiteral("\n\\fB")
+                + roff(option.name).replace(QStringLiteral(", "), QStringLiteral("\\fR, \\fB")) + QStringLiteral("\\fR")
+                + (option.value.isEmpty() ? QString() : QStringLiteral(" \\fI%1\\fR").arg(roff(option.value)))
+                + QLatin1Char('\n') + roff(option.help) + QLatin1Char('\n');
     }
     return page;
 }
@@ -55,14 +55,18 @@ QString optionList(const std::vector<Option>& options, const QString& macro)
 
 QString manPage(const CommandList& commands, const QString& version)
 {
-    QString page = QStringLiteral(".\\\" orlabrix(1), written by orlabrix --man from its command table\n"
-                                  ".TH ORLABRIX \"1\" \"\" \"orlabrix %1\" \"User Commands\"\n").arg(version);
+    QString page = QStringLiteral(
+                       ".\\\" orlabrix(1), written by orlabrix --man from its command table\n"
+                       ".TH ORLABRIX \"1\" \"\" \"orlabrix %1\" \"User Commands\"\n")
+                       .arg(version);
     page += QStringLiteral(".SH NAME\norlabrix \\- ") + roff(programSummary().toLower().chopped(1))
-        + QStringLiteral("\n.SH SYNOPSIS\n.B orlabrix\n\\fICOMMAND\\fR [\\fIOPTION\\fR...] [\\fIARGUMENT\\fR...]\n"
-                         ".br\n.B orlabrix help\n[\\fICOMMAND\\fR...]\n");
+            + QStringLiteral(
+                "\n.SH SYNOPSIS\n.B orlabrix\n\\fICOMMAND\\fR [\\fIOPTION\\fR...] [\\fIARGUMENT\\fR...]\n"
+                ".br\n.B orlabrix help\n[\\fICOMMAND\\fR...]\n");
     page += QStringLiteral(".SH DESCRIPTION\n") + roff(programSummary())
-        + QStringLiteral("\nEach command below prints its result on standard output, and with \\fB\\-\\-json\\fR "
-                         "as one JSON object.\n");
+            + QStringLiteral(
+                "\nEach command below prints its result on standard output, and with \\fB\\-\\-json\\fR "
+                "as one JSON object.\n");
     page += QStringLiteral(".SH COMMANDS\n");
     for (const Command& command : commandsUnder(commands, {})) {
         page += QStringLiteral(".TP\n.B ") + roff(synopsis(command)) + QLatin1Char('\n');
@@ -73,7 +77,7 @@ QString manPage(const CommandList& commands, const QString& version)
         page += paragraphs(command.description, QStringLiteral(".IP"));
         if (anyShown(command.options)) {
             page += QStringLiteral(".IP\nOptions:\n.RS\n") + optionList(command.options, QStringLiteral(".TP"))
-                + QStringLiteral(".RE\n");
+                    + QStringLiteral(".RE\n");
         }
         if (!command.failure.isEmpty())
             page += QStringLiteral(".IP\nExit status 1: ") + roff(command.failure) + QStringLiteral(".\n");
@@ -84,12 +88,13 @@ QString manPage(const CommandList& commands, const QString& version)
     }
     page += QStringLiteral(".SH OPTIONS\n") + optionList(programOptions(), QStringLiteral(".TP"));
     page += QStringLiteral(".PP\nEvery command takes:\n") + optionList(commonOptions(), QStringLiteral(".TP"));
-    page += QStringLiteral(".SH \"EXIT STATUS\"\n.TP\n0\ndone\n.TP\n1\nthe operation reported failure, "
-                           "with one line on standard error\n.TP\n2\nusage error\n");
+    page += QStringLiteral(
+        ".SH \"EXIT STATUS\"\n.TP\n0\ndone\n.TP\n1\nthe operation reported failure, "
+        "with one line on standard error\n.TP\n2\nusage error\n");
     const QString changing = commandsThatChangePackages(commands);
     if (!changing.isEmpty())
         page += QStringLiteral(".TP\n3\n") + roff(changedUnreportedStatus())
-            + QStringLiteral(" (%1), with one line on standard error\n").arg(roff(changing));
+                + QStringLiteral(" (%1), with one line on standard error\n").arg(roff(changing));
     page += QStringLiteral(".SH NOTES\n");
     for (const QString& note : generalNotes())
         page += QStringLiteral(".PP\n") + roff(note) + QLatin1Char('\n');

@@ -6,7 +6,11 @@
 namespace orlabrix::cli {
 
 // How a result reaches the user.
-enum class Format { Text, Json };
+enum class Format
+{
+    Text,
+    Json
+};
 
 // Writes a command's result and returns its exit status. As text: the text on
 // standard output, each error as "orlabrix: ..." on standard error, and after a usage

@@ -67,8 +67,9 @@ QString commandPath(const QString& argument, QString* whyNot)
         const QString plain = unc ? QStringLiteral("\\\\") + argument.mid(literalUncPrefix.size()) : argument.mid(4);
         if (fullPathName(plain).compare(plain, Qt::CaseInsensitive) == 0)
             return unc ? plain : argument; // Qt would read "UNC" as a folder
-        *whyNot = QStringLiteral("after \\\\?\\ the system takes every \".\", \"..\", \"/\" and trailing dot or space "
-                                 "as written, where Qt would not; give the path without \\\\?\\");
+        *whyNot = QStringLiteral(
+            "after \\\\?\\ the system takes every \".\", \"..\", \"/\" and trailing dot or space "
+            "as written, where Qt would not; give the path without \\\\?\\");
         return QString();
     }
     const QString full = fullPathName(argument);

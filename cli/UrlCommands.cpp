@@ -29,13 +29,18 @@ Result encode(const Invocation& invocation)
 CommandList urlCommands()
 {
     return {
-        {{QStringLiteral("encode")}, QStringLiteral("TEXT CODEC"),
-         QStringLiteral("percent-encode TEXT in CODEC (UTF-8, GBK, ...)"), 2, 2, &encode,
+        {{QStringLiteral("encode")},
+         QStringLiteral("TEXT CODEC"),
+         QStringLiteral("percent-encode TEXT in CODEC (UTF-8, GBK, ...)"),
+         2,
+         2,
+         &encode,
          QStringLiteral("Prints TEXT with every byte of its CODEC encoding outside A-Z, a-z, 0-9 and \"-_.~\" "
                         "written as %XX. CODEC is any name Qt knows (UTF-8, GBK, Shift_JIS, ISO-8859-1, ...); "
                         "an unknown one is a usage error. A TEXT that starts with \"-\" follows \"--\".\n\n"
                         "JSON: {\"text\": TEXT, \"codec\": CODEC, \"encoded\": the result}."),
-         QString(), QStringLiteral("encode 'bracket 10%' GBK")},
+         QString(),
+         QStringLiteral("encode 'bracket 10%' GBK")},
     };
 }
 

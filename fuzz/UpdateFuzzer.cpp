@@ -23,8 +23,8 @@ using namespace orlabrix;
 namespace {
 
 const QByteArray familyParametersName = QByteArrayLiteral("CustomData/FamilyParameters.xml");
-const QByteArray newDocument = QByteArrayLiteral(
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<family><category GUID=\"{fuzzed}\"/></family>\n");
+const QByteArray newDocument =
+    QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<family><category GUID=\"{fuzzed}\"/></family>\n");
 
 // Each entry's name bytes and content as libzip reads them; no content where the
 // entry cannot be read. Nothing when libzip cannot open the archive.

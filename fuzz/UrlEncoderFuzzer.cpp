@@ -19,14 +19,15 @@ using namespace orlabrix;
 
 namespace {
 
-const std::array<const char*, 16> codecNames = {
-    "UTF-8", "UTF-16", "UTF-16LE", "UTF-16BE", "UTF-32", "UTF-32LE", "UTF-32BE", "ISO-8859-1",
-    "GBK", "GB18030", "Shift_JIS", "EUC-JP", "Big5", "windows-1252", "KOI8-R", "utf8"};
+const std::array<const char*, 16> codecNames = {"UTF-8",  "UTF-16",       "UTF-16LE",  "UTF-16BE",
+                                                "UTF-32", "UTF-32LE",     "UTF-32BE",  "ISO-8859-1",
+                                                "GBK",    "GB18030",      "Shift_JIS", "EUC-JP",
+                                                "Big5",   "windows-1252", "KOI8-R",    "utf8"};
 
 bool unreserved(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-           || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+           || c == '_' || c == '~';
 }
 
 int hexValue(char c)
@@ -115,14 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 106: // UTF-8
         fuzz::require(bytes == text.toUtf8(), "UTF-8 bytes are the text's");
         break;
-    case 1013: case 1014: case 1015: { // UTF-16BE, LE, UTF-16
+    case 1013:
+    case 1014:
+    case 1015: { // UTF-16BE, LE, UTF-16
         QVector<quint32> expected;
         for (const QChar c : text)
             expected.append(c.unicode());
         fuzz::require(units(bytes, 2) == expected, "UTF-16 units are the text's");
         break;
     }
-    case 1017: case 1018: case 1019: { // UTF-32, BE, LE
+    case 1017:
+    case 1018:
+    case 1019: { // UTF-32, BE, LE
         QVector<quint32> expected;
         for (const uint c : text.toUcs4())
             expected.append(c);

@@ -21,10 +21,18 @@ namespace {
 
 // The pieces names are made of: ASCII, Latin, CJK, a character beyond U+FFFF,
 // a leading dot for hidden entries.
-const std::array<QString, 12> pieces = {
-    QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("."), QStringLiteral(" "),
-    QStringLiteral("-_~"), QStringLiteral("%+#"), QStringLiteral("\u00e4\u00df"), QStringLiteral("\u90e8\u54c1"),
-    QStringLiteral("\U0001F600"), QStringLiteral("x9"), QStringLiteral("!'()"), QStringLiteral("&$=")};
+const std::array<QString, 12> pieces = {QStringLiteral("a"),
+                                        QStringLiteral("B"),
+                                        QStringLiteral("."),
+                                        QStringLiteral(" "),
+                                        QStringLiteral("-_~"),
+                                        QStringLiteral("%+#"),
+                                        QStringLiteral("\u00e4\u00df"),
+                                        QStringLiteral("\u90e8\u54c1"),
+                                        QStringLiteral("\U0001F600"),
+                                        QStringLiteral("x9"),
+                                        QStringLiteral("!'()"),
+                                        QStringLiteral("&$=")};
 
 class Input
 {

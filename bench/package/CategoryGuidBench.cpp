@@ -62,7 +62,8 @@ int main(int argc, char** argv)
         ++registered;
     }
     const QString many = QDir(folder).filePath(QStringLiteral("entries-10000.zip"));
-    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(many) && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(many)
+        && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         benchmark::RegisterBenchmark("GetCategoryGuid/entries-10000-TZ", categoryGuidWithZone, many.toStdWString())
             ->Unit(benchmark::kMicrosecond);
     if (registered == 0) {

@@ -19,7 +19,7 @@
 #include <string>
 
 #if ORLABRIX_VERSION < ORLABRIX_VERSION_CHECK(1, 0, 0)
-#error "this client needs OrlaBrixTools 1.0 or later"
+#  error "this client needs OrlaBrixTools 1.0 or later"
 #endif
 
 int main(int argc, char** argv)

@@ -39,10 +39,13 @@ public:
     static std::wstring GetResolution();
 
 private:
+    // Defined and exported by the library: "= delete" would take them out of its ABI.
+    // NOLINTBEGIN(modernize-use-equals-delete)
     HardwareUtils();
     HardwareUtils(const HardwareUtils&);
     HardwareUtils& operator=(const HardwareUtils&);
     virtual ~HardwareUtils();
+    // NOLINTEND(modernize-use-equals-delete)
 
     static std::wstring s_deviceId;
     static std::wstring s_operationSystem;

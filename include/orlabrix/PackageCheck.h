@@ -92,13 +92,15 @@ public:
     static constexpr std::uint64_t MaxDocumentBytes = std::uint64_t(256) * 1024 * 1024;
 
     /// How much a finding weighs.
-    enum class Severity {
+    enum class Severity
+    {
         Problem, ///< the package is not sound
         Warning, ///< worth knowing; the package may still be sound
     };
 
     /// What a finding is about.
-    enum class FindingKind {
+    enum class FindingKind
+    {
         Damaged,             ///< the entry's data do not read whole or true, or its sizes lie
         Unsafe,              ///< the entry would not be extracted: its name climbs out, or it is a link
         UnreadableMethod,    ///< compressed or encrypted in a way this build cannot read
@@ -122,7 +124,8 @@ public:
         WindowsDeviceName,   ///< cannot be extracted on Windows: a device name (CON, NUL, COM1, aux.obj, ...)
         WindowsTrailingDot,  ///< cannot be extracted on Windows: a name that ends in a dot or a space
         WindowsLongName,     ///< cannot be extracted on Windows: a name over 255 UTF-16 code units
-        WindowsSameName,     ///< lands on Windows where an earlier entry does: only case, or trailing dots and spaces, differ
+        WindowsSameName,     ///< lands on Windows where an earlier entry does: only case, or trailing dots and spaces,
+                             ///< differ
         OtherDirectory,      ///< the library reads another central directory than the last end record names
     };
 
@@ -131,14 +134,15 @@ public:
     {
         FindingKind kind = FindingKind::Damaged; ///< what it is about
         Severity severity = Severity::Problem;   ///< how much it weighs
-        std::wstring entry;   ///< the entry's name; empty when about the whole package
+        std::wstring entry;                      ///< the entry's name; empty when about the whole package
         /// One line, in English, without the entry's name; for Unreadable and
         /// NotAnArchive, what follows the package's path ("is not a zip archive").
         std::wstring message;
     };
 
     /// How one of the two documents reads.
-    enum class DocumentState {
+    enum class DocumentState
+    {
         WellFormed,    ///< read whole as XML, within the bounds of the reading operations
         Missing,       ///< the package has no entry of its name
         Unreadable,    ///< its entry does not read (see the entry's findings), or is too large
@@ -150,11 +154,12 @@ public:
     {
         std::wstring name; ///< "CustomData/FamilyParameters.xml" or "CustomData/component_editor_version.xml"
         DocumentState state = DocumentState::Missing; ///< how it reads
-        std::wstring detail; ///< why, where it is unreadable or not well-formed; else empty
+        std::wstring detail;                          ///< why, where it is unreadable or not well-formed; else empty
     };
 
     /// What the check concludes.
-    enum class Verdict {
+    enum class Verdict
+    {
         Sound,    ///< no problem (there may be warnings)
         Problems, ///< at least one finding is a problem
         Stopped,  ///< the progress hook or the cancellation flag stopped the check; the findings are those found so far
@@ -164,15 +169,15 @@ public:
     struct Report
     {
         Verdict verdict = Verdict::Problems; ///< the conclusion
-        std::uint64_t entries = 0; ///< in the central directory
-        std::uint64_t files = 0;   ///< entries whose name does not end in "/"
-        std::uint64_t folders = 0; ///< entries whose name ends in "/"
-        std::uint64_t bytes = 0; ///< the entries' sizes as declared, together
-        std::vector<Finding> findings; ///< in the order of the entries, then the documents'
-        std::vector<Document> documents; ///< both, in the order above, once the archive opened
-        std::wstring categoryGuid; ///< as GetCategoryGuid would give it
-        std::wstring projectAppName; ///< as GetProjectAppInfo would give them
-        std::wstring projectAppVersion; ///< as GetProjectAppInfo would give it
+        std::uint64_t entries = 0;           ///< in the central directory
+        std::uint64_t files = 0;             ///< entries whose name does not end in "/"
+        std::uint64_t folders = 0;           ///< entries whose name ends in "/"
+        std::uint64_t bytes = 0;             ///< the entries' sizes as declared, together
+        std::vector<Finding> findings;       ///< in the order of the entries, then the documents'
+        std::vector<Document> documents;     ///< both, in the order above, once the archive opened
+        std::wstring categoryGuid;           ///< as GetCategoryGuid would give it
+        std::wstring projectAppName;         ///< as GetProjectAppInfo would give them
+        std::wstring projectAppVersion;      ///< as GetProjectAppInfo would give it
         std::wstring componentEditorVersion; ///< as GetProjectAppInfo would give it
     };
 

@@ -141,8 +141,7 @@ public:
     ///         is not created.
     /// \onfailure Empty when project or component is empty, or the editing folder
     ///         is unknown.
-    static std::wstring GetProjectComponentEditingFolderPath(const std::wstring& project,
-                                                             const std::wstring& component,
+    static std::wstring GetProjectComponentEditingFolderPath(const std::wstring& project, const std::wstring& component,
                                                              const int& number);
     /// \brief A fresh place for a working copy of a component's file.
     /// \return {project editing folder}/{new braced UUID}/fileName plus the extension
@@ -152,8 +151,7 @@ public:
     /// \onfailure Empty, creating nothing, where GetProjectComponentEditingFolderPath
     ///         is empty.
     static std::wstring GetProjectComponentEditingComponentFilePath(const std::wstring& project,
-                                                                    const std::wstring& component,
-                                                                    const int& number,
+                                                                    const std::wstring& component, const int& number,
                                                                     const std::wstring& fileName,
                                                                     const std::wstring& extension);
     /// \brief Where the legend thumbnail of a component being edited goes.
@@ -169,8 +167,14 @@ public:
                                                                           const std::wstring& extension);
 
 #if defined(_WIN32) || defined(ORLABRIX_DELETEFILE_WAS_DEFINED)
-    static bool DeleteFileW(const std::wstring& path) { return DeleteFile(path); }
-    static bool DeleteFileA(const std::wstring& path) { return DeleteFile(path); }
+    static bool DeleteFileW(const std::wstring& path)
+    {
+        return DeleteFile(path);
+    }
+    static bool DeleteFileA(const std::wstring& path)
+    {
+        return DeleteFile(path);
+    }
 #endif
 
 private:

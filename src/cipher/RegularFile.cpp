@@ -15,7 +15,7 @@ bool openRegularFile(QFile& file, OpenFailure* why)
         const QFileInfo resource(file);
         if (resource.isFile() && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return true;
-        cause = !resource.exists() ? OpenFailure::Missing
+        cause = !resource.exists()  ? OpenFailure::Missing
                 : resource.isFile() ? OpenFailure::Other
                                     : OpenFailure::NotRegular;
         return false;

@@ -9,9 +9,9 @@ namespace orlabrix::detail {
 enum class OpenFailure
 {
     None,
-    Missing, // nothing at the path, or a folder on the way to it is missing
+    Missing,          // nothing at the path, or a folder on the way to it is missing
     PermissionDenied, // not this process's to read, or held shut by another
-    NotRegular, // a folder, a FIFO, a device or a socket
+    NotRegular,       // a folder, a FIFO, a device or a socket
     Other,
 };
 

@@ -17,7 +17,7 @@ std::wstring systemName(const QString& path)
     QString name = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     if (name.size() >= MAX_PATH && !name.startsWith(QLatin1String("\\\\?\\"))) {
         name = name.startsWith(QLatin1String("\\\\")) ? QLatin1String("\\\\?\\UNC\\") + name.mid(2)
-                                                       : QLatin1String("\\\\?\\") + name;
+                                                      : QLatin1String("\\\\?\\") + name;
     }
     return name.toStdWString();
 }
@@ -57,9 +57,9 @@ bool openRegularSystemFile(QFile& file, OpenFailure& why)
     }
     // Opened here, not by QFile, to learn the system's reason for a refusal; shared as
     // QFile shares its files.
-    const HANDLE handle = CreateFileW(systemName(file.fileName()).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(systemName(file.fileName()).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         why = failureOf(GetLastError());
         return false;

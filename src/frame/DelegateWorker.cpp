@@ -2,10 +2,7 @@
 
 namespace orlabrix {
 
-DelegateWorker::DelegateWorker(QObject* parent)
-    : WorkerBase(parent)
-{
-}
+DelegateWorker::DelegateWorker(QObject* parent) : WorkerBase(parent) {}
 
 DelegateWorker::~DelegateWorker() = default;
 

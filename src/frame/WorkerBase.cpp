@@ -2,10 +2,7 @@
 
 namespace orlabrix {
 
-WorkerBase::WorkerBase(QObject* parent)
-    : QObject(parent)
-{
-}
+WorkerBase::WorkerBase(QObject* parent) : QObject(parent) {}
 
 WorkerBase::~WorkerBase() = default;
 

@@ -21,8 +21,9 @@ std::optional<QString> documentProblem(QIODevice& device, const std::function<bo
     if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
         return QStringLiteral("%1: %2").arg(where, reader.errorString());
     const QLocale c = QLocale::c();
-    return QStringLiteral("%1: the document ends early, or goes beyond what the library reads (%2 characters a "
-                          "token, %3 levels of elements)")
+    return QStringLiteral(
+               "%1: the document ends early, or goes beyond what the library reads (%2 characters a "
+               "token, %3 levels of elements)")
         .arg(where, c.toString(DocumentScan::maxTokenCharacters), c.toString(DocumentScan::maxDepth));
 }
 

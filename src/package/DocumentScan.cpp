@@ -33,8 +33,9 @@ int referenceExpansion(const QXmlStreamEntityDeclarations& entities)
     for (const QXmlStreamEntityDeclaration& entity : entities) {
         const auto value = entity.value(); // QStringRef in Qt 5, QStringView in Qt 6
         const bool refers = value.contains(QLatin1Char('&')) || value.contains(QLatin1Char('%'));
-        most = std::max(most, refers ? DocumentScan::entityExpansionLimit
-                                     : static_cast<int>(std::min<QtSize>(value.size(), DocumentScan::entityExpansionLimit)));
+        most = std::max(most,
+                        refers ? DocumentScan::entityExpansionLimit
+                               : static_cast<int>(std::min<QtSize>(value.size(), DocumentScan::entityExpansionLimit)));
     }
     return most;
 }

@@ -66,7 +66,7 @@ private:
     QXmlStreamReader m_reader;
     CodeUnits m_units;
     bool m_unitsKnown = false;
-    QByteArray m_pending;     // read and cleaned, not yet fed
+    QByteArray m_pending; // read and cleaned, not yet fed
     bool m_deviceDone = false;
     bool m_ended = false;
     // A place in what was fed: code units before it, and what they may become.

@@ -14,18 +14,44 @@ struct Named
 
 // The numbers of the zip format's application note.
 constexpr Named methods[] = {
-    {0, "stored"},       {1, "shrink"},          {2, "reduce"},        {3, "reduce"},         {4, "reduce"},
-    {5, "reduce"},       {6, "implode"},         {8, "deflate"},       {9, "Deflate64"},      {10, "PKWARE DCL implode"},
-    {12, "bzip2"},       {14, "LZMA"},           {16, "IBM z/OS CMPSC"}, {18, "IBM TERSE"},   {19, "IBM LZ77 z"},
-    {20, "Zstandard (old number)"}, {93, "Zstandard"}, {94, "MP3"},    {95, "XZ"},            {96, "JPEG"},
-    {97, "WavPack"},     {98, "PPMd"},           {99, "AES (WinZip)"},
+    {0, "stored"},
+    {1, "shrink"},
+    {2, "reduce"},
+    {3, "reduce"},
+    {4, "reduce"},
+    {5, "reduce"},
+    {6, "implode"},
+    {8, "deflate"},
+    {9, "Deflate64"},
+    {10, "PKWARE DCL implode"},
+    {12, "bzip2"},
+    {14, "LZMA"},
+    {16, "IBM z/OS CMPSC"},
+    {18, "IBM TERSE"},
+    {19, "IBM LZ77 z"},
+    {20, "Zstandard (old number)"},
+    {93, "Zstandard"},
+    {94, "MP3"},
+    {95, "XZ"},
+    {96, "JPEG"},
+    {97, "WavPack"},
+    {98, "PPMd"},
+    {99, "AES (WinZip)"},
 };
 
 constexpr Named encryptions[] = {
-    {0x0001, "traditional PKWARE encryption"}, {0x0101, "WinZip AES-128"}, {0x0102, "WinZip AES-192"},
-    {0x0103, "WinZip AES-256"},                {0x6601, "DES"},            {0x6602, "RC2"},
-    {0x6603, "3DES-168"},                      {0x6609, "3DES-112"},       {0x660e, "PKWARE AES-128"},
-    {0x660f, "PKWARE AES-192"},                {0x6610, "PKWARE AES-256"}, {0x6702, "RC2"},
+    {0x0001, "traditional PKWARE encryption"},
+    {0x0101, "WinZip AES-128"},
+    {0x0102, "WinZip AES-192"},
+    {0x0103, "WinZip AES-256"},
+    {0x6601, "DES"},
+    {0x6602, "RC2"},
+    {0x6603, "3DES-168"},
+    {0x6609, "3DES-112"},
+    {0x660e, "PKWARE AES-128"},
+    {0x660f, "PKWARE AES-192"},
+    {0x6610, "PKWARE AES-256"},
+    {0x6702, "RC2"},
     {0x6801, "RC4"},
 };
 
@@ -57,7 +83,8 @@ QString unreadableMethod(int method, int encryption)
     if (encryption != 0) {
         const char* name = nameOf(encryptions, std::size(encryptions), encryption);
         return QStringLiteral("encrypted with %1, which cannot be read without its password")
-            .arg(name ? QString::fromLatin1(name) : QStringLiteral("encryption method 0x%1").arg(encryption, 4, 16, QLatin1Char('0')));
+            .arg(name ? QString::fromLatin1(name)
+                      : QStringLiteral("encryption method 0x%1").arg(encryption, 4, 16, QLatin1Char('0')));
     }
     if (nameOf(methods, std::size(methods), method))
         return QStringLiteral("compressed with %1 (method %2), which this build cannot read")

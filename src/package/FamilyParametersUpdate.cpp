@@ -124,7 +124,7 @@ bool readDocument(const QString& path, std::string& bytes, UpdateReport& report)
     bytes.reserve(static_cast<std::size_t>(document.size()));
     std::string buffer(1024 * 1024, '\0');
     for (;;) {
-        const qint64 got = document.read(&buffer[0], static_cast<qint64>(buffer.size()));
+        const qint64 got = document.read(buffer.data(), static_cast<qint64>(buffer.size()));
         if (got < 0)
             return refuse(report, UpdateFailure::Other, path);
         if (got == 0)
@@ -198,8 +198,8 @@ PackageProblem arrangeEntries(Plan& plan)
         const QStringView path = paths[index];
         if (path == customData && !plan.folders[index])
             return {UpdateFailure::DocumentPlaceTaken, customData};
-        const bool belowDocument = path.size() > document.size() && path.startsWith(document)
-                                   && path.at(document.size()) == QLatin1Char('/');
+        const bool belowDocument =
+            path.size() > document.size() && path.startsWith(document) && path.at(document.size()) == QLatin1Char('/');
         if ((path == document && plan.folders[index]) || belowDocument)
             return {UpdateFailure::DocumentPlaceTaken, document};
         if (path == document && plan.document == ZipUpdate::NoEntry)
@@ -208,7 +208,8 @@ PackageProblem arrangeEntries(Plan& plan)
     // The two sorts, each on a thread of its own.
     std::vector<std::uint64_t> order;
     Landings landings;
-    runBoth(count, [&] { order = updateOrder(paths, plan.folders); }, [&] { landings = landingsOf(paths, plan.folders); });
+    runBoth(
+        count, [&] { order = updateOrder(paths, plan.folders); }, [&] { landings = landingsOf(paths, plan.folders); });
     for (std::size_t index = 0; index < count; ++index) {
         if (landings.duplicateOf.contains(index))
             return {UpdateFailure::DuplicateEntry, plan.names[index].toString()};
@@ -310,8 +311,9 @@ bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
     // The order is worked out from the names alone while the entries are read.
     PackageProblem arranged;
     PackageProblem unreadable;
-    runBoth(plan.names.size(), [&] { arranged = arrangeEntries(plan); },
-            [&] { unreadable = unreadableEntry(input, plan); });
+    runBoth(
+        plan.names.size(), [&] { arranged = arrangeEntries(plan); },
+        [&] { unreadable = unreadableEntry(input, plan); });
     problem = arranged;
     if (problem.failure == UpdateFailure::None)
         problem = unreadable;
@@ -406,10 +408,10 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
                               entryNameAt(replacement.target(), update.GetFailedEntry()));
             return refuse(report, openingFailure(update.GetFailure(), replacement), replacement.target());
         }
-        const bool given = plan.document == ZipUpdate::NoEntry
-                               ? update.AddEntry(familyParametersEntryName().toStdWString(), std::move(document))
-                               : update.ReplaceEntry(plan.document, familyParametersEntryName().toStdWString(),
-                                                     std::move(document));
+        const bool given =
+            plan.document == ZipUpdate::NoEntry
+                ? update.AddEntry(familyParametersEntryName().toStdWString(), std::move(document))
+                : update.ReplaceEntry(plan.document, familyParametersEntryName().toStdWString(), std::move(document));
         if (!given)
             return refuse(report, UpdateFailure::Other, replacement.target());
         if (!update.CloseZipFile()) {

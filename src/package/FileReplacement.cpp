@@ -100,7 +100,8 @@ bool FileReplacement::unchanged() const
 QByteArray FileReplacement::read(qint64 offset, int bytes) const
 {
     QByteArray read(bytes, '\0');
-    const qint64 got = m_locked && offset >= 0 ? readFrom(*m_locked, static_cast<quint64>(offset), read.data(), bytes) : 0;
+    const qint64 got =
+        m_locked && offset >= 0 ? readFrom(*m_locked, static_cast<quint64>(offset), read.data(), bytes) : 0;
     read.truncate(got > 0 ? static_cast<int>(got) : 0);
     return read;
 }

@@ -21,7 +21,7 @@ namespace orlabrix::detail {
 struct LockedFile
 {
     HANDLE handle = INVALID_HANDLE_VALUE; // closed while the lock is waited for
-    FileIdentity read; // the file as it was once locked
+    FileIdentity read;                    // the file as it was once locked
     QString path;
     QString folder;
 
@@ -238,8 +238,8 @@ UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
     // A new file takes the access rules of its folder, the package's own: no one reads
     // it who could not read the package. Nobody else may open it meanwhile.
     const QString path = QDir::toNativeSeparators(locked.folder + QLatin1Char('/') + name);
-    locked.temporary = CreateFileW(native(path), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    locked.temporary = CreateFileW(native(path), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (locked.temporary == INVALID_HANDLE_VALUE)
         return failureOfWindowsError(GetLastError(), UpdateFailure::Other);
     return UpdateFailure::None;
@@ -285,8 +285,8 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, const QString
         return refuse(report, UpdateFailure::Other, folder);
     // It takes the old one's access rules before anything else can open it.
     QString notKept;
-    const UpdateFailure carried = carryAccess(reinterpret_cast<qintptr>(locked.handle),
-                                              reinterpret_cast<qintptr>(locked.temporary), notKept);
+    const UpdateFailure carried =
+        carryAccess(reinterpret_cast<qintptr>(locked.handle), reinterpret_cast<qintptr>(locked.temporary), notKept);
     if (carried != UpdateFailure::None) {
         removeTemporaryFile(locked);
         return refuse(report, carried, carried == UpdateFailure::AccessNotKept ? target : folder, notKept);

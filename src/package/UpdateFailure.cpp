@@ -17,7 +17,8 @@ struct Naming
 };
 
 // The text of DocumentTooLarge names the bound.
-static_assert(PackageCheck::MaxDocumentBytes == std::uint64_t(256) << 20, "say the new bound in DocumentTooLarge's text");
+static_assert(PackageCheck::MaxDocumentBytes == std::uint64_t(256) << 20,
+              "say the new bound in DocumentTooLarge's text");
 
 // Codes are read by scripts: once released, a code is never changed.
 constexpr Naming namings[] = {

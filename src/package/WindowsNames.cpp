@@ -27,7 +27,7 @@ QString deviceOf(QStringView component)
         base.chop(1);
     if (base.size() < 3 || base.size() > 7)
         return QString();
-    const QString upper = base.toString().toUpper();
+    QString upper = base.toString().toUpper();
     static const QStringView plain[] = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
     for (const QStringView device : plain) {
         if (upper == device)

@@ -10,13 +10,14 @@ namespace orlabrix::detail {
 
 // What keeps Windows from making a file or folder of a path component, in the order in
 // which a component is judged: the first that holds is its reason.
-enum class WindowsNameFault {
+enum class WindowsNameFault
+{
     None,
-    Backslash,         // "\" separates folders there
-    ReservedCharacter, // one of < > : " | ? *, or a control character U+0001 to U+001F
-    DeviceName,        // CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with ¹ ² ³), CONIN$, CONOUT$
+    Backslash,          // "\" separates folders there
+    ReservedCharacter,  // one of < > : " | ? *, or a control character U+0001 to U+001F
+    DeviceName,         // CON, PRN, AUX, NUL, COM1-9, LPT1-9 (also with ¹ ² ³), CONIN$, CONOUT$
     TrailingDotOrSpace, // Windows drops them, so the name lands elsewhere
-    TooLong,           // over 255 UTF-16 code units
+    TooLong,            // over 255 UTF-16 code units
 };
 
 struct WindowsNameProblem

@@ -66,12 +66,11 @@ std::wstring PathUtils::GetThumbnailDownloadFilePath(std::wstring thumbnailKey, 
     if (cache.empty())
         return {};
     const QString path = qt(cache) + QLatin1Char('/') + qt(CipherUtils::ToMd5(std::move(thumbnailKey)))
-        + normalisedExtension(qt(extension));
+                         + normalisedExtension(qt(extension));
     return path.toStdWString();
 }
 
-std::wstring PathUtils::GetProjectComponentEditingFolderPath(const std::wstring& project,
-                                                             const std::wstring& component,
+std::wstring PathUtils::GetProjectComponentEditingFolderPath(const std::wstring& project, const std::wstring& component,
                                                              const int& number)
 {
     if (project.empty() || component.empty())
@@ -80,13 +79,12 @@ std::wstring PathUtils::GetProjectComponentEditingFolderPath(const std::wstring&
     if (editing.empty())
         return {};
     const QString path = qt(editing) + QLatin1Char('/') + qt(project) + QLatin1Char('/') + qt(component)
-        + QLatin1Char('/') + QString::number(number);
+                         + QLatin1Char('/') + QString::number(number);
     return path.toStdWString();
 }
 
 std::wstring PathUtils::GetProjectComponentEditingComponentFilePath(const std::wstring& project,
-                                                                    const std::wstring& component,
-                                                                    const int& number,
+                                                                    const std::wstring& component, const int& number,
                                                                     const std::wstring& fileName,
                                                                     const std::wstring& extension)
 {

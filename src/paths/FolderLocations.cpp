@@ -55,14 +55,12 @@ std::wstring PathUtils::GetAppDataLocalAppFolderPath()
 
 std::wstring PathUtils::GetComponentCacheFolderPath()
 {
-    return cacheFolder(s_componentCacheFolderPath, &PathUtils::GetAppDataLocalFolderPath,
-                       L"/Mirava/Brix/Components");
+    return cacheFolder(s_componentCacheFolderPath, &PathUtils::GetAppDataLocalFolderPath, L"/Mirava/Brix/Components");
 }
 
 std::wstring PathUtils::GetThumbnailCacheFolderPath()
 {
-    return cacheFolder(s_thumbnailCacheFolderPath, &PathUtils::GetAppDataLocalFolderPath,
-                       L"/Mirava/Brix/Thumbnails");
+    return cacheFolder(s_thumbnailCacheFolderPath, &PathUtils::GetAppDataLocalFolderPath, L"/Mirava/Brix/Thumbnails");
 }
 
 std::wstring PathUtils::GetComponentEditingFolderPath()

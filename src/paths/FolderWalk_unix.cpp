@@ -24,7 +24,12 @@ namespace orlabrix::detail {
 
 namespace {
 
-enum class Kind { File, Folder, Link };
+enum class Kind
+{
+    File,
+    Folder,
+    Link
+};
 
 struct Entry
 {
@@ -93,8 +98,7 @@ class OpenFolder
 {
 public:
     explicit OpenFolder(int descriptor)
-        : m_stream(descriptor < 0 ? nullptr : fdopendir(descriptor))
-        , m_error(m_stream ? 0 : errno)
+        : m_stream(descriptor < 0 ? nullptr : fdopendir(descriptor)), m_error(m_stream ? 0 : errno)
     {
         if (descriptor >= 0 && !m_stream)
             close(descriptor);

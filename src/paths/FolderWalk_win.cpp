@@ -55,8 +55,7 @@ bool clearEntries(const QString& folder)
         return true;
     // QDir::Unsorted keeps the file system's order; QDir::NoSort would mean QDir's own
     // default, which sorts by name.
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         if (isLink(entry)) {
             if (!removeLink(entry.filePath()))
@@ -90,8 +89,8 @@ bool deleteFolder(const QString& path)
     const QString folder = withoutTrailingSeparators(path);
     // "link\.." is the folder above the link's target: like rm, refuse a path that
     // ends in "..".
-    const bool endsInParent = folder.endsWith(QLatin1String(".."))
-        && (folder.size() == 2 || isSeparator(folder.at(folder.size() - 3)));
+    const bool endsInParent =
+        folder.endsWith(QLatin1String("..")) && (folder.size() == 2 || isSeparator(folder.at(folder.size() - 3)));
     if (endsInParent)
         return false;
     return deleteNamedFolder(folder);

@@ -49,7 +49,8 @@ TEST(CipherCommands, FailuresAndUsageErrors)
 // script gives one format whatever it matches.
 TEST(CipherCommands, Md5sumChecksWhatItPrints)
 {
-    ORLABRIX_SKIP_ON_WINDOWS("md5sum -c reads a pipe from the host's bash, which cannot start a Windows program under wine");
+    ORLABRIX_SKIP_ON_WINDOWS(
+        "md5sum -c reads a pipe from the host's bash, which cannot start a Windows program under wine");
     ORLABRIX_REQUIRE_PROGRAM("bash");
     ORLABRIX_REQUIRE_PROGRAM("md5sum");
     for (const char* name : {"one.zip", "two.zip", "back\\slash.zip"})
@@ -66,8 +67,8 @@ TEST(CipherCommands, Md5sumChecksWhatItPrints)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        const CliRun run = runCliScript(QStringLiteral("set -o pipefail; cd '%1' && %2")
-                                            .arg(workFolder(), QLatin1String(c.script)));
+        const CliRun run =
+            runCliScript(QStringLiteral("set -o pipefail; cd '%1' && %2").arg(workFolder(), QLatin1String(c.script)));
         EXPECT_EQ(run.exitCode, QByteArray(c.output).contains("FAILED") ? 1 : 0) << run.errors.constData();
         EXPECT_EQ(run.output, QByteArray(c.output));
     }
@@ -96,8 +97,8 @@ TEST(CipherCommands, SeveralFilesReadAsMd5sumWritesThem)
     EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
     EXPECT_EQ(run.output, expected);
 
-    const CliRun missing = runCli({QStringLiteral("md5"), paths.at(0), QStringLiteral("missing"), paths.at(1),
-                                   workFolder()});
+    const CliRun missing =
+        runCli({QStringLiteral("md5"), paths.at(0), QStringLiteral("missing"), paths.at(1), workFolder()});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.output, QList<QByteArray>(expected.split('\n').mid(0, 2)).join('\n') + '\n');
     EXPECT_EQ(missing.errors, QByteArray("orlabrix: 'missing' does not exist\norlabrix: '") + workFolder().toUtf8()
@@ -159,14 +160,14 @@ TEST(CipherCommands, ControlCharactersOfNamesOnATerminalAndInAPipe)
     const CliRun piped = runCli(QStringList{QStringLiteral("md5"), QStringLiteral("--")} + names);
     EXPECT_EQ(piped.exitCode, 0) << piped.errors.constData();
     EXPECT_EQ(piped.output, expected);
-    const CliRun checked =
-        runCliScript(QStringLiteral("set -o pipefail; cd '%1' && \"$ORLABRIX\" md5 -- *.txt | md5sum -c --quiet && echo ok")
-                         .arg(workFolder()));
+    const CliRun checked = runCliScript(
+        QStringLiteral("set -o pipefail; cd '%1' && \"$ORLABRIX\" md5 -- *.txt | md5sum -c --quiet && echo ok")
+            .arg(workFolder()));
     EXPECT_EQ(checked.output, QByteArray("ok\n")) << checked.errors.constData();
 
     // script gives the program a terminal of its own for standard output.
-    const CliRun shown = runCliScript(
-        QStringLiteral("cd '%1' && script -qec '\"$ORLABRIX\" md5 -- *.txt' /dev/null").arg(workFolder()));
+    const CliRun shown =
+        runCliScript(QStringLiteral("cd '%1' && script -qec '\"$ORLABRIX\" md5 -- *.txt' /dev/null").arg(workFolder()));
     EXPECT_EQ(shown.exitCode, 0) << shown.errors.constData();
     const auto digest = [](const QString& name) {
         return QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex();
@@ -191,9 +192,9 @@ TEST(CipherCommands, WindowsLinesSplitInForF)
     EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
     EXPECT_EQ(run.output, digest + "  " + QStringLiteral("sub folder\\gr\u00f6\u00dfe.zip\n").toUtf8());
 
-    writeFile(QStringLiteral("digest.cmd"),
-              "@echo off\r\nfor /f \"tokens=1,*\" %%a in ('" + QDir::toNativeSeparators(QStringLiteral(ORLABRIX_CLI_PATH)).toUtf8()
-                  + " md5 \"sub folder/abc.zip\"') do echo [%%a][%%b]\r\n");
+    writeFile(QStringLiteral("digest.cmd"), "@echo off\r\nfor /f \"tokens=1,*\" %%a in ('"
+                                                + QDir::toNativeSeparators(QStringLiteral(ORLABRIX_CLI_PATH)).toUtf8()
+                                                + " md5 \"sub folder/abc.zip\"') do echo [%%a][%%b]\r\n");
     writeFile(QStringLiteral("sub folder/abc.zip"), "abc");
     QByteArray output;
     ASSERT_EQ(runProgramWithEnvironment(QProcessEnvironment::systemEnvironment(), QStringLiteral("cmd.exe"),

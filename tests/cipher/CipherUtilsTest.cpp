@@ -82,8 +82,8 @@ TEST(CipherUtils, NonAsciiTextIsDigestedAsUtf8)
     for (const QString& text : texts) {
         const std::wstring digest = CipherUtils::ToMd5(text.toStdWString());
         EXPECT_EQ(digest, CipherUtils::GetBytesMd5(text.toUtf8())) << qPrintable(text);
-        EXPECT_NE(digest, CipherUtils::GetBytesMd5(QByteArray(reinterpret_cast<const char*>(text.utf16()),
-                                                              text.size() * 2)));
+        EXPECT_NE(digest,
+                  CipherUtils::GetBytesMd5(QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)));
     }
     // Known digests of the UTF-8 bytes, as md5sum gives them.
     EXPECT_EQ(CipherUtils::ToMd5(L"\u00e9"), L"66ddcd97cfdeabb2f6fb8a999b4bc76f");

@@ -22,8 +22,7 @@ void PrintTo(const UsageCase& c, std::ostream* out)
 }
 
 class UsageError : public ::testing::TestWithParam<UsageCase>
-{
-};
+{};
 
 } // namespace
 
@@ -102,13 +101,14 @@ TEST_P(UsageError, ExitsWithTwoAndOneLineOfExplanation)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageError,
-    ::testing::Values(
-        UsageCase{"NoCommand", {}, "no command given"},
-        UsageCase{"UnknownCommand", {QStringLiteral("frobnicate")}, "unknown command 'frobnicate'"},
-        UsageCase{"UnknownSubCommand", {QStringLiteral("path"), QStringLiteral("nowhere")},
-                  "unknown command 'path nowhere'"},
-        UsageCase{"TooManyArguments", {QStringLiteral("path"), QStringLiteral("app-data"), QStringLiteral("x")},
-                  "usage: orlabrix path app-data"}),
+    ::testing::Values(UsageCase{"NoCommand", {}, "no command given"},
+                      UsageCase{"UnknownCommand", {QStringLiteral("frobnicate")}, "unknown command 'frobnicate'"},
+                      UsageCase{"UnknownSubCommand",
+                                {QStringLiteral("path"), QStringLiteral("nowhere")},
+                                "unknown command 'path nowhere'"},
+                      UsageCase{"TooManyArguments",
+                                {QStringLiteral("path"), QStringLiteral("app-data"), QStringLiteral("x")},
+                                "usage: orlabrix path app-data"}),
     [](const ::testing::TestParamInfo<UsageCase>& testCase) { return std::string(testCase.param.name); });
 
 // An unknown command is named alone, without the arguments after it, and the commands
@@ -116,30 +116,40 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     UnknownCommands, UsageError,
     ::testing::Values(
-        UsageCase{"ArgumentsAreNotPartOfTheName", {QStringLiteral("frobnicate"), QStringLiteral("pkg.zip")},
+        UsageCase{"ArgumentsAreNotPartOfTheName",
+                  {QStringLiteral("frobnicate"), QStringLiteral("pkg.zip")},
                   "unknown command 'frobnicate'\n"},
-        UsageCase{"ABeginningSuggestsTheCommand", {QStringLiteral("cat"), QStringLiteral("pkg.zip")},
+        UsageCase{"ABeginningSuggestsTheCommand",
+                  {QStringLiteral("cat"), QStringLiteral("pkg.zip")},
                   "unknown command 'cat'; did you mean 'category'?\n"},
-        UsageCase{"ASwapSuggestsTheCommand", {QStringLiteral("categroy"), QStringLiteral("pkg.zip")},
+        UsageCase{"ASwapSuggestsTheCommand",
+                  {QStringLiteral("categroy"), QStringLiteral("pkg.zip")},
                   "unknown command 'categroy'; did you mean 'category'?\n"},
-        UsageCase{"AMissingLetterSuggestsTheCommand", {QStringLiteral("pth"), QStringLiteral("app-data")},
+        UsageCase{"AMissingLetterSuggestsTheCommand",
+                  {QStringLiteral("pth"), QStringLiteral("app-data")},
                   "unknown command 'pth'; did you mean 'path'?\n"},
-        UsageCase{"CaseIsASlip", {QStringLiteral("Category"), QStringLiteral("pkg.zip")},
+        UsageCase{"CaseIsASlip",
+                  {QStringLiteral("Category"), QStringLiteral("pkg.zip")},
                   "unknown command 'Category'; did you mean 'category'?\n"},
-        UsageCase{"EveryCommandItBeginsIsSuggested", {QStringLiteral("c"), QStringLiteral("pkg.zip")},
+        UsageCase{"EveryCommandItBeginsIsSuggested",
+                  {QStringLiteral("c"), QStringLiteral("pkg.zip")},
                   "unknown command 'c'; did you mean 'category' or 'check'?\n"},
         UsageCase{"TooFarFromAnyCommand", {QStringLiteral("x")}, "unknown command 'x'\n"},
-        UsageCase{"InAGroupTheGroupIsNamedToo", {QStringLiteral("path"), QStringLiteral("nowhere"), QStringLiteral("x")},
+        UsageCase{"InAGroupTheGroupIsNamedToo",
+                  {QStringLiteral("path"), QStringLiteral("nowhere"), QStringLiteral("x")},
                   "unknown command 'path nowhere'\n"},
-        UsageCase{"InAGroupItsMembersAreSuggested", {QStringLiteral("path"), QStringLiteral("edit"),
-                                                     QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("3")},
+        UsageCase{"InAGroupItsMembersAreSuggested",
+                  {QStringLiteral("path"), QStringLiteral("edit"), QStringLiteral("p"), QStringLiteral("c"),
+                   QStringLiteral("3")},
                   "unknown command 'path edit'; did you mean 'path editing-folder' or 'path editing-file'?\n"},
-        UsageCase{"BelowACommandItsMembersAreSuggested", {QStringLiteral("machine"), QStringLiteral("resolutoin")},
+        UsageCase{"BelowACommandItsMembersAreSuggested",
+                  {QStringLiteral("machine"), QStringLiteral("resolutoin")},
                   "unknown command 'machine resolutoin'; did you mean 'machine resolution'?\n"},
-        UsageCase{"HelpSuggestsToo", {QStringLiteral("help"), QStringLiteral("categroy")},
+        UsageCase{"HelpSuggestsToo",
+                  {QStringLiteral("help"), QStringLiteral("categroy")},
                   "unknown command 'categroy'; did you mean 'category'?\n"},
-        UsageCase{"HelpOfACommandAndAWordMore", {QStringLiteral("help"), QStringLiteral("category"),
-                                                  QStringLiteral("x")},
+        UsageCase{"HelpOfACommandAndAWordMore",
+                  {QStringLiteral("help"), QStringLiteral("category"), QStringLiteral("x")},
                   "unknown command 'category x'\n"}),
     [](const ::testing::TestParamInfo<UsageCase>& testCase) { return std::string(testCase.param.name); });
 
@@ -175,10 +185,10 @@ TEST(CommandLine, EveryCommandHasItsOwnHelp)
         EXPECT_EQ(help.errors, QByteArray());
         const QString text = QString::fromUtf8(help.output);
         EXPECT_TRUE(text.startsWith(QStringLiteral("Usage: orlabrix %1 ").arg(name))) << qPrintable(text);
-        for (const QString& part : {QStringLiteral("\nOptions:\n"), QStringLiteral("\n  --json "),
-                                    QStringLiteral("\n  -h, --help "), QStringLiteral("\nExit status:\n  0  "),
-                                    QStringLiteral("\n  2  usage error\n"),
-                                    QStringLiteral("\nExample:\n  orlabrix %1").arg(name)})
+        for (const QString& part :
+             {QStringLiteral("\nOptions:\n"), QStringLiteral("\n  --json "), QStringLiteral("\n  -h, --help "),
+              QStringLiteral("\nExit status:\n  0  "), QStringLiteral("\n  2  usage error\n"),
+              QStringLiteral("\nExample:\n  orlabrix %1").arg(name)})
             EXPECT_TRUE(text.contains(part)) << qPrintable(part);
         EXPECT_EQ(runCli(command + QStringList{QStringLiteral("-h")}).output, help.output);
         EXPECT_EQ(runCli(QStringList{QStringLiteral("help")} + command).output, help.output);
@@ -246,36 +256,44 @@ INSTANTIATE_TEST_SUITE_P(
     Options, UsageError,
     ::testing::Values(
         UsageCase{"UnknownOptionAlone", {QStringLiteral("--bogus")}, "unknown option '--bogus'\n"},
-        UsageCase{"UnknownOptionOfACommand", {QStringLiteral("category"), QStringLiteral("--bogus"), QStringLiteral("x.zip")},
+        UsageCase{"UnknownOptionOfACommand",
+                  {QStringLiteral("category"), QStringLiteral("--bogus"), QStringLiteral("x.zip")},
                   "unknown option '--bogus'\n"},
-        UsageCase{"UnknownShortOption", {QStringLiteral("md5"), QStringLiteral("-x"), QStringLiteral("f")},
+        UsageCase{"UnknownShortOption",
+                  {QStringLiteral("md5"), QStringLiteral("-x"), QStringLiteral("f")},
                   "unknown option '-x'\n"},
-        UsageCase{"OptionWithAValue", {QStringLiteral("category"), QStringLiteral("--json=yes"), QStringLiteral("x")},
+        UsageCase{"OptionWithAValue",
+                  {QStringLiteral("category"), QStringLiteral("--json=yes"), QStringLiteral("x")},
                   "unknown option '--json=yes'\n"},
-        UsageCase{"VersionIsNotACommandOption", {QStringLiteral("category"), QStringLiteral("-V"), QStringLiteral("x")},
+        UsageCase{"VersionIsNotACommandOption",
+                  {QStringLiteral("category"), QStringLiteral("-V"), QStringLiteral("x")},
                   "unknown option '-V'\n"},
-        UsageCase{"OptionOfAnotherCommand", {QStringLiteral("category"), QStringLiteral("--text"), QStringLiteral("x")},
+        UsageCase{"OptionOfAnotherCommand",
+                  {QStringLiteral("category"), QStringLiteral("--text"), QStringLiteral("x")},
                   "unknown option '--text'\n"},
         UsageCase{"ControlCharactersStayOnTheLine", {QStringLiteral("--bo\ngus")}, "unknown option '--bo\\x0agus'\n"},
         UsageCase{"HelpOfNothing", {QStringLiteral("help"), QStringLiteral("nowhere")}, "unknown command 'nowhere'\n"},
-        UsageCase{"CommandWordsAfterTheEnd", {QStringLiteral("--"), QStringLiteral("--help")},
+        UsageCase{"CommandWordsAfterTheEnd",
+                  {QStringLiteral("--"), QStringLiteral("--help")},
                   "unknown command '--help'; did you mean 'help'?\n"},
-        UsageCase{"TextMd5TakesOneText", {QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("a"),
-                                          QStringLiteral("b")},
+        UsageCase{"TextMd5TakesOneText",
+                  {QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("a"), QStringLiteral("b")},
                   "usage: orlabrix md5 --text TEXT\n"},
-        UsageCase{"NumberWithABlank", {QStringLiteral("path"), QStringLiteral("editing-folder"), QStringLiteral("p"),
-                                       QStringLiteral("c"), QStringLiteral(" 7")},
+        UsageCase{"NumberWithABlank",
+                  {QStringLiteral("path"), QStringLiteral("editing-folder"), QStringLiteral("p"), QStringLiteral("c"),
+                   QStringLiteral(" 7")},
                   "NUMBER must be a decimal integer, not ' 7'\n"},
-        UsageCase{"NumberWithAPlus", {QStringLiteral("path"), QStringLiteral("editing-folder"), QStringLiteral("p"),
-                                      QStringLiteral("c"), QStringLiteral("+7")},
+        UsageCase{"NumberWithAPlus",
+                  {QStringLiteral("path"), QStringLiteral("editing-folder"), QStringLiteral("p"), QStringLiteral("c"),
+                   QStringLiteral("+7")},
                   "NUMBER must be a decimal integer, not '+7'\n"},
-        UsageCase{"NumberInHexadecimal", {QStringLiteral("path"), QStringLiteral("editing-file"), QStringLiteral("p"),
-                                          QStringLiteral("c"), QStringLiteral("0x7"), QStringLiteral("n"),
-                                          QStringLiteral("e")},
+        UsageCase{"NumberInHexadecimal",
+                  {QStringLiteral("path"), QStringLiteral("editing-file"), QStringLiteral("p"), QStringLiteral("c"),
+                   QStringLiteral("0x7"), QStringLiteral("n"), QStringLiteral("e")},
                   "NUMBER must be a decimal integer, not '0x7'\n"},
-        UsageCase{"NumberInOtherDigits", {QStringLiteral("path"), QStringLiteral("legend-thumbnail"),
-                                          QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("\u0667"),
-                                          QStringLiteral("n"), QStringLiteral("e")},
+        UsageCase{"NumberInOtherDigits",
+                  {QStringLiteral("path"), QStringLiteral("legend-thumbnail"), QStringLiteral("p"), QStringLiteral("c"),
+                   QStringLiteral("\u0667"), QStringLiteral("n"), QStringLiteral("e")},
                   "NUMBER must be a decimal integer, not '\u0667'\n"}),
     [](const ::testing::TestParamInfo<UsageCase>& testCase) { return std::string(testCase.param.name); });
 
@@ -301,13 +319,20 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
     const Case cases[] = {
         {{QStringLiteral("md5"), QStringLiteral("--"), dashed}, 0, "900150983cd24fb0d6963f7d28e17f72  -abc.txt\n"},
         {{QStringLiteral("md5"), QStringLiteral("--"), QStringLiteral("--text")}, 1, ""},
-        {{QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("--"), QStringLiteral("--json")}, 0,
+        {{QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("--"), QStringLiteral("--json")},
+         0,
          "31d5e31c2e1e0b3c281f5194f130287e\n"},
-        {{QStringLiteral("encode"), QStringLiteral("--"), QStringLiteral("-a b"), QStringLiteral("UTF-8")}, 0, "-a%20b\n"},
-        {{QStringLiteral("encode"), QStringLiteral("x y"), QStringLiteral("UTF-8"), QStringLiteral("--")}, 0, "x%20y\n"},
-        {{QStringLiteral("--json"), QStringLiteral("encode"), QStringLiteral("x"), QStringLiteral("UTF-8")}, 0,
+        {{QStringLiteral("encode"), QStringLiteral("--"), QStringLiteral("-a b"), QStringLiteral("UTF-8")},
+         0,
+         "-a%20b\n"},
+        {{QStringLiteral("encode"), QStringLiteral("x y"), QStringLiteral("UTF-8"), QStringLiteral("--")},
+         0,
+         "x%20y\n"},
+        {{QStringLiteral("--json"), QStringLiteral("encode"), QStringLiteral("x"), QStringLiteral("UTF-8")},
+         0,
          "{\"codec\":\"UTF-8\",\"encoded\":\"x\",\"text\":\"x\"}\n"},
-        {{QStringLiteral("encode"), QStringLiteral("x"), QStringLiteral("--json"), QStringLiteral("UTF-8")}, 0,
+        {{QStringLiteral("encode"), QStringLiteral("x"), QStringLiteral("--json"), QStringLiteral("UTF-8")},
+         0,
          "{\"codec\":\"UTF-8\",\"encoded\":\"x\",\"text\":\"x\"}\n"},
     };
     for (const Case& c : cases) {

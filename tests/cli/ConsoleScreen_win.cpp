@@ -21,7 +21,8 @@ std::wstring programLine(int argc, wchar_t* argv[], int from)
 
 std::string utf8(const std::wstring& text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;
@@ -62,7 +63,8 @@ int wmain(int argc, wchar_t* argv[])
     for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
         std::wstring characters(static_cast<std::size_t>(info.dwSize.X), L' ');
         DWORD read = 0;
-        if (!ReadConsoleOutputCharacterW(screen, characters.data(), static_cast<DWORD>(info.dwSize.X), COORD{0, row}, &read))
+        if (!ReadConsoleOutputCharacterW(screen, characters.data(), static_cast<DWORD>(info.dwSize.X), COORD{0, row},
+                                         &read))
             return 124;
         characters.resize(read);
         characters.erase(characters.find_last_not_of(L' ') + 1);
@@ -71,8 +73,7 @@ int wmain(int argc, wchar_t* argv[])
     const HANDLE output = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     if (output == INVALID_HANDLE_VALUE
-        || !WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)
-        || !CloseHandle(output))
+        || !WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || !CloseHandle(output))
         return 125;
     return static_cast<int>(status);
 }

@@ -34,8 +34,8 @@ Screen onConsole(const QStringList& arguments)
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     const auto create = reinterpret_cast<CreatePseudoConsoleCall>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "CreatePseudoConsole")));
-    const auto close = reinterpret_cast<ClosePseudoConsoleCall>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "ClosePseudoConsole")));
+    const auto close =
+        reinterpret_cast<ClosePseudoConsoleCall>(reinterpret_cast<void*>(GetProcAddress(kernel, "ClosePseudoConsole")));
     if (!create || !close) {
         ADD_FAILURE() << "this system has no pseudo console";
         return screen;
@@ -62,7 +62,8 @@ Screen onConsole(const QStringList& arguments)
     std::vector<char> list(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
     EXPECT_TRUE(InitializeProcThreadAttributeList(attributes, 1, 0, &size));
-    EXPECT_TRUE(UpdateProcThreadAttribute(attributes, 0, pseudoConsoleAttribute, console, sizeof(console), nullptr, nullptr));
+    EXPECT_TRUE(
+        UpdateProcThreadAttribute(attributes, 0, pseudoConsoleAttribute, console, sizeof(console), nullptr, nullptr));
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof(startup);
     startup.lpAttributeList = attributes;
@@ -110,10 +111,12 @@ TEST(ConsoleText, TheConsoleShowsTheCharactersOfNames)
         DWORD status;
         QString shown;
     } cases[] = {
-        {{QStringLiteral("category"), QStringLiteral("missing-\u00e9\u4e2d.zip")}, 1,
+        {{QStringLiteral("category"), QStringLiteral("missing-\u00e9\u4e2d.zip")},
+         1,
          QStringLiteral("orlabrix: 'missing-\u00e9\u4e2d.zip' does not exist\n")},
         {{QStringLiteral("md5"), name}, 0, digest + QStringLiteral("  ") + name + QLatin1Char('\n')},
-        {{QStringLiteral("category"), QStringLiteral("csi-\u009b2J-\u00e9.zip")}, 1,
+        {{QStringLiteral("category"), QStringLiteral("csi-\u009b2J-\u00e9.zip")},
+         1,
          QStringLiteral("orlabrix: 'csi-\\x9b2J-\u00e9.zip' does not exist\n")},
     };
     for (const auto& c : cases) {

@@ -52,10 +52,12 @@ QJsonObject jsonLine(const QByteArray& line)
 TEST(ControlCharacters, CheckEscapesTheNamesOfEntries)
 {
     ASSERT_TRUE(QFile::copy(fixture, QStringLiteral("a.zip")));
-    const QByteArray unsafe = "unsafe: '../\\x9b2J\\x9b31mPWNED\\x9b0m\\x0a\\x0d\\x09.txt': climbs out of the folder it "
-                              "is extracted into through \"..\"\n";
-    const QByteArray legacy = "stored without the UTF-8 mark as '\\x1b[2J\\x1b[31mPWNED\\x1b[0m\\x0d\\x07\\x7f\\xe9.txt', "
-                              "so it reads as code page 437; the bytes are in a legacy code page\n";
+    const QByteArray unsafe =
+        "unsafe: '../\\x9b2J\\x9b31mPWNED\\x9b0m\\x0a\\x0d\\x09.txt': climbs out of the folder it "
+        "is extracted into through \"..\"\n";
+    const QByteArray legacy =
+        "stored without the UTF-8 mark as '\\x1b[2J\\x1b[31mPWNED\\x1b[0m\\x0d\\x07\\x7f\\xe9.txt', "
+        "so it reads as code page 437; the bytes are in a legacy code page\n";
 
     const CliRun one = runCli({QStringLiteral("check"), QStringLiteral("a.zip")});
     EXPECT_EQ(one.exitCode, 1) << one.errors.constData();
@@ -69,8 +71,8 @@ TEST(ControlCharacters, CheckEscapesTheNamesOfEntries)
     EXPECT_EQ(many.output.count(QByteArray("  ").append(unsafe)), 2) << many.output.constData();
     EXPECT_EQ(many.output.count(legacy), 2) << many.output.constData();
 
-    for (const QStringList& arguments : {QStringList{QStringLiteral("a.zip")},
-                                         QStringList{QStringLiteral("a.zip"), QStringLiteral("a.zip")}}) {
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("a.zip")}, QStringList{QStringLiteral("a.zip"), QStringLiteral("a.zip")}}) {
         SCOPED_TRACE(qPrintable(arguments.join(QLatin1Char(' '))));
         const CliRun json = runCli(QStringList{QStringLiteral("--json"), QStringLiteral("check")} + arguments);
         EXPECT_EQ(rawControls(json.output), std::string()) << json.output.constData();

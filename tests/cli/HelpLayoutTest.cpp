@@ -33,7 +33,8 @@ QList<Text> helpTexts()
             groups.insert(command.mid(0, length).join(QLatin1Char(' ')));
     }
     for (const QString& group : groups)
-        texts += {QStringLiteral("help ") + group, outputOf(QStringList{QStringLiteral("help")} + group.split(QLatin1Char(' ')))};
+        texts += {QStringLiteral("help ") + group,
+                  outputOf(QStringList{QStringLiteral("help")} + group.split(QLatin1Char(' ')))};
     return texts;
 }
 
@@ -73,7 +74,7 @@ TEST(HelpLayout, TheManPageHasNoBlankAtALineEndAndNoEmptyHeading)
     const QStringList lines = outputOf({QStringLiteral("--man")}).split(QLatin1Char('\n'));
     const auto ends = [](const QString& line) {
         return line.isNull() || line.startsWith(QStringLiteral(".RE")) || line.startsWith(QStringLiteral(".IP"))
-            || line.startsWith(QStringLiteral(".PP")) || line.startsWith(QStringLiteral(".SH"));
+               || line.startsWith(QStringLiteral(".PP")) || line.startsWith(QStringLiteral(".SH"));
     };
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);

@@ -28,8 +28,8 @@ QJsonObject jsonOf(const CliRun& run)
     return document.object();
 }
 
-CliRun runJson(const QStringList& arguments, const QProcessEnvironment& environment =
-                                                  QProcessEnvironment::systemEnvironment())
+CliRun runJson(const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     return runCli(QStringList{QStringLiteral("--json")} + arguments, environment);
 }
@@ -77,7 +77,8 @@ TEST(JsonOutput, ResultsOfTheCommandsWithoutAPackage)
     writeFile(file, "abc");
     const QString missing = workFolder() + QStringLiteral("/missing");
     const QString appData = appLocalDataFolder(QStringLiteral("orlabrix"));
-    const QJsonObject abc{{QStringLiteral("file"), file}, {QStringLiteral("md5"), QStringLiteral("900150983cd24fb0d6963f7d28e17f72")}};
+    const QJsonObject abc{{QStringLiteral("file"), file},
+                          {QStringLiteral("md5"), QStringLiteral("900150983cd24fb0d6963f7d28e17f72")}};
     const struct
     {
         QStringList arguments;
@@ -93,20 +94,25 @@ TEST(JsonOutput, ResultsOfTheCommandsWithoutAPackage)
           {QStringLiteral("error"), QStringLiteral("'%1' does not exist").arg(missing)}}},
         {{QStringLiteral("md5"), QStringLiteral("--text"), QStringLiteral("abc")},
          0,
-         {{QStringLiteral("text"), QStringLiteral("abc")}, {QStringLiteral("md5"), QStringLiteral("900150983cd24fb0d6963f7d28e17f72")}}},
+         {{QStringLiteral("text"), QStringLiteral("abc")},
+          {QStringLiteral("md5"), QStringLiteral("900150983cd24fb0d6963f7d28e17f72")}}},
         {{QStringLiteral("md5"), QStringLiteral("--text"), QString()},
          1,
-         {{QStringLiteral("text"), QString()}, {QStringLiteral("error"), QStringLiteral("an empty text has no digest")}}},
+         {{QStringLiteral("text"), QString()},
+          {QStringLiteral("error"), QStringLiteral("an empty text has no digest")}}},
         {{QStringLiteral("encode"), QStringLiteral("\u4e2d"), QStringLiteral("GBK")},
          0,
-         {{QStringLiteral("text"), QStringLiteral("\u4e2d")}, {QStringLiteral("codec"), QStringLiteral("GBK")},
+         {{QStringLiteral("text"), QStringLiteral("\u4e2d")},
+          {QStringLiteral("codec"), QStringLiteral("GBK")},
           {QStringLiteral("encoded"), QStringLiteral("%D6%D0")}}},
         {{QStringLiteral("path"), QStringLiteral("app-data")}, 0, {{QStringLiteral("path"), appData}}},
-        {{QStringLiteral("path"), QStringLiteral("editing-folder"), QString(), QStringLiteral("c"), QStringLiteral("1")},
+        {{QStringLiteral("path"), QStringLiteral("editing-folder"), QString(), QStringLiteral("c"),
+          QStringLiteral("1")},
          1,
          {{QStringLiteral("path"), QJsonValue()},
-          {QStringLiteral("error"), QStringLiteral("no editing folder: PROJECT and COMPONENT must not be empty, and the "
-                                                   "editing folder must be known")}}},
+          {QStringLiteral("error"),
+           QStringLiteral("no editing folder: PROJECT and COMPONENT must not be empty, and the "
+                          "editing folder must be known")}}},
         {{QStringLiteral("--version")}, 0, {{QStringLiteral("version"), QStringLiteral(ORLABRIX_VERSION_STRING)}}},
     };
     for (const auto& c : cases) {
@@ -143,14 +149,16 @@ TEST(JsonOutput, MachineFacts)
                                             {QStringLiteral("resolution"), QJsonValue()}}));
     const CliRun screens = runJson({QStringLiteral("machine"), QStringLiteral("resolution")}, environment);
     EXPECT_EQ(screens.exitCode, 1);
-    EXPECT_EQ(jsonOf(screens), QJsonObject({{QStringLiteral("resolution"), QJsonValue()},
-                                            {QStringLiteral("error"),
-                                             QStringLiteral("no screen is known: no display is given; point DISPLAY at a "
-                                                            "running X server, or set QT_QPA_PLATFORM=offscreen for "
-                                                            "Qt's virtual screen")}}));
+    EXPECT_EQ(jsonOf(screens),
+              QJsonObject({{QStringLiteral("resolution"), QJsonValue()},
+                           {QStringLiteral("error"),
+                            QStringLiteral("no screen is known: no display is given; point DISPLAY at a "
+                                           "running X server, or set QT_QPA_PLATFORM=offscreen for "
+                                           "Qt's virtual screen")}}));
 #endif
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const CliRun offscreen = runJson({QStringLiteral("machine"), QStringLiteral("resolution")}, environment);
     EXPECT_EQ(offscreen.exitCode, 0);
-    EXPECT_EQ(jsonOf(offscreen), QJsonObject({{QStringLiteral("resolution"), QString::fromLatin1(offscreenResolution())}}));
+    EXPECT_EQ(jsonOf(offscreen),
+              QJsonObject({{QStringLiteral("resolution"), QString::fromLatin1(offscreenResolution())}}));
 }

@@ -34,13 +34,14 @@ QStringList completions(const QString& line, const QString& folder = workFolder(
     writeFile(script, programOutput("--bash-completion"));
     QByteArray output;
     QByteArray errors;
-    const int status = runProgram(
-        QStringLiteral("bash"),
-        {QStringLiteral("-c"),
-         QStringLiteral("source \"$1\" || exit 9; read -ra COMP_WORDS <<< \"$2\"; [[ $2 == *' ' ]] && COMP_WORDS+=('');"
+    const int status =
+        runProgram(QStringLiteral("bash"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral(
+                        "source \"$1\" || exit 9; read -ra COMP_WORDS <<< \"$2\"; [[ $2 == *' ' ]] && COMP_WORDS+=('');"
                         " COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _orlabrix; printf '%s\\n' \"${COMPREPLY[@]}\" | sort"),
-         QStringLiteral("bash"), script, line},
-        &output, &errors, folder);
+                    QStringLiteral("bash"), script, line},
+                   &output, &errors, folder);
     EXPECT_EQ(status, 0) << errors.constData();
     EXPECT_EQ(errors, QByteArray());
     QStringList words = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -68,9 +69,11 @@ TEST(ManPage, DescribesEveryCommandAsItsHelpDoes)
         const QString help = QString::fromUtf8(runCli(command + QStringList{QStringLiteral("--help")}).output);
         // The help's usage line without "[OPTION...]" is the page's item.
         const QString usage = help.section(QLatin1Char('\n'), 0, 0).mid(int(qstrlen("Usage: orlabrix ")));
-        EXPECT_TRUE(page.contains(QStringLiteral("\n.TP\n.B %1\n").arg(roff(QString(usage).remove(QStringLiteral(" [OPTION...]"))))))
+        EXPECT_TRUE(page.contains(
+            QStringLiteral("\n.TP\n.B %1\n").arg(roff(QString(usage).remove(QStringLiteral(" [OPTION...]"))))))
             << qPrintable(usage);
-        const QString example = help.section(QStringLiteral("\nExample:\n  orlabrix "), 1).section(QLatin1Char('\n'), 0, 0);
+        const QString example =
+            help.section(QStringLiteral("\nExample:\n  orlabrix "), 1).section(QLatin1Char('\n'), 0, 0);
         EXPECT_TRUE(page.contains(QStringLiteral("\n.IP\nExample: \\fBorlabrix %1\\fR\n").arg(roff(example))))
             << qPrintable(example);
     }
@@ -84,8 +87,9 @@ TEST(ManPage, FormatsWithoutWarnings)
     const QString path = workFolder() + QStringLiteral("/orlabrix.1");
     writeFile(path, programOutput("--man"));
     QByteArray errors;
-    EXPECT_EQ(runProgram(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-Tutf8"),
-                                                   QStringLiteral("-ww"), QStringLiteral("-z"), path},
+    EXPECT_EQ(runProgram(QStringLiteral("groff"),
+                         {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"), QStringLiteral("-z"),
+                          path},
                          nullptr, &errors),
               0);
     EXPECT_EQ(errors, QByteArray());

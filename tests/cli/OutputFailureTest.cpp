@@ -87,8 +87,8 @@ TEST(OutputFailure, ABrokenPipe)
 {
     ORLABRIX_SKIP_ON_WINDOWS(hostShellCannotStartWindowsPrograms);
     ORLABRIX_REQUIRE_PROGRAM("bash");
-    const QString pipeline = QStringLiteral(
-        "exec 3>&1; { sleep 0.5; echo abc; } | { \"$ORLABRIX\" md5 - 2>&3; echo $? >&3; } | true");
+    const QString pipeline =
+        QStringLiteral("exec 3>&1; { sleep 0.5; echo abc; } | { \"$ORLABRIX\" md5 - 2>&3; echo $? >&3; } | true");
     const CliRun byDefault = runCliScript(QStringLiteral("trap - PIPE; ") + pipeline);
     const CliRun ignored = runCliScript(QStringLiteral("trap '' PIPE; ") + pipeline);
     EXPECT_EQ(ignored.output, QByteArray("orlabrix: cannot write to standard output: Broken pipe\n1\n"));

@@ -26,8 +26,10 @@ QByteArray familyDocument(const char* guid)
 // sample.zip in the working folder, and another package of the same name in sub/.
 void writePackages()
 {
-    writeZip(workFolder() + QStringLiteral("/sample.zip"), {{document, familyDocument("top")}, {editorVersion, editorVersionXml}});
-    writeZip(workFolder() + QStringLiteral("/sub/sample.zip"), {{document, familyDocument("below")}, {editorVersion, editorVersionXml}});
+    writeZip(workFolder() + QStringLiteral("/sample.zip"),
+             {{document, familyDocument("top")}, {editorVersion, editorVersionXml}});
+    writeZip(workFolder() + QStringLiteral("/sub/sample.zip"),
+             {{document, familyDocument("below")}, {editorVersion, editorVersionXml}});
 }
 
 QByteArray md5Hex(const QByteArray& bytes)
@@ -35,7 +37,8 @@ QByteArray md5Hex(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
 }
 
-enum class Answer {
+enum class Answer
+{
     Top,     // reads sample.zip
     Below,   // reads sub/sample.zip
     Missing, // nothing is there that can be read
@@ -155,11 +158,13 @@ TEST(PathSpelling, EveryCommandGivesOneSpellingOneAnswer)
     writeFile(xml, familyDocument("new"));
     const QString other = workFolder() + QStringLiteral("/other.zip");
     for (const Spelling& spelling : spellings()) {
-        SCOPED_TRACE(qPrintable(QStringLiteral("[%1] %2").arg(spelling.path, QLatin1String(answerName(spelling.answer)))));
+        SCOPED_TRACE(
+            qPrintable(QStringLiteral("[%1] %2").arg(spelling.path, QLatin1String(answerName(spelling.answer)))));
         writePackages();
         const bool reads = spelling.answer == Answer::Top || spelling.answer == Answer::Below;
-        const QString target = workFolder() + (spelling.answer == Answer::Below ? QStringLiteral("/sub/sample.zip")
-                                                                                : QStringLiteral("/sample.zip"));
+        const QString target =
+            workFolder()
+            + (spelling.answer == Answer::Below ? QStringLiteral("/sub/sample.zip") : QStringLiteral("/sample.zip"));
         const char* guid = spelling.answer == Answer::Below ? "below" : "top";
         const QByteArray bytes = readFile(target);
 
@@ -177,8 +182,8 @@ TEST(PathSpelling, EveryCommandGivesOneSpellingOneAnswer)
         // The spelling as the document: the package itself, or another package that is
         // no XML, or nothing.
         writeZip(other, {{document, familyDocument("other")}});
-        const CliRun asDocument =
-            runCli({QStringLiteral("--json"), QStringLiteral("update-family"), QStringLiteral("sample.zip"), spelling.path});
+        const CliRun asDocument = runCli(
+            {QStringLiteral("--json"), QStringLiteral("update-family"), QStringLiteral("sample.zip"), spelling.path});
         switch (spelling.answer) {
         case Answer::Top: {
             EXPECT_EQ(reasonOf(asDocument), QStringLiteral("document_is_package")) << asDocument.output.constData();
@@ -189,7 +194,8 @@ TEST(PathSpelling, EveryCommandGivesOneSpellingOneAnswer)
             break;
         }
         case Answer::Below:
-            EXPECT_EQ(reasonOf(asDocument), QStringLiteral("document_not_well_formed")) << asDocument.output.constData();
+            EXPECT_EQ(reasonOf(asDocument), QStringLiteral("document_not_well_formed"))
+                << asDocument.output.constData();
             break;
         case Answer::Missing:
             EXPECT_EQ(asDocument.exitCode, 1) << asDocument.output.constData();
@@ -201,8 +207,9 @@ TEST(PathSpelling, EveryCommandGivesOneSpellingOneAnswer)
         }
 
         // The spelling as the package: the file it names is the one replaced.
-        const QString untouched = workFolder() + (spelling.answer == Answer::Below ? QStringLiteral("/sample.zip")
-                                                                                   : QStringLiteral("/sub/sample.zip"));
+        const QString untouched =
+            workFolder()
+            + (spelling.answer == Answer::Below ? QStringLiteral("/sample.zip") : QStringLiteral("/sub/sample.zip"));
         const QByteArray untouchedBytes = readFile(untouched);
         const QByteArray targetBytes = readFile(target);
         const CliRun update = runCli({QStringLiteral("update-family"), spelling.path, xml});

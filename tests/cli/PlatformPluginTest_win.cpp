@@ -30,12 +30,14 @@ TEST(PlatformPlugin, MachineResolutionNamesTheMissingPluginAndWhereQtLooked)
     EXPECT_EQ(run.exitCode, 1) << run.errors.constData();
     EXPECT_EQ(run.output, QByteArray());
     const QString said = QString::fromUtf8(run.errors);
-    EXPECT_TRUE(said.startsWith(QStringLiteral("orlabrix: no screen is known: Qt's platform plugin qwindows could not "
-                                               "be loaded; Qt looked for qwindows.dll in ")))
+    EXPECT_TRUE(
+        said.startsWith(QStringLiteral("orlabrix: no screen is known: Qt's platform plugin qwindows could not "
+                                       "be loaded; Qt looked for qwindows.dll in ")))
         << qPrintable(said);
     for (const QString& place : QStringList{pluginPath, folder + QStringLiteral("/empty"), folder})
         EXPECT_TRUE(said.contains(QDir::toNativeSeparators(place + QStringLiteral("/platforms")), Qt::CaseInsensitive))
-            << qPrintable(place) << "\n" << qPrintable(said);
+            << qPrintable(place) << "\n"
+            << qPrintable(said);
     EXPECT_FALSE(said.contains(QStringLiteral("DISPLAY"))) << qPrintable(said);
     EXPECT_TRUE(said.endsWith(QStringLiteral("or set QT_QPA_PLATFORM=offscreen for Qt's virtual screen\n")))
         << qPrintable(said);

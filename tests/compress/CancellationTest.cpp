@@ -35,7 +35,8 @@ QVector<ZipEntry> largeEntries()
 {
     QVector<ZipEntry> entries;
     for (int i = 0; i < 24; ++i)
-        entries.append({QStringLiteral("part/%1.bin").arg(i, 2, 10, QLatin1Char('0')), noise(1024 * 1024, static_cast<unsigned>(i))});
+        entries.append({QStringLiteral("part/%1.bin").arg(i, 2, 10, QLatin1Char('0')),
+                        noise(1024 * 1024, static_cast<unsigned>(i))});
     return entries;
 }
 
@@ -93,12 +94,13 @@ TEST(CancellationTest, ARaisedFlagStopsEveryLongStep)
         input.CloseZipFile();
         if (stopped) {
             // Neither the files nor their temporary copies: nothing but the folders.
-            EXPECT_EQ(filesBelow(folder), (QMap<QString, qint64>{})) << qPrintable(treeOf(folder).join(QLatin1Char(' ')));
+            EXPECT_EQ(filesBelow(folder), (QMap<QString, qint64>{}))
+                << qPrintable(treeOf(folder).join(QLatin1Char(' ')));
         } else {
             EXPECT_EQ(filesBelow(folder), (QMap<QString, qint64>{{QStringLiteral("taken.txt"), 200000},
-                                                                  {QStringLiteral("d/b.txt"), 200000},
-                                                                  {QStringLiteral("all/a.txt"), 5},
-                                                                  {QStringLiteral("all/d/b.txt"), 200000}}));
+                                                                 {QStringLiteral("d/b.txt"), 200000},
+                                                                 {QStringLiteral("all/a.txt"), 5},
+                                                                 {QStringLiteral("all/d/b.txt"), 200000}}));
         }
 
         const QString written = folder + QStringLiteral("/out.zip");
@@ -167,7 +169,8 @@ TEST(CancellationTest, AFlagRaisedMidwayStopsTheStepThere)
     for (auto it = taken.cbegin(); it != taken.cend(); ++it)
         EXPECT_EQ(it.value(), entrySize) << qPrintable(it.key()) << " is not whole";
 
-    ZipOutput::SetProgressObserver([](void* context, int, double done) { static_cast<Watch*>(context)->reached = done; },
+    ZipOutput::SetProgressObserver([](void* context, int,
+                                      double done) { static_cast<Watch*>(context)->reached = done; },
                                    &watch);
     const auto raiseOnProgress = [&watch] {
         return std::thread([&watch] {

@@ -81,9 +81,9 @@ QString infoZipPackage(const QString& name, const QStringList& options)
     QByteArray output;
     QByteArray errors;
     const bool toPipe = options.contains(QStringLiteral("-"));
-    const QStringList arguments = QStringList{QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X")}
-                                  + options + (toPipe ? QStringList{QStringLiteral(".")}
-                                                      : QStringList{zipPath, QStringLiteral(".")});
+    const QStringList arguments =
+        QStringList{QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X")} + options
+        + (toPipe ? QStringList{QStringLiteral(".")} : QStringList{zipPath, QStringLiteral(".")});
     EXPECT_EQ(runProgram(QStringLiteral("zip"), arguments, &output, &errors, source), 0) << errors.constData();
     if (toPipe)
         writeFile(zipPath, output);
@@ -162,17 +162,12 @@ TEST(ZipInputTest, GoToEntryMatchesTheFullName)
         bool found;
     };
     const Case cases[] = {
-        {"CustomData/FamilyParameters.xml", false, true},
-        {"CustomData/", false, true},
+        {"CustomData/FamilyParameters.xml", false, true},        {"CustomData/", false, true},
         {"Daten/Gr\u00c3\u00b6\u00c3\u009fe.txt", false, false}, // the UTF-8 bytes read as Latin-1
-        {"customdata/familyparameters.xml", false, false},
-        {"customdata/familyparameters.xml", true, true},
-        {"CustomData/FamilyParameters", false, false},
-        {"FamilyParameters.xml", false, false},
-        {"CustomData/FamilyParameters.xml/", false, false},
-        {"/CustomData/FamilyParameters.xml", false, false},
-        {"CustomData\\FamilyParameters.xml", false, false},
-        {"", false, false},
+        {"customdata/familyparameters.xml", false, false},       {"customdata/familyparameters.xml", true, true},
+        {"CustomData/FamilyParameters", false, false},           {"FamilyParameters.xml", false, false},
+        {"CustomData/FamilyParameters.xml/", false, false},      {"/CustomData/FamilyParameters.xml", false, false},
+        {"CustomData\\FamilyParameters.xml", false, false},      {"", false, false},
     };
     ZipInput archive;
     ASSERT_TRUE(archive.OpenZipFile(wide(dataFile("python-deflated.zip"))));
@@ -225,8 +220,8 @@ TEST(ZipInputTest, RefusesFoldersThatAreMissingOrEmpty)
 TEST(ZipInputTest, RefusesWhatIsNotAnArchive)
 {
     const QString folder = makeFolder(QStringLiteral("a-folder.zip"));
-    for (const QString& path : QStringList{dataFile("not-a-zip.zip"), dataFile("empty.zip"), dataFile("truncated.zip"), folder,
-                                sandboxRoot() + QStringLiteral("/missing.zip"), QString()}) {
+    for (const QString& path : QStringList{dataFile("not-a-zip.zip"), dataFile("empty.zip"), dataFile("truncated.zip"),
+                                           folder, sandboxRoot() + QStringLiteral("/missing.zip"), QString()}) {
         ZipInput archive;
         EXPECT_FALSE(archive.OpenZipFile(wide(path))) << qPrintable(path);
         EXPECT_FALSE(archive.GoToEntry(L"CustomData/FamilyParameters.xml", false));
@@ -368,7 +363,8 @@ TEST(ZipInputTest, TakeAllOfManySmallEntries)
         "    open(path, 'wb').write(data)\n";
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "damaged" : "sound");
-        const QString zipPath = makeFolder(damaged ? QStringLiteral("many-src-bad") : QStringLiteral("many-src")) + QStringLiteral("/p.zip");
+        const QString zipPath = makeFolder(damaged ? QStringLiteral("many-src-bad") : QStringLiteral("many-src"))
+                                + QStringLiteral("/p.zip");
         QByteArray errors;
         ASSERT_EQ(runProgram(QStringLiteral("python3"),
                              {QStringLiteral("-c"), QString::fromLatin1(script), zipPath,
@@ -387,8 +383,9 @@ TEST(ZipInputTest, TakeAllOfManySmallEntries)
         }
         ASSERT_TRUE(taken);
         for (int i = 0; i < 3000; ++i) {
-            const QString file = folder + QStringLiteral("/f%1/e%2.txt").arg(i % 30, 2, 10, QLatin1Char('0'))
-                                              .arg(i, 4, 10, QLatin1Char('0'));
+            const QString file =
+                folder
+                + QStringLiteral("/f%1/e%2.txt").arg(i % 30, 2, 10, QLatin1Char('0')).arg(i, 4, 10, QLatin1Char('0'));
             ASSERT_EQ(readFile(file), QStringLiteral("entry %1 ").arg(i).toLatin1().repeated(1 + i % 50)) << i;
             const QDateTime modified = QFileInfo(file).lastModified();
             ASSERT_EQ(modified, QDateTime(QDate(2020, 1 + i % 12, 1 + i % 28), QTime(10, 20, 30))) << i;
@@ -518,7 +515,8 @@ TEST(ZipInputTest, TakeAllRefusesAnArchiveChangedSinceItWasOpened)
                 ASSERT_EQ(file.write(bytes), bytes.size());
                 ASSERT_TRUE(file.flush());
             }
-            ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(number - 60000), QFileDevice::FileModificationTime));
+            ASSERT_TRUE(
+                file.setFileTime(QDateTime::fromMSecsSinceEpoch(number - 60000), QFileDevice::FileModificationTime));
             file.close();
             const QString folder = makeFolder(QStringLiteral("changed-%1").arg(round));
             EXPECT_FALSE(archive.TakeAll(wide(folder)));

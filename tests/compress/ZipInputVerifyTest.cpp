@@ -58,8 +58,7 @@ TEST(ZipInputVerifyTest, EachEntryReadsAsItsFixtureWasMade)
         {"encrypted-flag.zip", L"CustomData/FamilyParameters.xml", 0, ZipInput::EnEntryUnsupported},
         {"unknown-method.zip", L"CustomData/FamilyParameters.xml", 0, ZipInput::EnEntryUnsupported},
         {"lying-size.zip", L"CustomData/FamilyParameters.xml", 0, ZipInput::EnEntryLongerThanDeclared},
-        {"deflated-size-off-by-one.zip", L"CustomData/FamilyParameters.xml", 0,
-         ZipInput::EnEntryShorterThanDeclared},
+        {"deflated-size-off-by-one.zip", L"CustomData/FamilyParameters.xml", 0, ZipInput::EnEntryShorterThanDeclared},
         {"declared-huge.zip", L"Data/huge.bin", 1u << 30, ZipInput::EnEntryTooLarge},
         // Read to its end, a 4 MiB entry stops at the limit.
         {"overlapping-bomb.zip", L"Data/zeros-0007.bin", 0, ZipInput::EnEntrySound},
@@ -115,11 +114,15 @@ TEST(ZipInputVerifyTest, EntryInfoTellsNamesKindsAndSizes)
         {"python-deflated.zip", L"Thumbnails/legend.bin", "Thumbnails/legend.bin", false, false, false, true, 70000},
         {"python-deflated.zip", L"Thumbnails/", "Thumbnails/", false, true, false, true, 0},
         // Marked as UTF-8: its bytes are the name's UTF-8.
-        {"python-deflated.zip", L"Daten/Gr\u00f6\u00dfe.txt", "Daten/Gr\xc3\xb6\xc3\x9f" "e.txt", false, false, false,
-         true, 8},
+        {"python-deflated.zip", L"Daten/Gr\u00f6\u00dfe.txt",
+         "Daten/Gr\xc3\xb6\xc3\x9f"
+         "e.txt",
+         false, false, false, true, 8},
         {"legacy-name.zip", L"\u00f2\u00f6\u00f2i.xml", "\x95\x94\x95i.xml", true, false, false, true, 7},
-        {"unmarked-utf8-name.zip", L"Gr\u251c\u2562\u251c\u0192e.txt", "Gr\xc3\xb6\xc3\x9f" "e.txt", true, false, false,
-         true, 9},
+        {"unmarked-utf8-name.zip", L"Gr\u251c\u2562\u251c\u0192e.txt",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e.txt",
+         true, false, false, true, 9},
         {"parent-entry.zip", L"../escaped.txt", "../escaped.txt", false, false, false, false, 8},
         {"nested-parent-entry.zip", L"CustomData/../../escaped.txt", "CustomData/../../escaped.txt", false, false,
          false, false, 8},
@@ -251,13 +254,11 @@ TEST(ZipInputVerifyTest, TheLayoutPlacesEachEntryWhereLibzipReadsIt)
     {
         const char* archive;
         bool headersAgree;
-        std::uint64_t firstOffset;  // of the first entry's local header
+        std::uint64_t firstOffset;   // of the first entry's local header
         std::uint64_t gapBeforeLast; // between the last two entries
     } cases[] = {
-        {"python-deflated.zip", true, 0, 0},
-        {"python-data-descriptor.zip", true, 0, 0},
-        {"stub-in-front.zip", true, 62, 0},
-        {"gap-between-entries.zip", true, 0, 100},
+        {"python-deflated.zip", true, 0, 0},    {"python-data-descriptor.zip", true, 0, 0},
+        {"stub-in-front.zip", true, 62, 0},     {"gap-between-entries.zip", true, 0, 100},
         {"local-crc-differs.zip", false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -267,7 +268,8 @@ TEST(ZipInputVerifyTest, TheLayoutPlacesEachEntryWhereLibzipReadsIt)
         ZipInput::ArchiveLayout layout;
         ASSERT_TRUE(archive.GetArchiveLayout(layout));
         EXPECT_EQ(layout.headersAgree, c.headersAgree);
-        EXPECT_EQ(layout.disagreeingEntries, c.headersAgree ? std::vector<std::uint64_t>() : std::vector<std::uint64_t>{1});
+        EXPECT_EQ(layout.disagreeingEntries,
+                  c.headersAgree ? std::vector<std::uint64_t>() : std::vector<std::uint64_t>{1});
         EXPECT_EQ(layout.failure, ZipInput::ArchiveLayout::EnLaidOut);
         EXPECT_EQ(layout.fileSize, static_cast<std::uint64_t>(QFile(dataFile(c.archive)).size()));
         ASSERT_EQ(layout.entries.size(), archive.GetEntryCount());
@@ -281,8 +283,9 @@ TEST(ZipInputVerifyTest, TheLayoutPlacesEachEntryWhereLibzipReadsIt)
                 EXPECT_EQ(info.compressedSize, 0u); // only an empty entry goes unplaced
                 continue;
             }
-            EXPECT_EQ(place.headerOffset - end, index == 0 ? c.firstOffset
-                                                : index + 1 == layout.entries.size() ? c.gapBeforeLast : 0u);
+            EXPECT_EQ(place.headerOffset - end, index == 0                           ? c.firstOffset
+                                                : index + 1 == layout.entries.size() ? c.gapBeforeLast
+                                                                                     : 0u);
             EXPECT_GE(place.dataOffset, place.headerOffset + 30 + info.storedName.size());
             EXPECT_GE(place.end, place.dataOffset + info.compressedSize);
             EXPECT_LE(place.end, place.dataOffset + info.compressedSize + 24);
@@ -308,10 +311,12 @@ TEST(ZipInputVerifyTest, EntriesReadIntoMemoryAndVerifyUnderAHook)
     EXPECT_TRUE(bytes.empty());
 
     std::vector<std::uint64_t> seen;
-    EXPECT_EQ(archive.VerifyEntry(index, 0, [&](std::uint64_t read) {
-        seen.push_back(read);
-        return true;
-    }), ZipInput::EnEntrySound);
+    EXPECT_EQ(archive.VerifyEntry(index, 0,
+                                  [&](std::uint64_t read) {
+                                      seen.push_back(read);
+                                      return true;
+                                  }),
+              ZipInput::EnEntrySound);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 70000u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));

@@ -156,8 +156,8 @@ bool copyThrough(const QString& source, const QString& folder, const QString& zi
     if (!output.OpenZipFile(wide(zipPath), ZipOutput::EnZipCreate) || !output.CopyUnchangedEntriesFrom(input))
         return false;
     for (const char* name : names) {
-        EXPECT_TRUE(output.PutFileEntry(wide(folder + QLatin1Char('/') + QLatin1String(name)),
-                                        wide(QLatin1String(name))));
+        EXPECT_TRUE(
+            output.PutFileEntry(wide(folder + QLatin1Char('/') + QLatin1String(name)), wide(QLatin1String(name))));
     }
     output.CloseZipFile();
     input.CloseZipFile();
@@ -181,7 +181,7 @@ TEST(ZipOutputTest, ReadersFindEveryFileAndFolderAsPut)
     ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/nothing")));
     for (const char* folder : {"/deep/void", "/nothing"}) {
         ASSERT_EQ(runProgram(QStringLiteral("touch"), {QStringLiteral("-m"), QStringLiteral("-d"),
-                                                      stamp.toString(Qt::ISODate), tree + QLatin1String(folder)}),
+                                                       stamp.toString(Qt::ISODate), tree + QLatin1String(folder)}),
                   0);
     }
 
@@ -194,7 +194,9 @@ TEST(ZipOutputTest, ReadersFindEveryFileAndFolderAsPut)
     const QVector<ListedEntry> expected{
         fileEntry("top.bin", random),
         fileEntry("Tree/.hidden", "h"),
-        fileEntry("Tree/Daten/Gr\xc3\xb6\xc3\x9f" "e.txt", "g"),
+        fileEntry("Tree/Daten/Gr\xc3\xb6\xc3\x9f"
+                  "e.txt",
+                  "g"),
         fileEntry("Tree/b.txt", words),
         fileEntry("Tree/deep/.inner/x", "x"),
         fileEntry("Tree/deep/empty.txt", QByteArray()),
@@ -220,7 +222,8 @@ TEST(ZipOutputTest, AFolderWithNothingInItIsOneFolderEntry)
     const QString folder = sandboxPath(QStringLiteral("bare"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
-    ASSERT_TRUE(writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(folder), L"Bare")); }));
+    ASSERT_TRUE(
+        writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(folder), L"Bare")); }));
     const QVector<ListedEntry> listed = listZip(zipPath);
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.at(0).name, QByteArray("Bare/"));
@@ -258,7 +261,8 @@ TEST(ZipOutputTest, OnlyAFolderWithNothingBeneathItBecomesAFolderEntry)
         }
         const QString zipPath = sandboxPath(QStringLiteral("out.zip"));
         QFile::remove(zipPath);
-        ASSERT_TRUE(writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(tree), L"T")); }));
+        ASSERT_TRUE(
+            writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(tree), L"T")); }));
         QStringList entries;
         for (const char* name : c.entries)
             entries << QString::fromUtf8(name);
@@ -287,7 +291,8 @@ TEST(ZipOutputTest, ANewArchiveIsOpenToItsOwnerAlone)
     writeFile(file, "secret");
     const QString withEntries = sandboxPath(QStringLiteral("entries.zip"));
     const QString empty = sandboxPath(QStringLiteral("nothing.zip"));
-    ASSERT_TRUE(writeArchive(withEntries, [&](ZipOutput& zip) { ASSERT_TRUE(zip.PutFileEntry(wide(file), L"secret.txt")); }));
+    ASSERT_TRUE(
+        writeArchive(withEntries, [&](ZipOutput& zip) { ASSERT_TRUE(zip.PutFileEntry(wide(file), L"secret.txt")); }));
     ASSERT_TRUE(writeArchive(empty, [](ZipOutput&) {}));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -336,7 +341,9 @@ TEST(ZipOutputTest, AFailedPutLeavesNoArchive)
         {"link inside a folder", [&](ZipOutput& a) { return a.PutDirEntry(wide(linked), L"x"); }},
         {"empty folder name", [&](ZipOutput& a) { return a.PutDirEntry(wide(folder), L""); }},
         {"folder clashing with a file",
-         [&](ZipOutput& a) { return a.PutFileEntry(wide(file), L"f/inside.txt") && a.PutDirEntry(wide(folder), L"f"); }},
+         [&](ZipOutput& a) {
+             return a.PutFileEntry(wide(file), L"f/inside.txt") && a.PutDirEntry(wide(folder), L"f");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,9 +377,9 @@ TEST(ZipOutputTest, AFileGoneBeforeTheArchiveIsWrittenLeavesNoArchive)
 // where it was to be, whether libzip wrote it or, having no entries, this library.
 TEST(ZipOutputTest, AFailedFlushOfTheArchiveLeavesNoFile)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#  if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded";
-#endif
+#  endif
     const QString file = sandboxPath(QStringLiteral("file.txt"));
     writeFile(file, text(100000));
     const QString folder = sandboxPath(QStringLiteral("out"));
@@ -474,9 +481,9 @@ TEST(ZipOutputTest, AFolderInsideThatCannotBeListedFailsThePut)
             << errors.constData();
         EXPECT_EQ(output.toStdString(), c.listable ? "complete\n" : "refused: Tree/\nincomplete\n");
         if (c.listable) {
-            EXPECT_EQ(zipNames(zipPath), (QStringList{QStringLiteral("Tree/inner/deeper/"),
-                                                      QStringLiteral("Tree/inner/secret.txt"),
-                                                      QStringLiteral("Tree/outer.txt")}));
+            EXPECT_EQ(zipNames(zipPath),
+                      (QStringList{QStringLiteral("Tree/inner/deeper/"), QStringLiteral("Tree/inner/secret.txt"),
+                                   QStringLiteral("Tree/outer.txt")}));
         } else {
             EXPECT_FALSE(QFileInfo::exists(zipPath));
         }
@@ -502,13 +509,14 @@ TEST(ZipOutputTest, OpenRefusesAPathThatIsTaken)
         QString path;
         int mode;
     };
-    const Case cases[] = {{file, ZipOutput::EnZipCreate},
-                          {folder, ZipOutput::EnZipCreate},
+    const Case cases[] =
+    { {file, ZipOutput::EnZipCreate},
+      {folder, ZipOutput::EnZipCreate},
 #if !defined(Q_OS_WIN)
-                          {dangling, ZipOutput::EnZipCreate},
+      {dangling, ZipOutput::EnZipCreate},
 #endif
-                          {QString(), ZipOutput::EnZipCreate},
-                          {sandboxPath(QStringLiteral("free.zip")), 1}};
+      {QString(), ZipOutput::EnZipCreate},
+      {sandboxPath(QStringLiteral("free.zip")), 1} };
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.path));
         ZipOutput archive;
@@ -568,7 +576,8 @@ TEST(ZipOutputTest, MoreThan65535Entries)
         file.write(QByteArray::number(i));
     }
     const QString zipPath = sandboxPath(QStringLiteral("many.zip"));
-    ASSERT_TRUE(writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(folder), L"m")); }));
+    ASSERT_TRUE(
+        writeArchive(zipPath, [&](ZipOutput& archive) { EXPECT_TRUE(archive.PutDirEntry(wide(folder), L"m")); }));
     const QVector<ListedEntry> listed = listZip(zipPath);
     ASSERT_EQ(listed.size(), count);
     EXPECT_EQ(listed.at(count - 1).name, QByteArray("m/69999"));
@@ -582,11 +591,11 @@ TEST(ZipOutputTest, CopiesTheEntriesOfUntouchedFilesAsStored)
 {
     const QByteArray words = text(300000);
     const QByteArray random = noise(100000, 2);
-    const QString source = fastDeflatedArchive(sandboxPath(QStringLiteral("source.zip")),
-                                               {{QStringLiteral("kept.txt"), words},
-                                                {QStringLiteral("rewritten.txt"), words},
-                                                {QStringLiteral("changed.txt"), words},
-                                                {QStringLiteral("kept.bin"), random}});
+    const QString source =
+        fastDeflatedArchive(sandboxPath(QStringLiteral("source.zip")), {{QStringLiteral("kept.txt"), words},
+                                                                        {QStringLiteral("rewritten.txt"), words},
+                                                                        {QStringLiteral("changed.txt"), words},
+                                                                        {QStringLiteral("kept.bin"), random}});
     const QVector<ListedEntry> before = listZip(source);
     ASSERT_EQ(before.size(), 4);
     const QString folder = sandboxPath(QStringLiteral("work"));
@@ -615,7 +624,12 @@ TEST(ZipOutputTest, CopiesTheEntriesOfUntouchedFilesAsStored)
 // written. That holds for a source linked before the last one as much as for the last.
 TEST(ZipOutputTest, ASourceClosedOrChangedBeforeClosingLeavesNoArchive)
 {
-    enum Change { Closed, Reopened, Appended };
+    enum Change
+    {
+        Closed,
+        Reopened,
+        Appended
+    };
     struct Case
     {
         const char* name;
@@ -722,7 +736,11 @@ TEST(ZipOutputTest, ASourceReopenedAtItsOldAddressBeforeAnotherIsLinkedLeavesNoA
 // written over them and the time set back), so the writing itself goes through.
 TEST(ZipOutputTest, ASourceChangedWhileTheArchiveIsWrittenLeavesNoArchive)
 {
-    enum Change { Appended, Rewritten };
+    enum Change
+    {
+        Appended,
+        Rewritten
+    };
     struct Observer
     {
         QString source;
@@ -802,8 +820,8 @@ TEST(ZipOutputTest, CopiedEntriesKeepTheirFlags)
                          &original, &errors),
               0)
         << errors.constData();
-    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(show), zipPath},
-                         &copied, &errors),
+    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(show), zipPath}, &copied,
+                         &errors),
               0)
         << errors.constData();
     EXPECT_EQ(original.count('\n'), 4);

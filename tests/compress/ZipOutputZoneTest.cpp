@@ -29,7 +29,8 @@ namespace {
 
 // The zone comes from TZ, which a Windows program does not read for its local time:
 // under wine that is the wine server's zone, set when it started.
-[[maybe_unused]] constexpr const char* zoneIsNotTz = "needs local time from TZ=Europe/Berlin, which a Windows program under wine does not take";
+[[maybe_unused]] constexpr const char* zoneIsNotTz =
+    "needs local time from TZ=Europe/Berlin, which a Windows program under wine does not take";
 
 QString fixture(const char* name)
 {
@@ -276,10 +277,10 @@ TEST(ZipOutputZoneTest, TimesOfPutFilesAndFoldersOutsideTheFormatAreClamped)
 TEST(ZipOutputZoneTest, PutTimesWithinADayOfTheFormatsEndsAreClampedInEachZone)
 {
     const QDateTime moments[] = {
-        QDateTime(QDate(1980, 1, 1), QTime(5, 0), Qt::UTC),     // inside by five hours
-        QDateTime(QDate(1979, 12, 31), QTime(20, 0), Qt::UTC),  // outside by four
-        QDateTime(QDate(2107, 12, 31), QTime(20, 0), Qt::UTC),  // inside by four
-        QDateTime(QDate(2108, 1, 1), QTime(4, 0), Qt::UTC),     // outside by four
+        QDateTime(QDate(1980, 1, 1), QTime(5, 0), Qt::UTC),    // inside by five hours
+        QDateTime(QDate(1979, 12, 31), QTime(20, 0), Qt::UTC), // outside by four
+        QDateTime(QDate(2107, 12, 31), QTime(20, 0), Qt::UTC), // inside by four
+        QDateTime(QDate(2108, 1, 1), QTime(4, 0), Qt::UTC),    // outside by four
     };
     constexpr int count = sizeof moments / sizeof moments[0];
     struct Zone

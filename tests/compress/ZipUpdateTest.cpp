@@ -114,10 +114,7 @@ std::vector<QJsonObject> headersOf(const QString& zipPath)
 {
     QByteArray output;
     QByteArray errors;
-    EXPECT_EQ(runProgram(QStringLiteral("python3"),
-                         {fixture("zip_headers.py"), zipPath}, &output,
-                         &errors),
-              0)
+    EXPECT_EQ(runProgram(QStringLiteral("python3"), {fixture("zip_headers.py"), zipPath}, &output, &errors), 0)
         << errors.constData();
     std::vector<QJsonObject> headers;
     for (const QByteArray& line : output.split('\n')) {
@@ -193,8 +190,7 @@ TEST(ZipUpdateTest, CopiesEveryEntryAsStoredInTheOrderGiven)
             if (order[k] == document)
                 continue;
             const QString entry = nameOf(expected);
-            const bool ascii =
-                std::all_of(entry.cbegin(), entry.cend(), [](QChar c) { return c.unicode() < 0x80; });
+            const bool ascii = std::all_of(entry.cbegin(), entry.cend(), [](QChar c) { return c.unicode() < 0x80; });
             for (const char* field : {"flags", "local_flags"}) {
                 int flags = expected.value(QLatin1String(field)).toInt() & ~0x0008;
                 if (ascii)
@@ -285,8 +281,8 @@ TEST(ZipUpdateTest, AddsANewEntryLastAndRenamesOneSpeltOtherwise)
         ASSERT_TRUE(update.AddEntry(documentName, "<family/>"));
         ASSERT_TRUE(update.CloseZipFile()) << update.GetFailure();
     }
-    EXPECT_EQ(zipNames(out), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
-                                          QString::fromStdWString(documentName)}));
+    EXPECT_EQ(zipNames(out),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QString::fromStdWString(documentName)}));
 
     writeZip(source, {{QStringLiteral("./CustomData//FamilyParameters.xml"), "<old/>"}, {QStringLiteral("z"), "z"}});
     QFile::remove(out);

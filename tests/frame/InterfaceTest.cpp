@@ -15,9 +15,9 @@ using namespace orlabrix;
 // PathUtils and CipherUtils: plain values, every implicit member public.
 template <typename T>
 constexpr bool isPlainValue =
-    std::is_default_constructible_v<T> && std::is_copy_constructible_v<T> && std::is_move_constructible_v<T>
-    && std::is_copy_assignable_v<T> && std::is_move_assignable_v<T> && std::is_destructible_v<T>
-    && !std::has_virtual_destructor_v<T> && std::is_empty_v<T>;
+    std::is_default_constructible_v<T>&& std::is_copy_constructible_v<T>&& std::is_move_constructible_v<T>&&
+        std::is_copy_assignable_v<T>&& std::is_move_assignable_v<T>&&
+            std::is_destructible_v<T> && !std::has_virtual_destructor_v<T> && std::is_empty_v<T>;
 static_assert(isPlainValue<PathUtils>);
 static_assert(isPlainValue<CipherUtils>);
 

@@ -33,14 +33,29 @@ const Case cases[] = {
     {"fuzz-update-folder-with-bytes.zip", true},
     // The fuzzers' seeds.
     {"fuzz-family-utf7-lone-surrogate.zip", false},
-    {"python-deflated.zip", false}, {"python-stored.zip", false}, {"python-data-descriptor.zip", false},
-    {"legacy-name.zip", false}, {"gbk-name.zip", false}, {"unmarked-utf8-name.zip", false},
-    {"parent-entry.zip", true}, {"nested-parent-entry.zip", true}, {"backslash-parent-entry.zip", true},
-    {"absolute-entry.zip", true}, {"drive-letter-entry.zip", true}, {"symlink-family-parameters.zip", true},
-    {"symlink-then-write.zip", true}, {"truncated.zip", true}, {"crc-mismatch.zip", true},
-    {"corrupt-deflate.zip", true}, {"deflated-size-off-by-one.zip", true}, {"duplicate-names.zip", true},
-    {"lying-size.zip", true}, {"encrypted-flag.zip", true}, {"unknown-method.zip", true},
-    {"not-a-zip.zip", true}, {"empty.zip", true},
+    {"python-deflated.zip", false},
+    {"python-stored.zip", false},
+    {"python-data-descriptor.zip", false},
+    {"legacy-name.zip", false},
+    {"gbk-name.zip", false},
+    {"unmarked-utf8-name.zip", false},
+    {"parent-entry.zip", true},
+    {"nested-parent-entry.zip", true},
+    {"backslash-parent-entry.zip", true},
+    {"absolute-entry.zip", true},
+    {"drive-letter-entry.zip", true},
+    {"symlink-family-parameters.zip", true},
+    {"symlink-then-write.zip", true},
+    {"truncated.zip", true},
+    {"crc-mismatch.zip", true},
+    {"corrupt-deflate.zip", true},
+    {"deflated-size-off-by-one.zip", true},
+    {"duplicate-names.zip", true},
+    {"lying-size.zip", true},
+    {"encrypted-flag.zip", true},
+    {"unknown-method.zip", true},
+    {"not-a-zip.zip", true},
+    {"empty.zip", true},
 };
 
 const QByteArray newDocument = "<?xml version=\"1.0\"?>\n<family><category GUID=\"{new}\"/></family>\n";
@@ -63,8 +78,8 @@ std::optional<std::map<QByteArray, QByteArray>> pythonListing(const QString& zip
         "        digest = '-'\n"
         "    print(raw.hex(), digest)\n";
     QByteArray output;
-    const int status = runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), zipPath},
-                                  &output);
+    const int status =
+        runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), zipPath}, &output);
     if (status != 0)
         return std::nullopt;
     std::map<QByteArray, QByteArray> listing;
@@ -77,8 +92,7 @@ std::optional<std::map<QByteArray, QByteArray>> pythonListing(const QString& zip
 }
 
 class UpdateRegression : public PackageTest, public ::testing::WithParamInterface<Case>
-{
-};
+{};
 
 TEST_P(UpdateRegression, KeepsThePackageOrCarriesEveryEntryOver)
 {

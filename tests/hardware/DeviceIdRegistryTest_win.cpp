@@ -52,17 +52,16 @@ TEST_P(DeviceIdRegistry, FindsTheId)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceIdRegistry,
-    ::testing::Values(
-        RegistryCase{"BothHoldTheFirstWins", L"{wow-id}", L"{native-id}", L"{wow-id}"},
-        RegistryCase{"OnlyTheNativeView", nullptr, L"{native-id}", L"{native-id}"},
-        RegistryCase{"OnlyTheWowView", L"{wow-id}", nullptr, L"{wow-id}"},
-        RegistryCase{"BlankFirstGivesTheSecond", L"  \t ", L"{native-id}", L"{native-id}"},
-        RegistryCase{"EmptyFirstGivesTheSecond", L"", L"{native-id}", L"{native-id}"},
-        RegistryCase{"SurroundingBlanksAreTrimmed", L"  {wow-id} \t", nullptr, L"{wow-id}"},
-        RegistryCase{"ALineBreakIsTrimmed", nullptr, L"{native-id}\r\n", L"{native-id}"},
-        RegistryCase{"UsedAsStored", L"AbC-not-a-guid", nullptr, L"AbC-not-a-guid"},
-        RegistryCase{"AnyCharacter", L"Ger\u00e4t-\u65e5", nullptr, L"Ger\u00e4t-\u65e5"},
-        RegistryCase{"NeitherHoldsIt", nullptr, nullptr, L""}),
+    ::testing::Values(RegistryCase{"BothHoldTheFirstWins", L"{wow-id}", L"{native-id}", L"{wow-id}"},
+                      RegistryCase{"OnlyTheNativeView", nullptr, L"{native-id}", L"{native-id}"},
+                      RegistryCase{"OnlyTheWowView", L"{wow-id}", nullptr, L"{wow-id}"},
+                      RegistryCase{"BlankFirstGivesTheSecond", L"  \t ", L"{native-id}", L"{native-id}"},
+                      RegistryCase{"EmptyFirstGivesTheSecond", L"", L"{native-id}", L"{native-id}"},
+                      RegistryCase{"SurroundingBlanksAreTrimmed", L"  {wow-id} \t", nullptr, L"{wow-id}"},
+                      RegistryCase{"ALineBreakIsTrimmed", nullptr, L"{native-id}\r\n", L"{native-id}"},
+                      RegistryCase{"UsedAsStored", L"AbC-not-a-guid", nullptr, L"AbC-not-a-guid"},
+                      RegistryCase{"AnyCharacter", L"Ger\u00e4t-\u65e5", nullptr, L"Ger\u00e4t-\u65e5"},
+                      RegistryCase{"NeitherHoldsIt", nullptr, nullptr, L""}),
     [](const ::testing::TestParamInfo<RegistryCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DeviceIdRegistry, AKeyWithoutTheValueGivesTheNextKeysId)

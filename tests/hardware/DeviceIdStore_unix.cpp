@@ -11,8 +11,8 @@ namespace {
 QString fileOf(DeviceIdStore::View view)
 {
     return systemConfigFolder()
-        + (view == DeviceIdStore::Wow ? QStringLiteral("/WOW6432NODE/Mirava/Lumo/2.0.conf")
-                                      : QStringLiteral("/Mirava/Lumo/2.0.conf"));
+           + (view == DeviceIdStore::Wow ? QStringLiteral("/WOW6432NODE/Mirava/Lumo/2.0.conf")
+                                         : QStringLiteral("/Mirava/Lumo/2.0.conf"));
 }
 
 } // namespace

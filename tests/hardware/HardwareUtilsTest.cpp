@@ -48,8 +48,7 @@ void PrintTo(const StoreCase& c, std::ostream* out)
 }
 
 class DeviceIdStore : public ::testing::TestWithParam<StoreCase>
-{
-};
+{};
 
 } // namespace
 
@@ -64,23 +63,23 @@ TEST_P(DeviceIdStore, FindsTheId)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceIdStore,
-    ::testing::Values(
-        StoreCase{"BothHoldTheFirstWins", "guid={wow-id}\n", "guid={native-id}\n", L"{wow-id}"},
-        StoreCase{"OnlyTheNativeView", nullptr, "guid={native-id}\n", L"{native-id}"},
-        StoreCase{"OnlyTheWowView", "guid={wow-id}\n", nullptr, L"{wow-id}"},
-        StoreCase{"BlankFirstGivesTheSecond", "guid=\"   \"\n", "guid={native-id}\n", L"{native-id}"},
-        StoreCase{"FirstWithoutTheValue", "other={x}\n", "guid={native-id}\n", L"{native-id}"},
-        StoreCase{"SurroundingBlanksAreTrimmed", "guid=\"  {wow-id} \\t\"\n", nullptr, L"{wow-id}"},
-        StoreCase{"ALineBreakIsTrimmed", nullptr, "guid=\"{native-id}\\n\"\n", L"{native-id}"},
-        StoreCase{"UsedAsStored", "guid=AbC-not-a-guid\n", nullptr, L"AbC-not-a-guid"},
-        StoreCase{"TheGeneralSectionIsTheTopLevel", "[General]\nguid={wow-id}\n", nullptr, L"{wow-id}"},
-        // The file is UTF-8 whatever the locale, with or without a byte order mark.
-        StoreCase{"Utf8WhateverTheLocale", "guid=Ger\xc3\xa4t-\xe6\x97\xa5\n", nullptr, L"Ger\u00e4t-\u65e5"},
-        StoreCase{"AByteOrderMarkIsNotPartOfTheKey", "\xef\xbb\xbfguid={bom-id}\n", nullptr, L"{bom-id}"},
-        StoreCase{"EscapedCharacters", "guid=\\x65e5\\x672c\n", nullptr, L"\u65e5\u672c"},
-        StoreCase{"AnInvalidByteReadsAsAReplacement", "guid=caf\xe9 x\n", nullptr, L"caf\ufffd x"},
-        StoreCase{"OtherSectionsAreNotTheKey", "[Lumo]\nguid={wow-id}\n", "[x]\nguid={n}\n", L""},
-        StoreCase{"NeitherHoldsIt", nullptr, nullptr, L""}),
+    ::testing::Values(StoreCase{"BothHoldTheFirstWins", "guid={wow-id}\n", "guid={native-id}\n", L"{wow-id}"},
+                      StoreCase{"OnlyTheNativeView", nullptr, "guid={native-id}\n", L"{native-id}"},
+                      StoreCase{"OnlyTheWowView", "guid={wow-id}\n", nullptr, L"{wow-id}"},
+                      StoreCase{"BlankFirstGivesTheSecond", "guid=\"   \"\n", "guid={native-id}\n", L"{native-id}"},
+                      StoreCase{"FirstWithoutTheValue", "other={x}\n", "guid={native-id}\n", L"{native-id}"},
+                      StoreCase{"SurroundingBlanksAreTrimmed", "guid=\"  {wow-id} \\t\"\n", nullptr, L"{wow-id}"},
+                      StoreCase{"ALineBreakIsTrimmed", nullptr, "guid=\"{native-id}\\n\"\n", L"{native-id}"},
+                      StoreCase{"UsedAsStored", "guid=AbC-not-a-guid\n", nullptr, L"AbC-not-a-guid"},
+                      StoreCase{"TheGeneralSectionIsTheTopLevel", "[General]\nguid={wow-id}\n", nullptr, L"{wow-id}"},
+                      // The file is UTF-8 whatever the locale, with or without a byte order mark.
+                      StoreCase{"Utf8WhateverTheLocale", "guid=Ger\xc3\xa4t-\xe6\x97\xa5\n", nullptr,
+                                L"Ger\u00e4t-\u65e5"},
+                      StoreCase{"AByteOrderMarkIsNotPartOfTheKey", "\xef\xbb\xbfguid={bom-id}\n", nullptr, L"{bom-id}"},
+                      StoreCase{"EscapedCharacters", "guid=\\x65e5\\x672c\n", nullptr, L"\u65e5\u672c"},
+                      StoreCase{"AnInvalidByteReadsAsAReplacement", "guid=caf\xe9 x\n", nullptr, L"caf\ufffd x"},
+                      StoreCase{"OtherSectionsAreNotTheKey", "[Lumo]\nguid={wow-id}\n", "[x]\nguid={n}\n", L""},
+                      StoreCase{"NeitherHoldsIt", nullptr, nullptr, L""}),
     [](const ::testing::TestParamInfo<StoreCase>& param) { return std::string(param.param.name); });
 
 TEST(DeviceId, IsLookedUpAgainUntilFound)

@@ -29,7 +29,7 @@ QProcessEnvironment withoutDisplay()
 QByteArray expectedOutput(const char* deviceId, const char* resolution)
 {
     return QByteArray("device id: ") + deviceId + "\noperating system: " + QSysInfo::prettyProductName().toUtf8()
-        + "\nresolution: " + resolution + "\n";
+           + "\nresolution: " + resolution + "\n";
 }
 
 // Runs orlabrix as runCli does, but gives up after limitMs, failing the test.
@@ -41,8 +41,8 @@ CliRun runCliWithin(const QStringList& arguments, const QProcessEnvironment& env
     process.start(QStringLiteral(ORLABRIX_CLI_PATH), arguments);
     process.closeWriteChannel();
     if (!process.waitForFinished(limitMs)) {
-        ADD_FAILURE() << "orlabrix " << qPrintable(arguments.join(QLatin1Char(' '))) << " still runs after "
-                      << limitMs << " ms";
+        ADD_FAILURE() << "orlabrix " << qPrintable(arguments.join(QLatin1Char(' '))) << " still runs after " << limitMs
+                      << " ms";
         process.kill();
         process.waitForFinished();
         return run;
@@ -161,11 +161,11 @@ TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
         const char* value;
     } cases[] = {
 #if !defined(Q_OS_WIN)
-        {"DISPLAY", ":97"},                  // no X server there
-        {"WAYLAND_DISPLAY", "wayland-97"},   // no compositor, and Qt has no Wayland plugin
+        {"DISPLAY", ":97"},                // no X server there
+        {"WAYLAND_DISPLAY", "wayland-97"}, // no compositor, and Qt has no Wayland plugin
 #endif
-        {"QT_QPA_PLATFORM", "bogus"},        // no such plugin
-        {"QT_QPA_PLATFORM", "xcb"},          // X chosen, with no DISPLAY
+        {"QT_QPA_PLATFORM", "bogus"}, // no such plugin
+        {"QT_QPA_PLATFORM", "xcb"},   // X chosen, with no DISPLAY
     };
     for (const auto& c : cases) {
         QProcessEnvironment environment = withoutDisplay();
@@ -190,12 +190,11 @@ TEST(MachineCommand, AnUnreachableWindowingSystemMeansNoScreenNeverASignal)
 
         const CliRun machine = runCliWithin({QStringLiteral("machine")}, environment, commandLimitMs);
         EXPECT_EQ(machine.exitCode, 0) << label << machine.errors.constData();
-        EXPECT_EQ(machine.output.toStdString(), expectedOutput("unknown", "unknown").toStdString())
-            << label;
+        EXPECT_EQ(machine.output.toStdString(), expectedOutput("unknown", "unknown").toStdString()) << label;
 
         // The internal mode that both start as their child fails the same way.
-        const CliRun child = runCliWithin(resolutionCommand + QStringList{QStringLiteral("--in-process")},
-                                          environment, commandLimitMs);
+        const CliRun child =
+            runCliWithin(resolutionCommand + QStringList{QStringLiteral("--in-process")}, environment, commandLimitMs);
         EXPECT_EQ(child.exitCode, 1) << label;
         EXPECT_TRUE(child.output.isEmpty()) << label;
     }
@@ -236,9 +235,9 @@ TEST(MachineCommand, ReportsTheScreensOfAnXServer)
     if (xvfb.isEmpty())
         GTEST_SKIP() << "Xvfb is not installed; the screens of an X server are not checked";
     QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1024x768x24")});
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                  QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
     QByteArray number;
     while (!number.contains('\n') && server.waitForReadyRead(10000))
         number += server.readAllStandardOutput();

@@ -34,8 +34,9 @@ constexpr int callsPerRound = 10;
 
 // The answers for python-deflated.zip, as make_archives.py wrote it.
 const std::wstring fixtureGuid = L"{5a1d3c2e-0000-4000-8000-00000000a001}";
-const std::string fixtureXml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                               "<family><category GUID=\"{5a1d3c2e-0000-4000-8000-00000000a001}\"/></family>\n";
+const std::string fixtureXml =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<family><category GUID=\"{5a1d3c2e-0000-4000-8000-00000000a001}\"/></family>\n";
 
 int rounds()
 {
@@ -82,8 +83,7 @@ struct Own
 };
 
 class LoadTest : public PackageTest
-{
-};
+{};
 
 TEST_F(LoadTest, SixtyFourThreadsGetEveryAnswerRightAndLeaveNothingBehind)
 {
@@ -139,7 +139,8 @@ TEST_F(LoadTest, SixtyFourThreadsGetEveryAnswerRightAndLeaveNothingBehind)
                 KraZipUtils::GetProjectAppInfo(sharedPath, name, version, editor);
                 check(name == L"Brix Studio" && version == L"3.2.1" && editor == L"1.4", "application info");
                 check(CipherUtils::GetFileMd5(sharedPath) == sharedMd5, "file digest");
-                check(CipherUtils::GetBytesMd5(QByteArrayLiteral("abc")) == L"900150983cd24fb0d6963f7d28e17f72", "bytes digest");
+                check(CipherUtils::GetBytesMd5(QByteArrayLiteral("abc")) == L"900150983cd24fb0d6963f7d28e17f72",
+                      "bytes digest");
                 check(CipherUtils::ToMd5(L"Gr\u00f6\u00dfe") == L"d248453369cf82a6a64617f1357089c5", "text digest");
                 check(UrlEncoder::Encode(QStringLiteral("Gr\u00f6\u00dfe \u90e8\u54c1/a?"), QStringLiteral("UTF-8"))
                           == QLatin1String("Gr%C3%B6%C3%9Fe%20%E9%83%A8%E5%93%81%2Fa%3F"),
@@ -165,10 +166,11 @@ TEST_F(LoadTest, SixtyFourThreadsGetEveryAnswerRightAndLeaveNothingBehind)
     const long peakAtEnd = peakResidentKiB();
     const int descriptorsAfter = openDescriptors();
 
-    std::printf("%d threads, %ld calls in %.1f s on %d cores; %d descriptors before, %d after; "
-                "peak RSS %ld KiB after the first round, %ld KiB at the end\n",
-                threadCount, calls.load(), seconds, usableCores(), descriptorsBefore,
-                descriptorsAfter, peakAfterFirstRound, peakAtEnd);
+    std::printf(
+        "%d threads, %ld calls in %.1f s on %d cores; %d descriptors before, %d after; "
+        "peak RSS %ld KiB after the first round, %ld KiB at the end\n",
+        threadCount, calls.load(), seconds, usableCores(), descriptorsBefore, descriptorsAfter, peakAfterFirstRound,
+        peakAtEnd);
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(calls.load(), long{threadCount} * roundCount * callsPerRound);
     EXPECT_EQ(descriptorsAfter, descriptorsBefore);

@@ -23,8 +23,8 @@ QByteArray nestedEntities()
 {
     QByteArray dtd = "<!DOCTYPE v [<!ENTITY a0 \"xxxxxxxxxx\">";
     for (int i = 1; i < 10; ++i)
-        dtd += "<!ENTITY a" + QByteArray::number(i) + " \"" + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10)
-               + "\">";
+        dtd += "<!ENTITY a" + QByteArray::number(i) + " \""
+               + QByteArray("&a" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
     return dtd + "]>";
 }
 
@@ -61,27 +61,27 @@ TEST_F(PackageTest, ScansStayWithinTheirBounds)
     const Case cases[] = {
         {"an entity used 200,000 times in one text",
          entityDeclaration() + "<v><ProjectAppVersion>7</ProjectAppVersion><category GUID=\"g\"/><ProjectAppName>"
-             + QByteArray("&e;").repeated(200000) + "</ProjectAppName><ComponentEditorVersion>1</ComponentEditorVersion></v>",
+             + QByteArray("&e;").repeated(200000)
+             + "</ProjectAppName><ComponentEditorVersion>1</ComponentEditorVersion></v>",
          L"g", L"", L"7", L""},
         {"an entity used 200,000 times in an attribute before the category",
-         entityDeclaration() + "<v><x a=\"" + QByteArray("&e;").repeated(200000) + "\"/><category GUID=\"g\"/></v>", L"",
-         L"", L"", L""},
+         entityDeclaration() + "<v><x a=\"" + QByteArray("&e;").repeated(200000) + "\"/><category GUID=\"g\"/></v>",
+         L"", L"", L"", L""},
         {"a text too long to keep, the rest still read",
          entityDeclaration() + "<v><ProjectAppName>" + QByteArray("&e;").repeated(100)
              + "</ProjectAppName><ComponentEditorVersion>1</ComponentEditorVersion><category GUID=\"g\"/></v>",
          L"g", L"", L"", L"1"},
         {"a huge text node", "<v>" + huge + "<category GUID=\"g\"/><ProjectAppVersion>7</ProjectAppVersion></v>", L"",
          L"", L"", L""},
-        {"a huge comment",
-         "<v><ProjectAppVersion>7</ProjectAppVersion><!--" + huge + "--><category GUID=\"g\"/></v>", L"", L"", L"7",
-         L""},
+        {"a huge comment", "<v><ProjectAppVersion>7</ProjectAppVersion><!--" + huge + "--><category GUID=\"g\"/></v>",
+         L"", L"", L"7", L""},
         {"a huge attribute", "<v><category x=\"" + huge + "\" GUID=\"g\"/></v>", L"", L"", L"", L""},
         {"a run of blanks", "<v>" + blanks + "<ProjectAppName>n</ProjectAppName><category GUID=\"g\"/></v>", L"", L"",
          L"", L""},
         {"a start tag with 100,000 attributes", "<v><category " + attributes(100000) + "GUID=\"g\"/></v>", L"", L"",
          L"", L""},
-        {"a start tag with 10,000 attributes", "<v><category " + attributes(10000) + "GUID=\"g\"/></v>", L"g", L"",
-         L"", L""},
+        {"a start tag with 10,000 attributes", "<v><category " + attributes(10000) + "GUID=\"g\"/></v>", L"g", L"", L"",
+         L""},
         {"nested entities past the expansion limit",
          nestedEntities() + "<v><ProjectAppVersion>7</ProjectAppVersion><ProjectAppName>&a9;</ProjectAppName></v>", L"",
          L"", L"7", L""},
@@ -258,9 +258,11 @@ TEST_F(PackageTest, ScanBoundsHoldToTheCharacter)
         Answers answers;
     };
     const Case cases[] = {
-        {"1,024 levels", nested(1024, "<category GUID=\"g\"/><ProjectAppName>n</ProjectAppName>"),
+        {"1,024 levels",
+         nested(1024, "<category GUID=\"g\"/><ProjectAppName>n</ProjectAppName>"),
          {L"g", L"n", L"7", L"1"}},
-        {"1,025 levels", nested(1025, "<category GUID=\"g\"/><ProjectAppName>n</ProjectAppName>"),
+        {"1,025 levels",
+         nested(1025, "<category GUID=\"g\"/><ProjectAppName>n</ProjectAppName>"),
          {L"", L"", L"7", L""}},
         {"a text at the token bound", tokenText(token), {L"g", L"", L"7", L"1"}},
         {"a text one over the token bound", tokenText(token + 1), {L"", L"", L"7", L""}},

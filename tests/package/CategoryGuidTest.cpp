@@ -52,9 +52,13 @@ TEST_F(PackageTest, CategoryGuidFollowsTheFirstCategoryElement)
         {"empty value", "<f><category GUID=\"\"/></f>", L""},
         {"blank value", "<f><category GUID=\"   \"/></f>", L""},
         {"value not checked", "<f><category GUID=\"not a guid\"/></f>", L"not a guid"},
-        {"non-ASCII value", "<f><category GUID=\"Gr\xc3\xb6\xc3\x9f" "e\"/></f>", L"Gr\u00f6\u00dfe"},
-        {"UTF-16 document", utf16WithMark(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
-                                                         "<f><category GUID=\"{wide}\"/></f>")),
+        {"non-ASCII value",
+         "<f><category GUID=\"Gr\xc3\xb6\xc3\x9f"
+         "e\"/></f>",
+         L"Gr\u00f6\u00dfe"},
+        {"UTF-16 document",
+         utf16WithMark(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+                                      "<f><category GUID=\"{wide}\"/></f>")),
          L"{wide}"},
         {"empty document", "", L""},
     };
@@ -137,11 +141,11 @@ TEST_F(PackageTest, DocumentsAreLookedUpWithExactCase)
 {
     const QByteArray family("<f><category GUID=\"real\"/></f>");
     const QByteArray editor("<v><ProjectAppName>real</ProjectAppName></v>");
-    const QString path = package({{QStringLiteral("customdata/familyparameters.xml"), "<f><category GUID=\"wrong\"/></f>"},
-                                  {QStringLiteral("CUSTOMDATA/COMPONENT_EDITOR_VERSION.XML"),
-                                   "<v><ProjectAppName>wrong</ProjectAppName></v>"},
-                                  {familyParametersEntry, family},
-                                  {editorVersionEntry, editor}});
+    const QString path = package(
+        {{QStringLiteral("customdata/familyparameters.xml"), "<f><category GUID=\"wrong\"/></f>"},
+         {QStringLiteral("CUSTOMDATA/COMPONENT_EDITOR_VERSION.XML"), "<v><ProjectAppName>wrong</ProjectAppName></v>"},
+         {familyParametersEntry, family},
+         {editorVersionEntry, editor}});
     EXPECT_EQ(KraZipUtils::GetCategoryGuid(wide(path)), L"real");
     EXPECT_EQ(QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(wide(path))), family);
     std::wstring name, version, editorVersion;
@@ -161,16 +165,18 @@ TEST_F(PackageTest, EntriesThatLandOnADocumentOnWindowsAreNotTheDocument)
     const QByteArray wrongFamily("<f><category GUID=\"wrong\"/></f>");
     const QByteArray wrongEditor("<v><ProjectAppName>wrong</ProjectAppName></v>");
     const QStringList familyAliases = {
-        QStringLiteral("CustomData/FamilyParameters.xml."), QStringLiteral("CustomData/FamilyParameters.xml "),
-        QStringLiteral("CustomData./FamilyParameters.xml"), QStringLiteral("CustomData /FamilyParameters.xml"),
+        QStringLiteral("CustomData/FamilyParameters.xml."),       QStringLiteral("CustomData/FamilyParameters.xml "),
+        QStringLiteral("CustomData./FamilyParameters.xml"),       QStringLiteral("CustomData /FamilyParameters.xml"),
         QStringLiteral("CustomData/FamilyParameters.xml::$DATA"), QStringLiteral("CustomData\\FamilyParameters.xml"),
     };
     for (const QString& alias : familyAliases) {
         SCOPED_TRACE(alias.toStdString());
-        const QString editorAlias = QString(alias).replace(QStringLiteral("FamilyParameters"),
-                                                           QStringLiteral("component_editor_version"));
-        const QString before = package({{alias, wrongFamily}, {editorAlias, wrongEditor},
-                                        {familyParametersEntry, family}, {editorVersionEntry, editor}});
+        const QString editorAlias =
+            QString(alias).replace(QStringLiteral("FamilyParameters"), QStringLiteral("component_editor_version"));
+        const QString before = package({{alias, wrongFamily},
+                                        {editorAlias, wrongEditor},
+                                        {familyParametersEntry, family},
+                                        {editorVersionEntry, editor}});
         EXPECT_EQ(KraZipUtils::GetCategoryGuid(wide(before)), L"real");
         EXPECT_EQ(QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(wide(before))), family);
         std::wstring name, version, editorVersion;
@@ -191,7 +197,8 @@ TEST_F(PackageTest, EntriesThatLandOnADocumentOnWindowsAreNotTheDocument)
         const auto windows = std::count_if(report.findings.begin(), report.findings.end(), [&](const auto& finding) {
             return finding.severity == PackageCheck::Severity::Warning
                    && QString::fromStdWString(finding.entry) == alias
-                   && QString::fromStdWString(finding.message).startsWith(QStringLiteral("cannot be extracted on Windows"));
+                   && QString::fromStdWString(finding.message)
+                          .startsWith(QStringLiteral("cannot be extracted on Windows"));
         });
         EXPECT_EQ(windows, 1);
     }

@@ -129,10 +129,11 @@ TEST_F(UpdateSignal, AnIgnoredHangupStaysIgnored)
     const Scene& at = m_scene;
     ASSERT_TRUE(restore(at));
     ChildProcess child;
-    ASSERT_TRUE(child.start(QStringLiteral("/bin/bash"),
-                            {QStringLiteral("-c"), QStringLiteral("trap '' HUP; exec \"$0\" \"$@\""),
-                             QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family"), at.package, at.document},
-                            at.output));
+    ASSERT_TRUE(
+        child.start(QStringLiteral("/bin/bash"),
+                    {QStringLiteral("-c"), QStringLiteral("trap '' HUP; exec \"$0\" \"$@\""),
+                     QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("update-family"), at.package, at.document},
+                    at.output));
     ASSERT_TRUE(waitFor(child, [&] { return readsTheEntries(child, at.package); })) << readFile(at.output).constData();
     ASSERT_TRUE(child.sendSignal(SIGHUP));
     EXPECT_EQ(child.wait(), 0) << "ended by signal " << child.endingSignal() << ": " << readFile(at.output).constData();
@@ -182,8 +183,8 @@ TEST_F(UpdateSignal, ASignalWhileTheDocumentIsCheckedStopsBeforeThePackage)
     };
 
     ChildProcess child;
-    ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH),
-                            {QStringLiteral("update-family"), at.package, document}, at.output));
+    ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), at.package, document},
+                            at.output));
     ASSERT_TRUE(waitFor(child, [&] {
         readEvents();
         return documentOpened;
@@ -366,7 +367,8 @@ TEST_F(UpdateFault, TheCommandNamesPermissionAndReadOnlyFolders)
             continue;
         }
         const Picture before = pictureOf(package);
-        const QString line = QStringLiteral("could not update %1: %2; the package is unchanged").arg(q(package), c.says);
+        const QString line =
+            QStringLiteral("could not update %1: %2; the package is unchanged").arg(q(package), c.says);
         QByteArray said;
         EXPECT_EQ(run(c.asNobody, false, said), 1);
         EXPECT_EQ(said.toStdString(), QStringLiteral("orlabrix: %1\n").arg(line).toStdString());
@@ -424,17 +426,18 @@ TEST_F(UpdateFault, AUmaskThatTakesTheOwnersBitsStillUpdates)
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), 0640), 0);
         ChildProcess child;
-        ASSERT_TRUE(child.start(setpriv,
-                                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                 QStringLiteral("--clear-groups"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                 QStringLiteral("umask %1 && exec \"$0\" update-family \"$1\" \"$2\"").arg(QLatin1String(mask)),
-                                 QStringLiteral(ORLABRIX_CLI_PATH), package, document},
-                                output));
+        ASSERT_TRUE(
+            child.start(setpriv,
+                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                         QStringLiteral("--clear-groups"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                         QStringLiteral("umask %1 && exec \"$0\" update-family \"$1\" \"$2\"").arg(QLatin1String(mask)),
+                         QStringLiteral(ORLABRIX_CLI_PATH), package, document},
+                        output));
         EXPECT_EQ(child.wait(), 0) << readFile(output).constData();
         EXPECT_EQ(verdict(package, source, document).toStdString(), "new");
-        EXPECT_EQ(QFileInfo(package).permissions(),
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-                      | QFileDevice::ReadGroup);
+        EXPECT_EQ(QFileInfo(package).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                                        | QFileDevice::ReadGroup);
         EXPECT_EQ(QFileInfo(package).ownerId(), 65534u);
         EXPECT_EQ(entryNames(folder).join(QLatin1Char(' ')).toStdString(), "package.zip");
     }

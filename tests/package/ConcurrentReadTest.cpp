@@ -37,8 +37,7 @@ TEST_F(PackageTest, ThreadsReadingDifferentPackagesEachGetTheirOwnAnswer)
                 std::wstring editor;
                 KraZipUtils::GetProjectAppInfo(paths[static_cast<size_t>(i)], name, version, editor);
                 if (KraZipUtils::GetCategoryGuid(paths[static_cast<size_t>(i)]) != L"{guid-" + n + L"}"
-                    || KraZipUtils::GetFamilyParametersXml(paths[static_cast<size_t>(i)]) != xml
-                    || name != L"app-" + n)
+                    || KraZipUtils::GetFamilyParametersXml(paths[static_cast<size_t>(i)]) != xml || name != L"app-" + n)
                     ++wrong;
             }
         });

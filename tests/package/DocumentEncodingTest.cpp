@@ -72,7 +72,12 @@ TEST_F(PackageTest, NationalEncodingsAreReadAsTheyDeclare)
         {"GBK", "\xd6\xd0\xce\xc4", L"\u4e2d\u6587"},
         {"GB18030", "\xd6\xd0\xce\xc4", L"\u4e2d\u6587"},
         {"Big5", "\xa4\xa4\xa4\xe5", L"\u4e2d\u6587"},
-        {"Shift_JIS", "\x83" "e\x83" "X\x83" "g", L"\u30c6\u30b9\u30c8"},
+        {"Shift_JIS",
+         "\x83"
+         "e\x83"
+         "X\x83"
+         "g",
+         L"\u30c6\u30b9\u30c8"},
         {"EUC-JP", "\xa5\xc6\xa5\xb9\xa5\xc8", L"\u30c6\u30b9\u30c8"},
         {"EUC-KR", "\xc7\xd1\xb1\xb9", L"\ud55c\uad6d"},
         {"windows-1251", "\xcf\xf0\xe8\xe2\xe5\xf2", L"\u041f\u0440\u0438\u0432\u0435\u0442"},

@@ -23,7 +23,11 @@ static_assert(limit == qint64(PackageCheck::MaxDocumentBytes), "the bound these 
 // texts of a mebibyte between empty elements, well-formed and within the bounds of the
 // reading. As a package it is packed deflated beside an editor version document, by
 // Python's zipfile a block at a time (about 260 KB on disk for 256 MiB).
-enum class Form { Package, File };
+enum class Form
+{
+    Package,
+    File
+};
 
 void writeDocumentOfSize(Form form, const QString& path, qint64 size, const char* guid)
 {
@@ -256,8 +260,9 @@ TEST_F(SizeLimitCheck, CheckLeavesADocumentOneByteOverTheSizeLimitUnread)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QStringList lines = checkLines(limit + 1, 1);
-    EXPECT_TRUE(lines.contains(QLatin1String("document: CustomData/FamilyParameters.xml: unreadable: larger than "
-                                             "the 268435456 bytes the reading operations take")))
+    EXPECT_TRUE(
+        lines.contains(QLatin1String("document: CustomData/FamilyParameters.xml: unreadable: larger than "
+                                     "the 268435456 bytes the reading operations take")))
         << qPrintable(lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(lines.contains(QLatin1String("category: none"))) << qPrintable(lines.join(QLatin1Char('\n')));
 }

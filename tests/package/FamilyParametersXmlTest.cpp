@@ -21,7 +21,11 @@ TEST_F(PackageTest, FamilyParametersXmlIsTheDocumentWithoutCarriageReturns)
         {"CR LF line ends", "<f>\r\n<a/>\r\n</f>\r\n", "<f>\n<a/>\n</f>\n"},
         {"lone carriage return", "<f>a\rb</f>", "<f>ab</f>"},
         {"byte-order mark", "\xef\xbb\xbf<f/>", "\xef\xbb\xbf<f/>"},
-        {"UTF-8 text", "<f name=\"Gr\xc3\xb6\xc3\x9f" "e\"/>", "<f name=\"Gr\xc3\xb6\xc3\x9f" "e\"/>"},
+        {"UTF-8 text",
+         "<f name=\"Gr\xc3\xb6\xc3\x9f"
+         "e\"/>",
+         "<f name=\"Gr\xc3\xb6\xc3\x9f"
+         "e\"/>"},
         {"Latin-1 text kept as bytes", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><f>\xe9</f>",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><f>\xe9</f>"},
         {"zero bytes", QByteArray("<f>\0\0</f>", 9), QByteArray("<f>\0\0</f>", 9)},
@@ -40,10 +44,11 @@ TEST_F(PackageTest, FamilyParametersXmlIsTheDocumentWithoutCarriageReturns)
 
 TEST_F(PackageTest, FamilyParametersXmlReadsTheCommittedFixtures)
 {
-    const QByteArray document("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                              "<family><category GUID=\"{5a1d3c2e-0000-4000-8000-00000000a001}\"/></family>\n");
-    for (const char* name : {"python-deflated.zip", "python-stored.zip", "python-data-descriptor.zip",
-                             "legacy-name.zip"})
+    const QByteArray document(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<family><category GUID=\"{5a1d3c2e-0000-4000-8000-00000000a001}\"/></family>\n");
+    for (const char* name :
+         {"python-deflated.zip", "python-stored.zip", "python-data-descriptor.zip", "legacy-name.zip"})
         EXPECT_EQ(QByteArray::fromStdString(KraZipUtils::GetFamilyParametersXml(wide(dataFile(name)))), document)
             << name;
 }

@@ -135,8 +135,7 @@ bool readsTarget(int fd)
     if (!target || fd < 0 || !pathOf(fd, path))
         return false;
     const size_t size = std::strlen(target);
-    return std::strncmp(path, target, size) == 0
-           && (path[size] == '\0' || std::strcmp(path + size, " (deleted)") == 0);
+    return std::strncmp(path, target, size) == 0 && (path[size] == '\0' || std::strcmp(path + size, " (deleted)") == 0);
 }
 
 // Blocks the calling thread until the test lets it go on, a minute at the most.

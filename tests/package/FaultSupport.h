@@ -54,9 +54,9 @@ private:
 // ("NAME=value") that its environment has beside this process's.
 struct ChildLimits
 {
-    qint64 fileSize = -1;     // RLIMIT_FSIZE, with SIGXFSZ ignored unless fileSizeSignal
+    qint64 fileSize = -1;        // RLIMIT_FSIZE, with SIGXFSZ ignored unless fileSizeSignal
     bool fileSizeSignal = false; // SIGXFSZ left at its default: the child must deal with it
-    qint64 addressSpace = -1; // RLIMIT_AS
+    qint64 addressSpace = -1;    // RLIMIT_AS
     QStringList environment;
 };
 

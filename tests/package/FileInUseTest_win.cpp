@@ -92,8 +92,8 @@ TEST(FileInUseTest, TheLookAtTheLocksLeavesNone)
     writeFile(path, QByteArray(100, 'a'));
     EXPECT_FALSE(bytesLockedByAnother(path));
     const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
-    const HANDLE writer = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, fullSharing, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE writer = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, fullSharing, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     const HANDLE reader = openFile(path, fullSharing);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);

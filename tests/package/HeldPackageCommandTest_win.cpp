@@ -33,8 +33,8 @@ public:
     Held(const QString& path, DWORD sharing, bool locksBytes)
     {
         const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
-        m_file = CreateFileW(native.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+        m_file =
+            CreateFileW(native.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         LARGE_INTEGER size = {};
         OVERLAPPED at = {};
         m_held = m_file != INVALID_HANDLE_VALUE
@@ -123,9 +123,8 @@ TEST_F(PackageTest, UpdateFamilySaysThatAHeldPackageIsInUse)
 // program's hold, not the system's words for it.
 TEST_F(PackageTest, ReadingCommandsSayThatAHeldPackageIsInUse)
 {
-    const QString path = package(
-        {{familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/></f>"},
-         {editorVersionEntry, "<v><ProjectAppName>Brix</ProjectAppName></v>"}});
+    const QString path = package({{familyParametersEntry, "<f><category GUID=\"{c0ffee}\"/></f>"},
+                                  {editorVersionEntry, "<v><ProjectAppName>Brix</ProjectAppName></v>"}});
     const QString inUse = QStringLiteral("the package is in use by another program");
     const QString cannotRead = QStringLiteral("orlabrix: cannot read %1: %2\n").arg(quotedName(path), inUse);
     const QString cannotBeRead = QStringLiteral("orlabrix: %1 cannot be read: %2\n").arg(quotedName(path), inUse);

@@ -43,7 +43,12 @@ constexpr DWORD fullSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DE
 // the update or from the moment it starts to write the new package.
 struct Hold
 {
-    enum Locks { None, FileBytes, EveryOffset };
+    enum Locks
+    {
+        None,
+        FileBytes,
+        EveryOffset
+    };
     const char* name;
     DWORD sharing;
     Locks locks;

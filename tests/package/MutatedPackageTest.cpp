@@ -14,8 +14,7 @@ using namespace orlabrix::test;
 
 TEST_F(PackageTest, DamagedPackagesAreReadSafely)
 {
-    const QByteArray sources[] = {readFile(dataFile("python-deflated.zip")),
-                                  readFile(dataFile("python-stored.zip")),
+    const QByteArray sources[] = {readFile(dataFile("python-deflated.zip")), readFile(dataFile("python-stored.zip")),
                                   readFile(dataFile("python-data-descriptor.zip"))};
     const QString damaged = sandboxRoot() + QStringLiteral("/damaged.zip");
     // One sound read first, so that the application data folder exists before the

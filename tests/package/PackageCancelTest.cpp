@@ -60,8 +60,8 @@ TEST_F(PackageTest, AStoppedUpdateIsCancelledAndLeavesThePackage)
     const QString document = sandboxRoot() + QStringLiteral("/documents/new.xml");
     writeFile(document, "<family><category GUID=\"{new}\"/></family>\n");
     // Large enough for the writing to report progress on the way.
-    const QString path = largePackage({{familyParametersEntry, "<family><category GUID=\"{old}\"/></family>"},
-                                       {QStringLiteral("Model/a.txt"), "a"}});
+    const QString path = largePackage(
+        {{familyParametersEntry, "<family><category GUID=\"{old}\"/></family>"}, {QStringLiteral("Model/a.txt"), "a"}});
     const QString folder = QFileInfo(path).path();
     const QByteArray before = readFile(path);
     const QStringList namesBefore = entryNames(folder);

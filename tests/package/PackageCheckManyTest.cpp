@@ -94,8 +94,10 @@ TEST_F(PackageCheckManyTest, CheckKeepsTheOrderWhateverTheThreads)
                           "extract (see above)\n"
                           "  document: 'CustomData/component_editor_version.xml': missing\n")
                .arg(quotedPath(folder + QStringLiteral("/b/a/broken.zip")))
-         + QStringLiteral("ok: %1: 6 entries checked, no problem\n").arg(quotedPath(folder + QStringLiteral("/b/sound.zip")))
-         + QStringLiteral("ok: %1: 6 entries checked, no problem\n").arg(quotedPath(folder + QStringLiteral("/c/other.pkg")))
+         + QStringLiteral("ok: %1: 6 entries checked, no problem\n")
+               .arg(quotedPath(folder + QStringLiteral("/b/sound.zip")))
+         + QStringLiteral("ok: %1: 6 entries checked, no problem\n")
+               .arg(quotedPath(folder + QStringLiteral("/c/other.pkg")))
          + QStringLiteral("checked 5 packages, 1 with problems, 1 with warnings, in T s\n"))
             .toUtf8();
     for (const char* jobs : {"1", "3", "16"}) {
@@ -123,7 +125,8 @@ TEST_F(PackageCheckManyTest, CheckCountsAPathThatIsNoPackageAsAProblem)
         << output.constData();
 
     QByteArray errors;
-    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), missing, single}, &output, &errors),
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), missing, single}, &output,
+                         &errors),
               1);
     EXPECT_TRUE(output.startsWith(QStringLiteral("problem: %1 does not exist\nok: ").arg(quotedPath(missing)).toUtf8()))
         << output.constData();
@@ -170,8 +173,8 @@ TEST_F(PackageCheckManyTest, CheckCountsAPackageWithProblemsAndWarningsAmongTheP
               1)
         << errors.constData();
     const QString text = QString::fromUtf8(withoutTime(output));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("problem: %1: 1 problem, 1 warning\n")
-                                    .arg(quotedPath(mixed + QStringLiteral("/both.zip")))))
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("problem: %1: 1 problem, 1 warning\n").arg(quotedPath(mixed + QStringLiteral("/both.zip")))))
         << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("ok: %1: 2 entries checked, no problem, 1 warning\n")
                                   .arg(quotedPath(mixed + QStringLiteral("/warned.zip")))))
@@ -238,7 +241,8 @@ TEST_F(PackageCheckManyTest, CheckToAFullDeviceFails)
 // On a terminal one line tells how far the run has come, wiped at the end.
 TEST_F(PackageCheckManyTest, CheckShowsHowManyAreDoneOnATerminal)
 {
-    const QString command = QStringLiteral("'%1' check '%2' '%2' >/dev/null").arg(QStringLiteral(ORLABRIX_CLI_PATH), single);
+    const QString command =
+        QStringLiteral("'%1' check '%2' '%2' >/dev/null").arg(QStringLiteral(ORLABRIX_CLI_PATH), single);
     QByteArray output;
     if (!runOnTerminal(command, output))
         GTEST_SKIP() << "no script(1) to give the command a terminal";
@@ -271,14 +275,14 @@ protected:
 // However the packages end, the count and the percent shown only grow.
 TEST_F(PackageCheckOnATerminalTest, ProgressNeverGoesBack)
 {
-    const QString command =
-        QStringLiteral("'%1' check -r -j 4 '%2' >/dev/null || test $? = 1").arg(QStringLiteral(ORLABRIX_CLI_PATH), many);
+    const QString command = QStringLiteral("'%1' check -r -j 4 '%2' >/dev/null || test $? = 1")
+                                .arg(QStringLiteral(ORLABRIX_CLI_PATH), many);
     for (int run = 0; run < 3; ++run) {
         QByteArray output;
         if (!runOnTerminal(command, output))
             GTEST_SKIP() << "no script(1) to give the command a terminal";
-        static const QRegularExpression shown(
-            QStringLiteral("orlabrix: checked ([0-9,]+) of 61 packages, [0-9,]+ bytes, [0-9,]+ with problems +([0-9]+)%"));
+        static const QRegularExpression shown(QStringLiteral(
+            "orlabrix: checked ([0-9,]+) of 61 packages, [0-9,]+ bytes, [0-9,]+ with problems +([0-9]+)%"));
         int lines = 0;
         int lastCount = 0;
         int lastPercent = 0;
@@ -313,8 +317,9 @@ TEST_F(PackageCheckOnATerminalTest, EachVerdictStandsAtTheStartOfItsLine)
         for (const QString& row : screenOf(output)) {
             if (row.isEmpty())
                 continue;
-            static const QRegularExpression start(QStringLiteral("^(ok: |problem: |  damaged: |  document: |checked 61 "
-                                                                 "packages, |\\{\"(bytes|ok)\":)"));
+            static const QRegularExpression start(
+                QStringLiteral("^(ok: |problem: |  damaged: |  document: |checked 61 "
+                               "packages, |\\{\"(bytes|ok)\":)"));
             EXPECT_TRUE(start.match(row).hasMatch()) << qPrintable(row);
             if (row.startsWith(QStringLiteral("ok: ")) || row.startsWith(QStringLiteral("problem: "))
                 || row.startsWith(QLatin1Char('{')))
@@ -335,18 +340,21 @@ TEST_F(PackageCheckManyTest, CheckTellsAPackageThatNoPathReaches)
     // Python makes the names: a QString cannot carry such bytes.
     ASSERT_EQ(runProgram(QStringLiteral("python3"),
                          {QStringLiteral("-c"),
-                          QStringLiteral("import os, shutil, sys\n"
-                                         "top = os.fsencode(sys.argv[1])\n"
-                                         "os.makedirs(top + b'/d\\xfe/deeper')\n"
-                                         "for name in (b'/b/bad\\xff.zip', b'/d\\xfe/deeper/x.zip', b'/d\\xfe/notes.txt'):\n"
-                                         "    shutil.copyfile(os.fsencode(sys.argv[2]), top + name)\n"),
+                          QStringLiteral(
+                              "import os, shutil, sys\n"
+                              "top = os.fsencode(sys.argv[1])\n"
+                              "os.makedirs(top + b'/d\\xfe/deeper')\n"
+                              "for name in (b'/b/bad\\xff.zip', b'/d\\xfe/deeper/x.zip', b'/d\\xfe/notes.txt'):\n"
+                              "    shutil.copyfile(os.fsencode(sys.argv[2]), top + name)\n"),
                           folder, dataFile("crc-mismatch.zip")}),
               0);
     QByteArray output;
-    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), QStringLiteral("-r"), folder}, &output),
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), QStringLiteral("-r"), folder},
+                         &output),
               1);
-    const QString unreachable = QStringLiteral("problem: %1 has a path that is not valid in the locale's encoding, so it "
-                                               "cannot be read\n");
+    const QString unreachable = QStringLiteral(
+        "problem: %1 has a path that is not valid in the locale's encoding, so it "
+        "cannot be read\n");
     const QStringList lines = QString::fromUtf8(withoutTime(output)).split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.contains(unreachable.arg(quotedPath(folder + QStringLiteral("/b/bad\\xff.zip"))).chopped(1)))
         << output.constData();
@@ -370,12 +378,16 @@ TEST_F(PackageCheckManyTest, CheckTellsAnArgumentThatNoPathReachesAsAProblem)
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("TOP"), top);
     ASSERT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"),
-                                        {QStringLiteral("-c"), QStringLiteral("cp \"$TOP/sound.zip\" \"$TOP\"/a$'\\xff'.zip")}),
+                                        {QStringLiteral("-c"),
+                                         QStringLiteral("cp \"$TOP/sound.zip\" \"$TOP\"/a$'\\xff'.zip")}),
               0);
     const QString shown = top + QStringLiteral("/a\\xff.zip");
-    const QString why = quotedPath(shown) + QStringLiteral(" has a path that is not valid in the locale's encoding, so it "
-                                                           "cannot be read");
-    const QString sound = QStringLiteral("ok: %1: 6 entries checked, no problem").arg(quotedPath(top + QStringLiteral("/sound.zip")));
+    const QString why = quotedPath(shown)
+                        + QStringLiteral(
+                            " has a path that is not valid in the locale's encoding, so it "
+                            "cannot be read");
+    const QString sound =
+        QStringLiteral("ok: %1: 6 entries checked, no problem").arg(quotedPath(top + QStringLiteral("/sound.zip")));
     const struct
     {
         const char* arguments;
@@ -387,10 +399,12 @@ TEST_F(PackageCheckManyTest, CheckTellsAnArgumentThatNoPathReachesAsAProblem)
          QStringLiteral("problem: ") + why + QLatin1Char('\n') + sound
              + QStringLiteral("\nchecked 2 packages, 1 with problems, 0 with warnings, in T s\n"),
          QString()},
-        {"-r \"$TOP\"", QStringLiteral("problem: ") + why + QLatin1Char('\n') + sound
+        {"-r \"$TOP\"",
+         QStringLiteral("problem: ") + why + QLatin1Char('\n') + sound
              + QStringLiteral("\nchecked 2 packages, 1 with problems, 0 with warnings, in T s\n"),
          QString()},
-        {"-r -- \"$TOP\"/a$'\\xff'.zip", QStringLiteral("problem: ") + why
+        {"-r -- \"$TOP\"/a$'\\xff'.zip",
+         QStringLiteral("problem: ") + why
              + QStringLiteral("\nchecked 1 package, 1 with problems, 0 with warnings, in T s\n"),
          QString()},
     };
@@ -400,8 +414,8 @@ TEST_F(PackageCheckManyTest, CheckTellsAnArgumentThatNoPathReachesAsAProblem)
         QByteArray output;
         QByteArray errors;
         const QString script = QStringLiteral("\"$ORLABRIX\" %2check %1").arg(QLatin1String(c.arguments));
-        EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"), {QStringLiteral("-c"), script.arg(QString())}, &output,
-                                            &errors),
+        EXPECT_EQ(runProgramWithEnvironment(environment, QStringLiteral("bash"),
+                                            {QStringLiteral("-c"), script.arg(QString())}, &output, &errors),
                   1);
         EXPECT_EQ(withoutTime(output).toStdString(), c.output.toStdString());
         EXPECT_EQ(errors.toStdString(), c.errors.toStdString());

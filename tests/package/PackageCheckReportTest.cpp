@@ -32,8 +32,9 @@ const PackageCheck::Finding* findingOf(const PackageCheck::Report& report, Kind 
 
 std::size_t countOf(const PackageCheck::Report& report, Kind kind)
 {
-    return static_cast<std::size_t>(std::count_if(report.findings.begin(), report.findings.end(),
-                                                  [&](const PackageCheck::Finding& finding) { return finding.kind == kind; }));
+    return static_cast<std::size_t>(
+        std::count_if(report.findings.begin(), report.findings.end(),
+                      [&](const PackageCheck::Finding& finding) { return finding.kind == kind; }));
 }
 
 std::string findingsText(const PackageCheck::Report& report)
@@ -55,7 +56,8 @@ bool pythonRejects(const QString& path)
 {
     return runProgram(QStringLiteral("python3"),
                       {QStringLiteral("-c"),
-                       QStringLiteral("import sys, zipfile\nsys.exit(1 if zipfile.ZipFile(sys.argv[1]).testzip() else 0)"),
+                       QStringLiteral(
+                           "import sys, zipfile\nsys.exit(1 if zipfile.ZipFile(sys.argv[1]).testzip() else 0)"),
                        path})
            != 0;
 }
@@ -91,7 +93,7 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         Verdict verdict;
         bool unzipRejects;
         bool pythonRejects;
-        QString says; // part of the message
+        QString says;         // part of the message
         std::size_t many = 1; // findings of the kind
     } cases[] = {
         // Both others reject them.
@@ -114,10 +116,10 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
          QStringLiteral("100 bytes before it, after '") + family + QLatin1Char('\'')},
         {"gap-before-directory.zip", Kind::ExtraBytes, Severity::Warning, editor, Verdict::Sound, false, false,
          QStringLiteral("100 bytes after it, before the central directory, belong to no entry")},
-        // Sound, though it expands far beyond deflate.
+    // Sound, though it expands far beyond deflate.
 #if !defined(Q_OS_WIN) // the prebuilt Windows libzip has no bzip2
-        {"bzip2-zeros.zip", Kind::Expansion, Severity::Warning, QStringLiteral("Data/zeros.bin"), Verdict::Sound,
-         false, false, QStringLiteral("(20971520 bytes from ")},
+        {"bzip2-zeros.zip", Kind::Expansion, Severity::Warning, QStringLiteral("Data/zeros.bin"), Verdict::Sound, false,
+         false, QStringLiteral("(20971520 bytes from ")},
 #endif
         // Methods this build does not read (unzip here reads Deflate64; Python reads
         // LZMA): a problem, named, not damage.
@@ -152,8 +154,8 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
          QStringLiteral("1 bytes between the central directory and its end record")},
         // This unzip takes the first of the two ZIP64 fields, as does Python; another
         // reader may take the second.
-        {"local-zip64-twice.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, false,
-         false, QStringLiteral("two extra fields of one kind")},
+        {"local-zip64-twice.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, false, false,
+         QStringLiteral("two extra fields of one kind")},
         // unzip refuses it; Python does not look at local extra fields.
         {"local-extra-overrun.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true,
          false, QStringLiteral("runs past the header's extra fields")},
@@ -172,8 +174,8 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         {"surplus-descriptors.zip", Kind::NotAnArchive, Severity::Problem, QString(), Verdict::Problems, true, true,
          QStringLiteral("32 bytes between its entries that the archive's offsets leave out")},
         // A report, not an error: the header runs past the end of the file.
-        {"local-name-past-end.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true,
-         true, QStringLiteral("runs past the end of the file")},
+        {"local-name-past-end.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true, true,
+         QStringLiteral("runs past the end of the file")},
         // unzip refuses sizes of 2^64-1; Python reads the deflate stream to its end
         // and finds it true. Neither looks at a size larger than the file, for the
         // same reason.
@@ -181,8 +183,9 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
          QStringLiteral("its compressed size of 18446744073709551615 bytes runs past the end of the file")},
         // Both others read it; libzip refuses the byte after the extra fields.
         {"extra-field-trailing-ff.zip", Kind::NotAnArchive, Severity::Problem, QString(), Verdict::Problems, false,
-         false, QStringLiteral("the extra fields of 'CustomData/FamilyParameters.xml' in its central directory are "
-                               "followed by 1 bytes that are no extra field")},
+         false,
+         QStringLiteral("the extra fields of 'CustomData/FamilyParameters.xml' in its central directory are "
+                        "followed by 1 bytes that are no extra field")},
         {"size-past-file.zip", Kind::Damaged, Severity::Problem, family, Verdict::Problems, false, false,
          QStringLiteral("its compressed size of 2000000000 bytes runs past the end of the file")},
     };
@@ -253,7 +256,8 @@ TEST_F(PackageTest, CheckLeavesAZipBombWithinItsMethodUnread)
 // gives no finding but the stub's.
 TEST_F(PackageTest, CheckFindsNothingInSoundPackagesOfOtherWriters)
 {
-    ORLABRIX_SKIP_ON_WINDOWS("the host's sh would get this test's Windows paths inside its script, which wine does not translate");
+    ORLABRIX_SKIP_ON_WINDOWS(
+        "the host's sh would get this test's Windows paths inside its script, which wine does not translate");
     ORLABRIX_REQUIRE_PROGRAM("zip");
     // Info-ZIP writing to a pipe follows each entry with a signed data descriptor.
     const QString streamed = sandboxRoot() + QStringLiteral("/streamed.zip");
@@ -271,9 +275,12 @@ TEST_F(PackageTest, CheckFindsNothingInSoundPackagesOfOtherWriters)
         QString path;
         std::size_t warnings;
     } cases[] = {
-        {dataFile("python-deflated.zip"), 0}, {dataFile("python-stored.zip"), 0},
-        {dataFile("python-data-descriptor.zip"), 0}, {infoZipPackage(), 0},
-        {streamed, 0}, {selfExtracting, 1},
+        {dataFile("python-deflated.zip"), 0},
+        {dataFile("python-stored.zip"), 0},
+        {dataFile("python-data-descriptor.zip"), 0},
+        {infoZipPackage(), 0},
+        {streamed, 0},
+        {selfExtracting, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -339,13 +346,14 @@ TEST_F(PackageTest, CheckTellsItsProgressAndStopsWhenAsked)
     std::uint64_t total = 0;
     bool monotonic = true;
     int calls = 0;
-    const PackageCheck::Report whole = PackageCheck::Check(path.toStdWString(), [&](std::uint64_t done, std::uint64_t all) {
-        monotonic = monotonic && done >= last;
-        last = done;
-        total = all;
-        ++calls;
-        return true;
-    });
+    const PackageCheck::Report whole =
+        PackageCheck::Check(path.toStdWString(), [&](std::uint64_t done, std::uint64_t all) {
+            monotonic = monotonic && done >= last;
+            last = done;
+            total = all;
+            ++calls;
+            return true;
+        });
     EXPECT_EQ(whole.verdict, Verdict::Sound);
     EXPECT_TRUE(monotonic);
     EXPECT_EQ(total, whole.bytes);
@@ -372,17 +380,23 @@ TEST_F(PackageTest, CheckTellsAFileWhereAFolderMustBe)
         QString entry;     // the one the conflict is told on; empty for none
         QString says;
     } cases[] = {
-        {{QStringLiteral("a/b"), QStringLiteral("a/b/")}, QStringLiteral("a/b/"),
+        {{QStringLiteral("a/b"), QStringLiteral("a/b/")},
+         QStringLiteral("a/b/"),
          QStringLiteral("needs a folder where 'a/b' needs a file")},
-        {{QStringLiteral("a/b/"), QStringLiteral("a/b")}, QStringLiteral("a/b"),
+        {{QStringLiteral("a/b/"), QStringLiteral("a/b")},
+         QStringLiteral("a/b"),
          QStringLiteral("needs a file where 'a/b/' needs a folder")},
-        {{QStringLiteral("a/b"), QStringLiteral("a/b/c/d.txt")}, QStringLiteral("a/b/c/d.txt"),
+        {{QStringLiteral("a/b"), QStringLiteral("a/b/c/d.txt")},
+         QStringLiteral("a/b/c/d.txt"),
          QStringLiteral("needs a folder where 'a/b' needs a file")},
-        {{QStringLiteral("a/b/c/d.txt"), QStringLiteral("a/./b")}, QStringLiteral("a/./b"),
+        {{QStringLiteral("a/b/c/d.txt"), QStringLiteral("a/./b")},
+         QStringLiteral("a/./b"),
          QStringLiteral("needs a file where 'a/b/c/d.txt' needs a folder")},
         {{QStringLiteral("a/b"), QStringLiteral("a/b!"), QStringLiteral("a/b.txt"), QStringLiteral("a/b/c")},
-         QStringLiteral("a/b/c"), QStringLiteral("needs a folder where 'a/b' needs a file")},
-        {{QStringLiteral("a/b"), QStringLiteral("a/bc/d"), QStringLiteral("a/b.txt"), QStringLiteral("a/")}, QString(),
+         QStringLiteral("a/b/c"),
+         QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{QStringLiteral("a/b"), QStringLiteral("a/bc/d"), QStringLiteral("a/b.txt"), QStringLiteral("a/")},
+         QString(),
          QString()},
         {{QStringLiteral("a/b"), QStringLiteral("a/b")}, QString(), QString()},
         // Deep names cost their length, not its square (this one took 23 GB before).
@@ -478,8 +492,8 @@ TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
     const QByteArray family = "<f><category GUID=\"g\"/></f>";
     const QByteArray editor = "<v><ProjectAppName>a</ProjectAppName></v>";
     // The family parameters document last, so that its scan is the last step.
-    const QString path =
-        package({{QStringLiteral("Data/one.bin"), data}, {editorVersionEntry, editor}, {familyParametersEntry, family}});
+    const QString path = package(
+        {{QStringLiteral("Data/one.bin"), data}, {editorVersionEntry, editor}, {familyParametersEntry, family}});
     const std::uint64_t beforeDocuments = static_cast<std::uint64_t>(data.size());
     const std::uint64_t all = beforeDocuments + static_cast<std::uint64_t>(editor.size() + family.size());
     const QString manyEntries = sandboxRoot() + QStringLiteral("/many.zip");
@@ -491,7 +505,7 @@ TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
         QString package;
         std::uint64_t from; // the stop is asked for at the nth call told this much done or more
         int nth;
-        bool byFlag;        // the cancellation flag, else the hook's false
+        bool byFlag;              // the cancellation flag, else the hook's false
         std::uint64_t firstTotal; // the total told at the first call, 0 while the layout is read
     } cases[] = {
         // Told once at the end of the entry, once after it.
@@ -547,7 +561,8 @@ TEST_F(PackageTest, CheckSaysWhyTheLayoutCouldNotBeReadAgain)
         std::function<void()> meanwhile;
         QString says;
     } cases[] = {
-        {"removed", [&] { QFile::remove(path); }, QStringLiteral("cannot be opened again to read where its entries lie")},
+        {"removed", [&] { QFile::remove(path); },
+         QStringLiteral("cannot be opened again to read where its entries lie")},
         {"replaced",
          [&] {
              writeFile(other, bytes);
@@ -584,9 +599,9 @@ TEST_F(PackageTest, CheckTellsNamesThatWindowsCannotExtract)
     const QString longName = QString(256, QLatin1Char('n'));
     const struct
     {
-        QString name;   // in the package's order; a folder where it ends in "/"
-        Kind kind;      // Kind::Unreadable for no finding on the entry at all
-        QString says;   // part of the message
+        QString name;                  // in the package's order; a folder where it ends in "/"
+        Kind kind;                     // Kind::Unreadable for no finding on the entry at all
+        QString says;                  // part of the message
         Kind other = Kind::Unreadable; // a finding of another kind instead, where it has one
     } cases[] = {
         {QStringLiteral("Model/part.obj"), Kind::Unreadable, QString()},
@@ -670,19 +685,21 @@ namespace {
 // stored entries named in damaged have a byte of their data changed.
 bool writeTinyEntries(const QString& path, const QString& damaged)
 {
-    return writeByScript(path, QStringLiteral("    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
-                                              "    z.writestr('CustomData/component_editor_version.xml',\n"
-                                              "               '<v><ProjectAppName>a</ProjectAppName></v>')\n"
-                                              "    for i in range(9000):\n"
-                                              "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i,\n"
-                                              "                   zipfile.ZIP_STORED if i % 7 == 0 else zipfile.ZIP_DEFLATED)\n"
-                                              "    infos = {i.filename: i for i in z.infolist()}\n"
-                                              "data = bytearray(open(sys.argv[1], 'rb').read())\n"
-                                              "for name in [%1]:\n"
-                                              "    i = infos[name]\n"
-                                              "    data[i.header_offset + 30 + len(name)] ^= 1\n"
-                                              "open(sys.argv[1], 'wb').write(data)\n")
-                                   .arg(damaged));
+    return writeByScript(path,
+                         QStringLiteral(
+                             "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+                             "    z.writestr('CustomData/component_editor_version.xml',\n"
+                             "               '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+                             "    for i in range(9000):\n"
+                             "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i,\n"
+                             "                   zipfile.ZIP_STORED if i % 7 == 0 else zipfile.ZIP_DEFLATED)\n"
+                             "    infos = {i.filename: i for i in z.infolist()}\n"
+                             "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                             "for name in [%1]:\n"
+                             "    i = infos[name]\n"
+                             "    data[i.header_offset + 30 + len(name)] ^= 1\n"
+                             "open(sys.argv[1], 'wb').write(data)\n")
+                             .arg(damaged));
 }
 
 } // namespace
@@ -705,8 +722,7 @@ TEST_F(PackageTest, CheckFindsEachDamagedEntryAmongManyTinyOnes)
             EXPECT_EQ(qt(finding.message), QStringLiteral("its bytes do not match the CRC stored with them"));
         }
     }
-    EXPECT_EQ(damaged, (std::vector<std::string>{"Data/0000.txt", "Data/4501.txt", "Data/4508.txt",
-                                                 "Data/8995.txt"}))
+    EXPECT_EQ(damaged, (std::vector<std::string>{"Data/0000.txt", "Data/4501.txt", "Data/4508.txt", "Data/8995.txt"}))
         << findingsText(report);
     EXPECT_EQ(report.findings.size(), damaged.size()) << findingsText(report);
     EXPECT_EQ(report.categoryGuid, L"g");

@@ -14,8 +14,9 @@ using namespace orlabrix::test;
 
 namespace {
 
-const QByteArray editorVersion = "<v><ProjectAppName>Brix Studio</ProjectAppName><ProjectAppVersion>3.2"
-                                 "</ProjectAppVersion><ComponentEditorVersion>1.4</ComponentEditorVersion></v>";
+const QByteArray editorVersion =
+    "<v><ProjectAppName>Brix Studio</ProjectAppName><ProjectAppVersion>3.2"
+    "</ProjectAppVersion><ComponentEditorVersion>1.4</ComponentEditorVersion></v>";
 const QByteArray familyParameters = "<?xml version=\"1.0\"?>\n<family><category GUID=\"{c0ffee}\"/></family>\n";
 
 QString quotedPath(const QString& path)
@@ -36,202 +37,244 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString good = package({{familyParametersEntry, familyParameters}, {editorVersionEntry, editorVersion}});
-    const QString brokenXml = package(
-        {{familyParametersEntry, "<family><category GUID=\"{c0ffee}\"/></famly>"}, {editorVersionEntry, editorVersion}});
+    const QString brokenXml = package({{familyParametersEntry, "<family><category GUID=\"{c0ffee}\"/></famly>"},
+                                       {editorVersionEntry, editorVersion}});
     const QString noCategory =
         package({{familyParametersEntry, "<family><name>x</name></family>"}, {editorVersionEntry, editorVersion}});
     const QString noAppInfo =
         package({{familyParametersEntry, familyParameters}, {editorVersionEntry, "<v><Other>1</Other></v>"}});
     const QString withData = package({{familyParametersEntry, familyParameters},
-                                            {editorVersionEntry, editorVersion},
-                                            {QStringLiteral("Daten/ok.txt"), "fine"}});
+                                      {editorVersionEntry, editorVersion},
+                                      {QStringLiteral("Daten/ok.txt"), "fine"}});
     struct Case
     {
         QString package;
         int exitCode;
-        QStringList lines;  // each one of the output's lines
-        QString verdict;    // the last line, after the package's quoted path
+        QStringList lines; // each one of the output's lines
+        QString verdict;   // the last line, after the package's quoted path
     };
     const QString familyWellFormed = QStringLiteral("document: CustomData/FamilyParameters.xml: well-formed");
     const QString editorWellFormed = QStringLiteral("document: CustomData/component_editor_version.xml: well-formed");
     const QString editorMissing = QStringLiteral("document: CustomData/component_editor_version.xml: missing");
     const QString unreadableFamily = QStringLiteral(
         "document: CustomData/FamilyParameters.xml: unreadable: its entry does not read or extract (see above)");
-    const Case cases[] = {
-        {good, 0,
-         {QStringLiteral("entries: 2 (2 files, 0 folders, %1 bytes)").arg(familyParameters.size() + editorVersion.size()),
-          familyWellFormed, editorWellFormed, QStringLiteral("category: {c0ffee}"),
-          QStringLiteral("project-app-name: Brix Studio"), QStringLiteral("project-app-version: 3.2"),
-          QStringLiteral("component-editor-version: 1.4")},
-         QStringLiteral(": 2 entries checked, no problem")},
-        {dataFile("python-deflated.zip"), 0,
-         {QStringLiteral("entries: 6 (4 files, 2 folders, 70321 bytes)"), familyWellFormed, editorWellFormed,
-          QStringLiteral("category: {5a1d3c2e-0000-4000-8000-00000000a001}")},
-         QStringLiteral(": 6 entries checked, no problem")},
-        {dataFile("python-data-descriptor.zip"), 0, {familyWellFormed, editorWellFormed},
-         QStringLiteral(": 6 entries checked, no problem")},
-        {brokenXml, 1,
-         {QStringLiteral("document: CustomData/FamilyParameters.xml: not well-formed: line 1, column 43: Opening and "
-                         "ending tag mismatch."),
-          QStringLiteral("category: {c0ffee}")},
-         QStringLiteral(": 1 problem")},
-        {noCategory, 1,
-         {familyWellFormed, QStringLiteral("category: 'CustomData/FamilyParameters.xml': no category element with a GUID"),
-          QStringLiteral("category: none")},
-         QStringLiteral(": 1 problem")},
-        {noAppInfo, 1,
-         {QStringLiteral("app-info: 'CustomData/component_editor_version.xml': names no ProjectAppName, "
-                         "ProjectAppVersion or ComponentEditorVersion"),
-          QStringLiteral("project-app-name: ")},
-         QStringLiteral(": 1 problem")},
-        {dataFile("crc-mismatch.zip"), 1,
-         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': its bytes do not match the CRC stored with them"),
-          unreadableFamily, editorMissing, QStringLiteral("category: none")},
-         QStringLiteral(": 3 problems")},
-        {dataFile("corrupt-deflate.zip"), 1,
-         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': its data cannot be read (truncated, or broken "
-                         "compressed data)")},
-         QStringLiteral(": 3 problems")},
-        {dataFile("encrypted-flag.zip"), 1,
-         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': encrypted with traditional PKWARE encryption, "
-                         "which cannot be read without its password")},
-         QStringLiteral(": 3 problems")},
-        {dataFile("unknown-method.zip"), 1,
-         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with method 77, which this build "
-                         "cannot read")},
-         QStringLiteral(": 3 problems")},
-        {dataFile("lying-size.zip"), 1,
-         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': gives more than the 100 bytes its header "
-                         "declares (a zip bomb, or a false size)")},
-         QStringLiteral(": 3 problems")},
-        {dataFile("deflated-size-off-by-one.zip"), 1,
-         {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': gives fewer than the 115 bytes its header "
-                         "declares")},
-         QStringLiteral(": 3 problems")},
-        {dataFile("declared-huge.zip"), 1,
-         {QStringLiteral("damaged: 'Data/huge.bin': declares 4000000000 bytes, more than deflate gives from 8 (a zip "
-                         "bomb, or a false size); not read"),
-          familyWellFormed},
-         QStringLiteral(": 2 problems")},
-        {dataFile("overlapping-bomb.zip"), 1,
-         {QStringLiteral("entries: 1000 (1000 files, 0 folders, 4194304000 bytes)"),
-          QStringLiteral("overlap: 'Data/zeros-0001.bin': its data overlap those of 'Data/zeros-0000.bin', as do "
-                         "those of 998 other entries, as an overlapping zip bomb is built; none is read"),
-          QStringLiteral("inconsistent: 'Data/zeros-0000.bin': its local header gives another name, method, CRC or "
-                         "size than the central directory: readers that go by the local headers see another entry")},
-         QStringLiteral(": 4 problems")},
-        {dataFile("local-name-differs.zip"), 1,
-         {QStringLiteral("inconsistent: 'CustomData/FamilyParameters.xml': its local header gives another name, "
-                         "method, CRC or size than the central directory: readers that go by the local headers see "
-                         "another entry"),
-          familyWellFormed},
-         QStringLiteral(": 1 problem")},
-        {dataFile("local-crc-differs.zip"), 1,
-         {QStringLiteral("inconsistent: 'CustomData/component_editor_version.xml': its local header gives another "
-                         "name, method, CRC or size than the central directory: readers that go by the local "
-                         "headers see another entry")},
-         QStringLiteral(": 1 problem")},
-        {dataFile("local-size-differs.zip"), 1,
-         {QStringLiteral("inconsistent: 'CustomData/component_editor_version.xml': its local header gives another "
-                         "name, method, CRC or size than the central directory: readers that go by the local "
-                         "headers see another entry")},
-         QStringLiteral(": 1 problem")},
-        {dataFile("local-names-differ.zip"), 1,
-         {QStringLiteral("inconsistent: 'CustomData/FamilyParameters.xml': its local header gives another name, "
-                         "method, CRC or size than the central directory: readers that go by the local headers see "
-                         "another entry"),
-          QStringLiteral("inconsistent: 'CustomData/component_editor_version.xml': its local header gives another "
-                         "name, method, CRC or size than the central directory: readers that go by the local "
-                         "headers see another entry")},
-         QStringLiteral(": 2 problems")},
-        {dataFile("gap-before-directory.zip"), 0,
-         {QStringLiteral("extra-bytes: 'CustomData/component_editor_version.xml': 100 bytes after it, before the "
-                         "central directory, belong to no entry")},
-         QStringLiteral(": 2 entries checked, no problem, 1 warning")},
-        {dataFile("junk-in-front.zip"), 1, {},
-         QStringLiteral(" has 62 bytes before its zip archive that the archive's offsets leave out (data put in front "
-                        "without moving them), so it cannot be opened as it is")},
-        {dataFile("stub-in-front.zip"), 0,
-         {QStringLiteral("extra-bytes: 62 bytes before the first entry belong to no entry (a self-extracting stub, "
-                         "or data put in front)")},
-         QStringLiteral(": 2 entries checked, no problem, 1 warning")},
-        {dataFile("gap-between-entries.zip"), 0,
-         {QStringLiteral("extra-bytes: 'CustomData/component_editor_version.xml': 100 bytes before it, after "
-                         "'CustomData/FamilyParameters.xml', belong to no entry")},
-         QStringLiteral(": 2 entries checked, no problem, 1 warning")},
+    const Case cases[] =
+    { {good,
+       0,
+       {QStringLiteral("entries: 2 (2 files, 0 folders, %1 bytes)").arg(familyParameters.size() + editorVersion.size()),
+        familyWellFormed, editorWellFormed, QStringLiteral("category: {c0ffee}"),
+        QStringLiteral("project-app-name: Brix Studio"), QStringLiteral("project-app-version: 3.2"),
+        QStringLiteral("component-editor-version: 1.4")},
+       QStringLiteral(": 2 entries checked, no problem")},
+      {dataFile("python-deflated.zip"),
+       0,
+       {QStringLiteral("entries: 6 (4 files, 2 folders, 70321 bytes)"), familyWellFormed, editorWellFormed,
+        QStringLiteral("category: {5a1d3c2e-0000-4000-8000-00000000a001}")},
+       QStringLiteral(": 6 entries checked, no problem")},
+      {dataFile("python-data-descriptor.zip"),
+       0,
+       {familyWellFormed, editorWellFormed},
+       QStringLiteral(": 6 entries checked, no problem")},
+      {brokenXml,
+       1,
+       {QStringLiteral("document: CustomData/FamilyParameters.xml: not well-formed: line 1, column 43: Opening and "
+                       "ending tag mismatch."),
+        QStringLiteral("category: {c0ffee}")},
+       QStringLiteral(": 1 problem")},
+      {noCategory,
+       1,
+       {familyWellFormed,
+        QStringLiteral("category: 'CustomData/FamilyParameters.xml': no category element with a GUID"),
+        QStringLiteral("category: none")},
+       QStringLiteral(": 1 problem")},
+      {noAppInfo,
+       1,
+       {QStringLiteral("app-info: 'CustomData/component_editor_version.xml': names no ProjectAppName, "
+                       "ProjectAppVersion or ComponentEditorVersion"),
+        QStringLiteral("project-app-name: ")},
+       QStringLiteral(": 1 problem")},
+      {dataFile("crc-mismatch.zip"),
+       1,
+       {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': its bytes do not match the CRC stored with them"),
+        unreadableFamily, editorMissing, QStringLiteral("category: none")},
+       QStringLiteral(": 3 problems")},
+      {dataFile("corrupt-deflate.zip"),
+       1,
+       {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': its data cannot be read (truncated, or broken "
+                       "compressed data)")},
+       QStringLiteral(": 3 problems")},
+      {dataFile("encrypted-flag.zip"),
+       1,
+       {QStringLiteral("method: 'CustomData/FamilyParameters.xml': encrypted with traditional PKWARE encryption, "
+                       "which cannot be read without its password")},
+       QStringLiteral(": 3 problems")},
+      {dataFile("unknown-method.zip"),
+       1,
+       {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with method 77, which this build "
+                       "cannot read")},
+       QStringLiteral(": 3 problems")},
+      {dataFile("lying-size.zip"),
+       1,
+       {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': gives more than the 100 bytes its header "
+                       "declares (a zip bomb, or a false size)")},
+       QStringLiteral(": 3 problems")},
+      {dataFile("deflated-size-off-by-one.zip"),
+       1,
+       {QStringLiteral("damaged: 'CustomData/FamilyParameters.xml': gives fewer than the 115 bytes its header "
+                       "declares")},
+       QStringLiteral(": 3 problems")},
+      {dataFile("declared-huge.zip"),
+       1,
+       {QStringLiteral("damaged: 'Data/huge.bin': declares 4000000000 bytes, more than deflate gives from 8 (a zip "
+                       "bomb, or a false size); not read"),
+        familyWellFormed},
+       QStringLiteral(": 2 problems")},
+      {dataFile("overlapping-bomb.zip"),
+       1,
+       {QStringLiteral("entries: 1000 (1000 files, 0 folders, 4194304000 bytes)"),
+        QStringLiteral("overlap: 'Data/zeros-0001.bin': its data overlap those of 'Data/zeros-0000.bin', as do "
+                       "those of 998 other entries, as an overlapping zip bomb is built; none is read"),
+        QStringLiteral("inconsistent: 'Data/zeros-0000.bin': its local header gives another name, method, CRC or "
+                       "size than the central directory: readers that go by the local headers see another entry")},
+       QStringLiteral(": 4 problems")},
+      {dataFile("local-name-differs.zip"),
+       1,
+       {QStringLiteral("inconsistent: 'CustomData/FamilyParameters.xml': its local header gives another name, "
+                       "method, CRC or size than the central directory: readers that go by the local headers see "
+                       "another entry"),
+        familyWellFormed},
+       QStringLiteral(": 1 problem")},
+      {dataFile("local-crc-differs.zip"),
+       1,
+       {QStringLiteral("inconsistent: 'CustomData/component_editor_version.xml': its local header gives another "
+                       "name, method, CRC or size than the central directory: readers that go by the local "
+                       "headers see another entry")},
+       QStringLiteral(": 1 problem")},
+      {dataFile("local-size-differs.zip"),
+       1,
+       {QStringLiteral("inconsistent: 'CustomData/component_editor_version.xml': its local header gives another "
+                       "name, method, CRC or size than the central directory: readers that go by the local "
+                       "headers see another entry")},
+       QStringLiteral(": 1 problem")},
+      {dataFile("local-names-differ.zip"),
+       1,
+       {QStringLiteral("inconsistent: 'CustomData/FamilyParameters.xml': its local header gives another name, "
+                       "method, CRC or size than the central directory: readers that go by the local headers see "
+                       "another entry"),
+        QStringLiteral("inconsistent: 'CustomData/component_editor_version.xml': its local header gives another "
+                       "name, method, CRC or size than the central directory: readers that go by the local "
+                       "headers see another entry")},
+       QStringLiteral(": 2 problems")},
+      {dataFile("gap-before-directory.zip"),
+       0,
+       {QStringLiteral("extra-bytes: 'CustomData/component_editor_version.xml': 100 bytes after it, before the "
+                       "central directory, belong to no entry")},
+       QStringLiteral(": 2 entries checked, no problem, 1 warning")},
+      {dataFile("junk-in-front.zip"),
+       1,
+       {},
+       QStringLiteral(" has 62 bytes before its zip archive that the archive's offsets leave out (data put in front "
+                      "without moving them), so it cannot be opened as it is")},
+      {dataFile("stub-in-front.zip"),
+       0,
+       {QStringLiteral("extra-bytes: 62 bytes before the first entry belong to no entry (a self-extracting stub, "
+                       "or data put in front)")},
+       QStringLiteral(": 2 entries checked, no problem, 1 warning")},
+      {dataFile("gap-between-entries.zip"),
+       0,
+       {QStringLiteral("extra-bytes: 'CustomData/component_editor_version.xml': 100 bytes before it, after "
+                       "'CustomData/FamilyParameters.xml', belong to no entry")},
+       QStringLiteral(": 2 entries checked, no problem, 1 warning")},
 #if !defined(Q_OS_WIN) // the prebuilt Windows libzip has no bzip2
-        {dataFile("bzip2-zeros.zip"), 0,
-         {QStringLiteral("expands: 'Data/zeros.bin': expands 427990 times (20971520 bytes from 49), more than "
-                         "deflate can: a reader needs that much room")},
-         QStringLiteral(": 3 entries checked, no problem, 1 warning")},
-        {dataFile("bzip2-bomb.zip"), 1,
-         {QStringLiteral("bomb: 'Data/zeros.bin': this entry is not read: together with those before, it expands "
-                         "past 4294967296 bytes, more than 1100 times the package's size, as a zip bomb does"),
-          familyWellFormed, editorWellFormed},
-         QStringLiteral(": 1 problem")},
+      {dataFile("bzip2-zeros.zip"),
+       0,
+       {QStringLiteral("expands: 'Data/zeros.bin': expands 427990 times (20971520 bytes from 49), more than "
+                       "deflate can: a reader needs that much room")},
+       QStringLiteral(": 3 entries checked, no problem, 1 warning")},
+      {dataFile("bzip2-bomb.zip"),
+       1,
+       {QStringLiteral("bomb: 'Data/zeros.bin': this entry is not read: together with those before, it expands "
+                       "past 4294967296 bytes, more than 1100 times the package's size, as a zip bomb does"),
+        familyWellFormed, editorWellFormed},
+       QStringLiteral(": 1 problem")},
 #endif
-        {dataFile("lzma-document.zip"), 1,
-         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with LZMA (method 14), which this "
-                         "build cannot read"),
-          unreadableFamily, editorWellFormed},
-         QStringLiteral(": 2 problems")},
-        {dataFile("deflate64-entry.zip"), 1,
-         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with Deflate64 (method 9), which "
-                         "this build cannot read")},
-         QStringLiteral(": 2 problems")},
-        {dataFile("aes-encrypted.zip"), 1,
-         {QStringLiteral("method: 'CustomData/FamilyParameters.xml': encrypted with WinZip AES-256, which cannot be "
-                         "read without its password")},
-         QStringLiteral(": 3 problems")},
-        {dataFile("file-and-folder.zip"), 1,
-         {QStringLiteral("conflict: 'Data/part/': needs a folder where 'Data/part' needs a file: extraction and the "
-                         "update cannot make both"),
-          familyWellFormed, editorWellFormed},
-         QStringLiteral(": 1 problem")},
-        {dataFile("parent-entry.zip"), 1,
-         {QStringLiteral("unsafe: '../escaped.txt': climbs out of the folder it is extracted into through \"..\""),
-          familyWellFormed},
-         QStringLiteral(": 2 problems")},
-        {dataFile("nested-parent-entry.zip"), 1,
-         {QStringLiteral("unsafe: 'CustomData/../../escaped.txt': climbs out of the folder it is extracted into "
-                         "through \"..\"")},
-         QStringLiteral(": 2 problems")},
-        {dataFile("backslash-parent-entry.zip"), 1,
-         {QStringLiteral("unsafe: 'CustomData\\..\\..\\escaped.txt': climbs out of the folder it is extracted into "
-                         "through \"..\"")},
-         QStringLiteral(": 2 problems")},
-        {dataFile("absolute-entry.zip"), 1,
-         {QStringLiteral("unsafe: '/tmp/orlabrix-absolute-entry.txt': has an absolute path")},
-         QStringLiteral(": 2 problems")},
-        {dataFile("drive-letter-entry.zip"), 1,
-         {QStringLiteral("unsafe: 'C:/escaped.txt': starts with a drive letter")}, QStringLiteral(": 2 problems")},
-        {dataFile("symlink-family-parameters.zip"), 1,
-         {QStringLiteral("unsafe: 'CustomData/FamilyParameters.xml': stored as a symbolic link, which could point "
-                         "anywhere"),
-          unreadableFamily},
-         QStringLiteral(": 3 problems")},
-        {dataFile("symlink-then-write.zip"), 1,
-         {QStringLiteral("unsafe: 'outside': stored as a symbolic link, which could point anywhere"), familyWellFormed},
-         QStringLiteral(": 2 problems")},
-        {dataFile("legacy-name.zip"), 1,
-         {QStringLiteral("legacy-name: '\u00f2\u00f6\u00f2i.xml': stored without the UTF-8 mark as "
-                         "'\\x95\\x94\\x95i.xml', so it reads as code page 437; the bytes are in a legacy code page")},
-         QStringLiteral(": 1 problem, 1 warning")},
-        {dataFile("unmarked-utf8-name.zip"), 1,
-         {QStringLiteral("legacy-name: 'Gr\u251c\u2562\u251c\u0192e.txt': stored without the UTF-8 mark as "
-                         "'Gr\\xc3\\xb6\\xc3\\x9fe.txt', so it reads as code page 437; the bytes are UTF-8 for "
-                         "'Gr\u00f6\u00dfe.txt'")},
-         QStringLiteral(": 1 problem, 1 warning")},
-        {dataFile("duplicate-names.zip"), 1,
-         {QStringLiteral("duplicate: 'CustomData/.//FamilyParameters.xml': lands where "
-                         "'CustomData/FamilyParameters.xml' does; the library reads the first, other tools may "
-                         "take the last"),
-          QStringLiteral("category: {5a1d3c2e-0000-4000-8000-00000000a001}")},
-         QStringLiteral(": 1 problem, 2 warnings")},
-        {withData, 0, {familyWellFormed, editorWellFormed}, QStringLiteral(": 3 entries checked, no problem")},
-        {dataFile("not-a-zip.zip"), 1, {}, QStringLiteral(" is not a zip archive")},
-        {dataFile("empty.zip"), 1, {}, QStringLiteral(" is not a zip archive")},
-        {dataFile("truncated.zip"), 1, {}, QStringLiteral(" is a damaged zip archive")},
+      {dataFile("lzma-document.zip"),
+       1,
+       {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with LZMA (method 14), which this "
+                       "build cannot read"),
+        unreadableFamily, editorWellFormed},
+       QStringLiteral(": 2 problems")},
+      {dataFile("deflate64-entry.zip"),
+       1,
+       {QStringLiteral("method: 'CustomData/FamilyParameters.xml': compressed with Deflate64 (method 9), which "
+                       "this build cannot read")},
+       QStringLiteral(": 2 problems")},
+      {dataFile("aes-encrypted.zip"),
+       1,
+       {QStringLiteral("method: 'CustomData/FamilyParameters.xml': encrypted with WinZip AES-256, which cannot be "
+                       "read without its password")},
+       QStringLiteral(": 3 problems")},
+      {dataFile("file-and-folder.zip"),
+       1,
+       {QStringLiteral("conflict: 'Data/part/': needs a folder where 'Data/part' needs a file: extraction and the "
+                       "update cannot make both"),
+        familyWellFormed, editorWellFormed},
+       QStringLiteral(": 1 problem")},
+      {dataFile("parent-entry.zip"),
+       1,
+       {QStringLiteral("unsafe: '../escaped.txt': climbs out of the folder it is extracted into through \"..\""),
+        familyWellFormed},
+       QStringLiteral(": 2 problems")},
+      {dataFile("nested-parent-entry.zip"),
+       1,
+       {QStringLiteral("unsafe: 'CustomData/../../escaped.txt': climbs out of the folder it is extracted into "
+                       "through \"..\"")},
+       QStringLiteral(": 2 problems")},
+      {dataFile("backslash-parent-entry.zip"),
+       1,
+       {QStringLiteral("unsafe: 'CustomData\\..\\..\\escaped.txt': climbs out of the folder it is extracted into "
+                       "through \"..\"")},
+       QStringLiteral(": 2 problems")},
+      {dataFile("absolute-entry.zip"),
+       1,
+       {QStringLiteral("unsafe: '/tmp/orlabrix-absolute-entry.txt': has an absolute path")},
+       QStringLiteral(": 2 problems")},
+      {dataFile("drive-letter-entry.zip"),
+       1,
+       {QStringLiteral("unsafe: 'C:/escaped.txt': starts with a drive letter")},
+       QStringLiteral(": 2 problems")},
+      {dataFile("symlink-family-parameters.zip"),
+       1,
+       {QStringLiteral("unsafe: 'CustomData/FamilyParameters.xml': stored as a symbolic link, which could point "
+                       "anywhere"),
+        unreadableFamily},
+       QStringLiteral(": 3 problems")},
+      {dataFile("symlink-then-write.zip"),
+       1,
+       {QStringLiteral("unsafe: 'outside': stored as a symbolic link, which could point anywhere"), familyWellFormed},
+       QStringLiteral(": 2 problems")},
+      {dataFile("legacy-name.zip"),
+       1,
+       {QStringLiteral("legacy-name: '\u00f2\u00f6\u00f2i.xml': stored without the UTF-8 mark as "
+                       "'\\x95\\x94\\x95i.xml', so it reads as code page 437; the bytes are in a legacy code page")},
+       QStringLiteral(": 1 problem, 1 warning")},
+      {dataFile("unmarked-utf8-name.zip"),
+       1,
+       {QStringLiteral("legacy-name: 'Gr\u251c\u2562\u251c\u0192e.txt': stored without the UTF-8 mark as "
+                       "'Gr\\xc3\\xb6\\xc3\\x9fe.txt', so it reads as code page 437; the bytes are UTF-8 for "
+                       "'Gr\u00f6\u00dfe.txt'")},
+       QStringLiteral(": 1 problem, 1 warning")},
+      {dataFile("duplicate-names.zip"),
+       1,
+       {QStringLiteral("duplicate: 'CustomData/.//FamilyParameters.xml': lands where "
+                       "'CustomData/FamilyParameters.xml' does; the library reads the first, other tools may "
+                       "take the last"),
+        QStringLiteral("category: {5a1d3c2e-0000-4000-8000-00000000a001}")},
+       QStringLiteral(": 1 problem, 2 warnings")},
+      {withData, 0, {familyWellFormed, editorWellFormed}, QStringLiteral(": 3 entries checked, no problem")},
+      {dataFile("not-a-zip.zip"), 1, {}, QStringLiteral(" is not a zip archive")},
+      {dataFile("empty.zip"), 1, {}, QStringLiteral(" is not a zip archive")},
+      {dataFile("truncated.zip"), 1, {}, QStringLiteral(" is a damaged zip archive")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.package));
@@ -249,7 +292,11 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
         for (const QString& expected : c.lines)
             EXPECT_TRUE(lines.contains(expected)) << qPrintable(expected) << "\nin:\n" << output.constData();
         // Every line but the counts is a finding, a document, a fact or the verdict.
-        const auto problemLines = lines.filter(QRegularExpression(QStringLiteral("^(damaged|unsafe|method|inconsistent|overlap|conflict|bomb): "))).size();
+        const auto problemLines =
+            lines
+                .filter(
+                    QRegularExpression(QStringLiteral("^(damaged|unsafe|method|inconsistent|overlap|conflict|bomb): ")))
+                .size();
         if (c.exitCode == 0) {
             EXPECT_EQ(problemLines, 0);
         }
@@ -265,7 +312,8 @@ TEST_F(PackageTest, CheckFindsTheSamplePackageSound)
     QByteArray output;
     EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), zipPath}, &output), 0);
     EXPECT_TRUE(output.contains("\ncategory: {3f2c9a1e-7b4d-4e8a-9c1f-52d0e6a4b719}\n")) << output.constData();
-    EXPECT_TRUE(output.endsWith(QStringLiteral("ok: %1: 9 entries checked, no problem\n").arg(quotedPath(zipPath)).toUtf8()))
+    EXPECT_TRUE(
+        output.endsWith(QStringLiteral("ok: %1: 9 entries checked, no problem\n").arg(quotedPath(zipPath)).toUtf8()))
         << output.constData();
 }
 
@@ -304,7 +352,8 @@ TEST_F(PackageTest, CheckTellsNamesThatWindowsCannotExtractByKind)
                                       {QStringLiteral("Model/Part.obj"), "x"},
                                       {QStringLiteral("model/part.OBJ"), "x"}})));
     const QStringList lines = {
-        QStringLiteral("windows-device: 'Model/aux.obj': cannot be extracted on Windows: 'aux.obj' is the device name AUX"),
+        QStringLiteral(
+            "windows-device: 'Model/aux.obj': cannot be extracted on Windows: 'aux.obj' is the device name AUX"),
         QStringLiteral("windows-character: 'Model/a|b': cannot be extracted on Windows: 'a|b' holds the character '|', "
                        "which Windows does not allow in a name"),
         QStringLiteral("windows-backslash: 'Model\\c': cannot be extracted on Windows: 'Model\\c' holds a \"\\\", "
@@ -363,7 +412,8 @@ TEST_F(PackageTest, CheckNamesAPathThatIsNoPackage)
     for (const auto& c : cases) {
         QByteArray output;
         QByteArray errors;
-        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), c.path}, &output, &errors), 1);
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("check"), c.path}, &output, &errors),
+                  1);
         EXPECT_EQ(output, QByteArray());
         EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: %1\n").arg(c.says));
     }
@@ -380,8 +430,11 @@ TEST_F(PackageTest, CheckGivesItsFindingsAsJson)
         QStringList warningKinds;
     } cases[] = {
         {"python-deflated.zip", 0, true, {}, {}},
-        {"crc-mismatch.zip", 1, false,
-         {QStringLiteral("damaged"), QStringLiteral("document"), QStringLiteral("document")}, {}},
+        {"crc-mismatch.zip",
+         1,
+         false,
+         {QStringLiteral("damaged"), QStringLiteral("document"), QStringLiteral("document")},
+         {}},
         {"legacy-name.zip", 1, false, {QStringLiteral("document")}, {QStringLiteral("legacy-name")}},
         {"parent-entry.zip", 1, false, {QStringLiteral("unsafe"), QStringLiteral("document")}, {}},
         {"not-a-zip.zip", 1, false, {QStringLiteral("archive")}, {}},
@@ -391,8 +444,8 @@ TEST_F(PackageTest, CheckGivesItsFindingsAsJson)
         const QString path = dataFile(c.fixture);
         QByteArray output;
         QByteArray errors;
-        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("--json"), QStringLiteral("check"), path},
-                             &output, &errors),
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+                             {QStringLiteral("--json"), QStringLiteral("check"), path}, &output, &errors),
                   c.exitCode);
         EXPECT_EQ(errors, QByteArray());
         EXPECT_EQ(output.count('\n'), 1);
@@ -407,8 +460,9 @@ TEST_F(PackageTest, CheckGivesItsFindingsAsJson)
         };
         EXPECT_EQ(kinds("problems"), c.problemKinds) << output.constData();
         EXPECT_EQ(kinds("warnings"), c.warningKinds) << output.constData();
-        EXPECT_TRUE(json.value(QStringLiteral("verdict")).toString().startsWith(
-            c.ok ? QStringLiteral("ok: ") : QStringLiteral("problem: ")));
+        EXPECT_TRUE(json.value(QStringLiteral("verdict"))
+                        .toString()
+                        .startsWith(c.ok ? QStringLiteral("ok: ") : QStringLiteral("problem: ")));
     }
     QByteArray output;
     runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
@@ -444,14 +498,16 @@ TEST_F(PackageTest, CheckGivesTheBytesOfNamesThatAreNotUtf8AsJson)
             const QJsonObject warning = value.toObject();
             const QString entry = warning.value(QStringLiteral("entry")).toString();
             const QJsonValue hex = warning.value(QStringLiteral("entryBytes"));
-            const QByteArray bytes = hex.isUndefined() ? entry.toUtf8() : QByteArray::fromHex(hex.toString().toLatin1());
+            const QByteArray bytes =
+                hex.isUndefined() ? entry.toUtf8() : QByteArray::fromHex(hex.toString().toLatin1());
             if (!hex.isUndefined()) {
                 EXPECT_EQ(hex.toString(), QString::fromLatin1(bytes.toHex())) << "not lowercase hex";
                 EXPECT_NE(bytes, entry.toUtf8()) << "bytes given for a name that is its UTF-8";
             }
             kindsByBytes[bytes] += warning.value(QStringLiteral("kind")).toString();
         }
-        EXPECT_EQ(kindsByBytes.value(QByteArray("Model/lit\\xff.obj")), QStringList{QStringLiteral("windows-backslash")})
+        EXPECT_EQ(kindsByBytes.value(QByteArray("Model/lit\\xff.obj")),
+                  QStringList{QStringLiteral("windows-backslash")})
             << output.constData();
         EXPECT_EQ(kindsByBytes.value(QByteArray("Model/byte\xff.obj")), QStringList{QStringLiteral("legacy-name")})
             << output.constData();
@@ -470,7 +526,8 @@ TEST_F(PackageTest, CheckShowsProgressOnATerminal)
     const QString command = QStringLiteral("'%1' check '%2' >/dev/null").arg(QStringLiteral(ORLABRIX_CLI_PATH), path);
     QByteArray output;
     if (!runOnTerminal(command, output))
-        GTEST_SKIP() << "no script(1) to give the command a terminal (under wine, the host's cannot start a Windows program)";
+        GTEST_SKIP()
+            << "no script(1) to give the command a terminal (under wine, the host's cannot start a Windows program)";
     EXPECT_TRUE(output.contains(QByteArray("\rorlabrix: checking " + path.toUtf8()))) << output.constData();
     EXPECT_TRUE(output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
@@ -490,7 +547,8 @@ TEST_F(PackageTest, CheckToAFullDeviceFails)
             SCOPED_TRACE(std::string(fixture) + " " + options.join(QLatin1Char(' ')).toStdString());
             QProcess process;
             process.setStandardOutputFile(QStringLiteral("/dev/full"));
-            process.start(QStringLiteral(ORLABRIX_CLI_PATH), options + QStringList{QStringLiteral("check"), dataFile(fixture)});
+            process.start(QStringLiteral(ORLABRIX_CLI_PATH),
+                          options + QStringList{QStringLiteral("check"), dataFile(fixture)});
             ASSERT_TRUE(process.waitForFinished(60000));
             EXPECT_EQ(process.exitCode(), 1);
             EXPECT_EQ(process.readAllStandardError(),
@@ -510,23 +568,28 @@ TEST_F(PackageTest, CheckOfDeepNamesStaysInBoundedMemory)
     ORLABRIX_SKIP_ON_WINDOWS("prlimit is the host's under wine and cannot start a Windows program");
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString path = sandboxRoot() + QStringLiteral("/deep.zip");
-    ASSERT_EQ(runProgram(QStringLiteral("python3"),
-                         {QStringLiteral("-c"),
-                          QStringLiteral("import sys, zipfile\n"
-                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                         "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
-                                         "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
-                                         "    for i in range(40):\n"
-                                         "        z.writestr('d%02d/' % i + 'a/' * 30000 + 'x.txt', 'x')\n"),
-                          path}),
-              0);
+    ASSERT_EQ(
+        runProgram(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import sys, zipfile\n"
+                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                 "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+                 "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+                 "    for i in range(40):\n"
+                 "        z.writestr('d%02d/' % i + 'a/' * 30000 + 'x.txt', 'x')\n"),
+             path}),
+        0);
     QByteArray output;
     QByteArray errors;
     EXPECT_EQ(runProgram(QStringLiteral("prlimit"),
-                         {QStringLiteral("--as=1073741824"), QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("check"), path},
+                         {QStringLiteral("--as=1073741824"), QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("check"),
+                          path},
                          &output, &errors),
               0)
         << errors.constData();
-    EXPECT_TRUE(output.endsWith(QStringLiteral("ok: %1: 42 entries checked, no problem\n").arg(quotedPath(path)).toUtf8()))
+    EXPECT_TRUE(
+        output.endsWith(QStringLiteral("ok: %1: 42 entries checked, no problem\n").arg(quotedPath(path)).toUtf8()))
         << output.right(300).constData();
 }

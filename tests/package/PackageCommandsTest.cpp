@@ -16,10 +16,11 @@ using namespace orlabrix::test;
 TEST_F(PackageTest, PackageCommandsPrintWhatTheOperationsGive)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
-    const QString good = package(
-        {{familyParametersEntry, "<?xml version=\"1.0\"?>\r\n<f><category GUID=\" {c0ffee} \"/></f>\r\n"},
-         {editorVersionEntry, "<v><ProjectAppName>Brix Studio</ProjectAppName><ProjectAppVersion>3.2"
-                              "</ProjectAppVersion><ComponentEditorVersion>1.4</ComponentEditorVersion></v>"}});
+    const QString good =
+        package({{familyParametersEntry, "<?xml version=\"1.0\"?>\r\n<f><category GUID=\" {c0ffee} \"/></f>\r\n"},
+                 {editorVersionEntry,
+                  "<v><ProjectAppName>Brix Studio</ProjectAppName><ProjectAppVersion>3.2"
+                  "</ProjectAppVersion><ComponentEditorVersion>1.4</ComponentEditorVersion></v>"}});
     const QString versionOnly = packageWith(editorVersionEntry, "<v><ProjectAppVersion>7</ProjectAppVersion></v>");
     const QString noEditor = packageWith(familyParametersEntry, "<f/>");
     const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
@@ -174,42 +175,48 @@ TEST_F(PackageTest, PackageCommandsNameTheCauseOfAFailure)
         {"app-info", dataFile("empty.zip"), q(dataFile("empty.zip")) + QStringLiteral(" is not a zip archive")},
         {"family-xml", truncated, q(truncated) + QStringLiteral(" is a damaged zip archive")},
         {"app-info", dataFile("junk-in-front.zip"),
-         q(dataFile("junk-in-front.zip")) + QStringLiteral(" has 62 bytes before its zip archive that the archive's "
-                                                           "offsets leave out (data put in front without moving "
-                                                           "them), so it cannot be opened as it is")},
+         q(dataFile("junk-in-front.zip"))
+             + QStringLiteral(" has 62 bytes before its zip archive that the archive's "
+                              "offsets leave out (data put in front without moving "
+                              "them), so it cannot be opened as it is")},
         {"category", dataFile("two-directories.zip"),
          q(dataFile("two-directories.zip"))
              + QStringLiteral(" is a damaged zip archive: it holds a second central directory, which the zip library "
                               "reads instead of the one other tools read, so that readers see different packages")},
         {"category", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
         {"family-xml", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/FamilyParameters.xml")},
-        {"app-info", noDocuments,
-         q(noDocuments) + QStringLiteral(" holds no CustomData/component_editor_version.xml")},
+        {"app-info", noDocuments, q(noDocuments) + QStringLiteral(" holds no CustomData/component_editor_version.xml")},
         {"category", noCategory,
          q(noCategory) + QStringLiteral(": CustomData/FamilyParameters.xml has no category element with a GUID")},
         {"category", crc,
-         q(crc) + QStringLiteral(": CustomData/FamilyParameters.xml cannot be extracted (damaged, or not a "
-                                 "plain file)")},
+         q(crc)
+             + QStringLiteral(": CustomData/FamilyParameters.xml cannot be extracted (damaged, or not a "
+                              "plain file)")},
         {"category", link,
-         q(link) + QStringLiteral(": CustomData/FamilyParameters.xml cannot be extracted (damaged, or not a "
-                                  "plain file)")},
+         q(link)
+             + QStringLiteral(": CustomData/FamilyParameters.xml cannot be extracted (damaged, or not a "
+                              "plain file)")},
         {"category", oversized,
-         q(oversized) + QStringLiteral(": CustomData/FamilyParameters.xml is 268435457 bytes, more than the "
-                                       "268435456 bytes (256 MiB) that a document may be")},
+         q(oversized)
+             + QStringLiteral(": CustomData/FamilyParameters.xml is 268435457 bytes, more than the "
+                              "268435456 bytes (256 MiB) that a document may be")},
         {"family-xml", oversized,
-         q(oversized) + QStringLiteral(": CustomData/FamilyParameters.xml is 268435457 bytes, more than the "
-                                       "268435456 bytes (256 MiB) that a document may be")},
+         q(oversized)
+             + QStringLiteral(": CustomData/FamilyParameters.xml is 268435457 bytes, more than the "
+                              "268435456 bytes (256 MiB) that a document may be")},
         {"family-xml", emptyDocument,
          q(emptyDocument) + QStringLiteral(": CustomData/FamilyParameters.xml is empty or cannot be extracted")},
         {"app-info", noVersions,
-         q(noVersions) + QStringLiteral(": CustomData/component_editor_version.xml cannot be extracted or names "
-                                        "no ProjectAppName, ProjectAppVersion or ComponentEditorVersion")},
+         q(noVersions)
+             + QStringLiteral(": CustomData/component_editor_version.xml cannot be extracted or names "
+                              "no ProjectAppName, ProjectAppVersion or ComponentEditorVersion")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.package.toStdString());
         QByteArray output;
         QByteArray errors;
-        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QLatin1String(c.command), c.package}, &output, &errors),
+        EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QLatin1String(c.command), c.package}, &output,
+                             &errors),
                   1);
         EXPECT_EQ(output, QByteArray());
         EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: %1\n").arg(c.says)) << errors.constData();
@@ -240,10 +247,9 @@ TEST_F(PackageTest, AnUnwritableDataFolderIsNamed)
                   1)
             << command;
         EXPECT_EQ(output, QByteArray());
-        EXPECT_EQ(QString::fromUtf8(errors),
-                  QStringLiteral("orlabrix: the application data folder '%1', where the "
-                                 "document is extracted, cannot be written\n")
-                      .arg(QDir::toNativeSeparators(dataFolder)));
+        EXPECT_EQ(QString::fromUtf8(errors), QStringLiteral("orlabrix: the application data folder '%1', where the "
+                                                            "document is extracted, cannot be written\n")
+                                                 .arg(QDir::toNativeSeparators(dataFolder)));
     }
 }
 
@@ -262,8 +268,8 @@ TEST_F(PackageTest, APackageNamedLikeAnOption)
               0)
         << errors.constData();
     EXPECT_EQ(output, QByteArray("{c0ffee}\n"));
-    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("category"), QStringLiteral("-odd-name.zip")},
-                         &output, &errors, folder),
+    EXPECT_EQ(runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+                         {QStringLiteral("category"), QStringLiteral("-odd-name.zip")}, &output, &errors, folder),
               2);
     EXPECT_EQ(errors, QByteArray("orlabrix: unknown option '-odd-name.zip'\nTry 'orlabrix category --help'.\n"));
 }
@@ -273,10 +279,13 @@ TEST_F(PackageTest, APackageNamedLikeAnOption)
 TEST_F(PackageTest, PackageCommandsAsJson)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
-    const QByteArray utf8 = "<?xml version=\"1.0\"?>\n<f name=\"Gr\xc3\xb6\xc3\x9f" "e\"><category GUID=\"{c0ffee}\"/></f>\n";
-    const QByteArray gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<f name=\"\xd6\xd0\"><category GUID=\"{gbk}\"/></f>\n";
-    const QString text = package({{familyParametersEntry, utf8},
-                                  {editorVersionEntry, "<v><ProjectAppVersion>3.2</ProjectAppVersion></v>"}});
+    const QByteArray utf8 =
+        "<?xml version=\"1.0\"?>\n<f name=\"Gr\xc3\xb6\xc3\x9f"
+        "e\"><category GUID=\"{c0ffee}\"/></f>\n";
+    const QByteArray gbk =
+        "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<f name=\"\xd6\xd0\"><category GUID=\"{gbk}\"/></f>\n";
+    const QString text = package(
+        {{familyParametersEntry, utf8}, {editorVersionEntry, "<v><ProjectAppVersion>3.2</ProjectAppVersion></v>"}});
     const QString other = packageWith(familyParametersEntry, gbk);
     const QString missing = sandboxRoot() + QStringLiteral("/missing.zip");
     const QString document = sandboxRoot() + QStringLiteral("/new.xml");
@@ -293,7 +302,9 @@ TEST_F(PackageTest, PackageCommandsAsJson)
         int exitCode;
         QJsonObject json;
     } cases[] = {
-        {{QStringLiteral("category"), text}, 0, with(pkg(text), {{QStringLiteral("guid"), QStringLiteral("{c0ffee}")}})},
+        {{QStringLiteral("category"), text},
+         0,
+         with(pkg(text), {{QStringLiteral("guid"), QStringLiteral("{c0ffee}")}})},
         {{QStringLiteral("category"), missing},
          1,
          with(pkg(missing), {{QStringLiteral("reason"), QStringLiteral("package_missing")},
@@ -303,8 +314,8 @@ TEST_F(PackageTest, PackageCommandsAsJson)
          with(pkg(text), {{QStringLiteral("document"), QString::fromUtf8(utf8)}, {QStringLiteral("base64"), false}})},
         {{QStringLiteral("family-xml"), other},
          0,
-         with(pkg(other), {{QStringLiteral("document"), QString::fromLatin1(gbk.toBase64())},
-                           {QStringLiteral("base64"), true}})},
+         with(pkg(other),
+              {{QStringLiteral("document"), QString::fromLatin1(gbk.toBase64())}, {QStringLiteral("base64"), true}})},
         {{QStringLiteral("app-info"), text},
          0,
          with(pkg(text), {{QStringLiteral("projectAppName"), QJsonValue()},
@@ -342,11 +353,12 @@ TEST_F(PackageTest, UpdateFamilyShowsProgressOnATerminal)
     const QString path = largePackage({{familyParametersEntry, "<old/>"}});
     const QString document = sandboxRoot() + QStringLiteral("/documents/new.xml");
     writeFile(document, "<new/>");
-    const QString command = QStringLiteral("'%1' update-family '%2' '%3'")
-                                .arg(QStringLiteral(ORLABRIX_CLI_PATH), path, document);
+    const QString command =
+        QStringLiteral("'%1' update-family '%2' '%3'").arg(QStringLiteral(ORLABRIX_CLI_PATH), path, document);
     QByteArray output;
     if (!runOnTerminal(command, output))
-        GTEST_SKIP() << "no script(1) to give the command a terminal (under wine, the host's cannot start a Windows program)";
+        GTEST_SKIP()
+            << "no script(1) to give the command a terminal (under wine, the host's cannot start a Windows program)";
     EXPECT_TRUE(output.contains("\rorlabrix: checking")) << output.constData();
     EXPECT_TRUE(output.contains("writing") && output.contains("100%")) << output.constData();
     EXPECT_TRUE(output.endsWith('\r')) << output.toHex().constData();
@@ -401,12 +413,16 @@ TEST_F(PackageTest, UpdateFamilyRefusesWhatCannotBeTheDocument)
         QString says; // between "could not update 'PKG': " and "; the package is unchanged"
     };
     QVector<Case> cases = {
-        {unclosed, "document_not_well_formed", notXml + q(unclosed) + QStringLiteral(", line 3, column 9: Opening and ending tag mismatch.")},
-        {twoRoots, "document_not_well_formed", notXml + q(twoRoots) + QStringLiteral(", line 1, column 8: Extra content at end of document.")},
+        {unclosed, "document_not_well_formed",
+         notXml + q(unclosed) + QStringLiteral(", line 3, column 9: Opening and ending tag mismatch.")},
+        {twoRoots, "document_not_well_formed",
+         notXml + q(twoRoots) + QStringLiteral(", line 1, column 8: Extra content at end of document.")},
         {empty, "document_not_well_formed",
-         notXml + q(empty) + QStringLiteral(", line 1, column 0: the document ends early, or goes beyond what the "
-                                            "library reads (4194304 characters a token, 1024 levels of elements)")},
-        {binary, "document_not_well_formed", notXml + q(binary) + QStringLiteral(", line 1, column 1: Encountered incorrectly encoded content.")},
+         notXml + q(empty)
+             + QStringLiteral(", line 1, column 0: the document ends early, or goes beyond what the "
+                              "library reads (4194304 characters a token, 1024 levels of elements)")},
+        {binary, "document_not_well_formed",
+         notXml + q(binary) + QStringLiteral(", line 1, column 1: Encountered incorrectly encoded content.")},
         {path, "document_is_package", itself + q(path)},
         {respelt, "document_is_package", itself + q(respelt)},
     };
@@ -432,7 +448,8 @@ TEST_F(PackageTest, UpdateFamilyRefusesWhatCannotBeTheDocument)
         const CliRun json = runCli({QStringLiteral("--json"), QStringLiteral("update-family"), path, c.document});
         EXPECT_EQ(json.exitCode, 1);
         const QJsonObject result = QJsonDocument::fromJson(json.output).object();
-        EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QLatin1String(c.reason)) << json.output.constData();
+        EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QLatin1String(c.reason))
+            << json.output.constData();
         EXPECT_EQ(result.value(QStringLiteral("updated")), QJsonValue(false));
         EXPECT_TRUE(readFile(path) == before);
         EXPECT_EQ(entryNames(folder), namesBefore);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace orlabrix;
 using namespace orlabrix::test;
 
@@ -44,10 +43,8 @@ TEST(PackageDiagnosisTest, ARefusedFileIsToldByItsStartAndItsEndRecord)
         Shape shape;
         qint64 shift;
     } cases[] = {
-        {"not-a-zip.zip", Shape::NotAZip, 0},
-        {"empty.zip", Shape::NotAZip, 0},
-        {"truncated.zip", Shape::Damaged, 0},
-        {"method-99.zip", Shape::Damaged, 0},
+        {"not-a-zip.zip", Shape::NotAZip, 0},      {"empty.zip", Shape::NotAZip, 0},
+        {"truncated.zip", Shape::Damaged, 0},      {"method-99.zip", Shape::Damaged, 0},
         {"junk-in-front.zip", Shape::Shifted, 62},
     };
     for (const auto& c : cases) {

@@ -28,7 +28,13 @@ using namespace orlabrix::test;
 
 namespace {
 
-enum class Change { Truncate, Overwrite, Patch, Rename };
+enum class Change
+{
+    Truncate,
+    Overwrite,
+    Patch,
+    Rename
+};
 
 struct ChangeCase
 {
@@ -123,7 +129,9 @@ class Pauser
 public:
     // kind: where the child stops, "pause-read", "pause-write" or "pause-flush" (see the
     // fault library).
-    explicit Pauser(const char* kind = "pause-read") : m_kind(QLatin1String(kind)), m_log(sandboxRoot() + QStringLiteral("/reads.log")) {}
+    explicit Pauser(const char* kind = "pause-read")
+        : m_kind(QLatin1String(kind)), m_log(sandboxRoot() + QStringLiteral("/reads.log"))
+    {}
 
     // The number of reads of the package (under pause-read) or writes beside it (under
     // pause-write) that the program makes when nothing stops it.
@@ -139,8 +147,8 @@ public:
         }));
     }
 
-    PausedRun run(const QString& program, const QStringList& arguments, const QString& package, int read,
-                  Change change, const QByteArray& other, qint64 patchAt)
+    PausedRun run(const QString& program, const QStringList& arguments, const QString& package, int read, Change change,
+                  const QByteArray& other, qint64 patchAt)
     {
         QFile::remove(m_log);
         QFile::remove(paused());
@@ -227,8 +235,8 @@ TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
     for (const QString& operation : operations) {
         SCOPED_TRACE(qPrintable(operation));
         const QStringList arguments{operation, package};
-        const qint64 patchAt =
-            entryDataMiddle(a.path, operation == QLatin1String("app-info") ? editorVersionEntry : familyParametersEntry);
+        const qint64 patchAt = entryDataMiddle(a.path, operation == QLatin1String("app-info") ? editorVersionEntry
+                                                                                              : familyParametersEntry);
         ASSERT_TRUE(copyOver(a.path, package));
         const int reads = pauser.count(QStringLiteral(ORLABRIX_PACKAGE_CALL_CHILD), arguments, package);
         ASSERT_GT(reads, 8) << "the document must take many reads";
@@ -256,8 +264,7 @@ TEST_F(ReadFault, PackageChangedWhileReadGivesOneVersionOrNothing)
 // call, round after round: no stop is needed, so this runs under the sanitizers too.
 // One test for each operation.
 class ReadRace : public ReadFault, public ::testing::WithParamInterface<const char*>
-{
-};
+{};
 
 TEST_P(ReadRace, PackageChangedByAnotherThreadGivesOneVersionOrNothing)
 {

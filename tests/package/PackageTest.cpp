@@ -48,8 +48,9 @@ QString PackageTest::infoZipPackage(const QString& source)
 {
     static int count = 0;
     const QString zipPath = sandboxRoot() + QStringLiteral("/zip-%1.zip").arg(++count);
-    EXPECT_EQ(runProgram(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X"),
-                                                 zipPath, QStringLiteral(".")},
+    EXPECT_EQ(runProgram(QStringLiteral("zip"),
+                         {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-X"), zipPath,
+                          QStringLiteral(".")},
                          nullptr, nullptr, source),
               0);
     return zipPath;

@@ -41,13 +41,11 @@ TEST_F(PackageTest, ProjectAppInfoReadsTheThreeElements)
         {"broken document keeps what came before",
          "<v><ProjectAppName>A</ProjectAppName><x></y><ComponentEditorVersion>1</ComponentEditorVersion></v>", L"A",
          L"", L""},
-        {"document breaks off", "<v><ProjectAppVersion>5</ProjectAppVersion><ComponentEditorVersion>1", L"", L"5",
-         L""},
-        {"namespace prefix", "<v xmlns:n=\"urn:x\"><n:ProjectAppVersion>7</n:ProjectAppVersion></v>", L"", L"7",
-         L""},
+        {"document breaks off", "<v><ProjectAppVersion>5</ProjectAppVersion><ComponentEditorVersion>1", L"", L"5", L""},
+        {"namespace prefix", "<v xmlns:n=\"urn:x\"><n:ProjectAppVersion>7</n:ProjectAppVersion></v>", L"", L"7", L""},
         {"attributes not read", "<v><ProjectAppName value=\"attr\">text</ProjectAppName></v>", L"text", L"", L""},
-        {"entities and CDATA", "<v><ProjectAppName>A &amp; B<![CDATA[ <c>]]></ProjectAppName></v>", L"A & B <c>",
-         L"", L""},
+        {"entities and CDATA", "<v><ProjectAppName>A &amp; B<![CDATA[ <c>]]></ProjectAppName></v>", L"A & B <c>", L"",
+         L""},
         {"no such elements", "<v><AppName>x</AppName></v>", L"", L"", L""},
     };
     for (const Case& c : cases) {

@@ -36,8 +36,8 @@ ReadFault::Version ReadFault::makeVersion(const QString& path, int seed, int doc
     version.guid = QByteArrayLiteral("{%1-0000-4000-8000-00000000000%2}")
                        .replace("%1", QByteArray::number(seed * 1111, 16).rightJustified(8, '0'))
                        .replace("%2", QByteArray::number(seed % 10));
-    version.familyXml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<family><category GUID=\"" + version.guid
-                        + "\"/>\n";
+    version.familyXml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<family><category GUID=\"" + version.guid + "\"/>\n";
     // Appending reserves only what each step needs: room for all of it saves a copy a line.
     version.familyXml.reserve(documentBytes + 256);
     for (int i = 0; version.familyXml.size() < documentBytes; ++i)

@@ -186,7 +186,8 @@ TEST_F(ReadFault, FileSizeLimitGivesTheFailureResult)
             if (program.path == QLatin1String(ORLABRIX_PACKAGE_CALL_CHILD)) {
                 EXPECT_TRUE(said == answer(operation, version)) << said.left(300).constData();
             } else {
-                EXPECT_TRUE(said.contains(answer(operation, version).split('\n').first())) << said.left(300).constData();
+                EXPECT_TRUE(said.contains(answer(operation, version).split('\n').first()))
+                    << said.left(300).constData();
             }
         }
     }

@@ -148,9 +148,8 @@ TEST_F(UnwrittenReport, AReadingCommandIntoAClosedPipe)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString path = freshPackage();
-    for (const QStringList& arguments :
-         {QStringList{QStringLiteral("category"), path},
-          QStringList{QStringLiteral("--json"), QStringLiteral("family-xml"), path}}) {
+    for (const QStringList& arguments : {QStringList{QStringLiteral("category"), path},
+                                         QStringList{QStringLiteral("--json"), QStringLiteral("family-xml"), path}}) {
         SCOPED_TRACE(qPrintable(arguments.join(QLatin1Char(' '))));
         const ClosedPipeRun run = runIntoClosedPipe(QStringLiteral(ORLABRIX_CLI_PATH), arguments);
 #if defined(Q_OS_WIN)

@@ -94,7 +94,8 @@ QStringList asNobody(const QString& document, QString& why)
         }
     }
     ::chmod(QFile::encodeName(document).constData(), 0644);
-    return {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    return {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+            QStringLiteral("--clear-groups")};
 }
 
 void setOwner(const QString& path, uid_t owner, gid_t group)
@@ -126,9 +127,8 @@ TEST_F(UpdateFault, TheNewPackageKeepsTheOldOnesAccess)
         setOwner(at.package, nobody, nogroup);
     setMode(at.package, 0640);
     ASSERT_EQ(run(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:nobody:r,g::-"), at.package}), 0);
-    ASSERT_EQ(run(QStringLiteral("setfattr"),
-                  {QStringLiteral("-n"), QStringLiteral("user.origin"), QStringLiteral("-v"),
-                   QStringLiteral("components.example"), at.package}),
+    ASSERT_EQ(run(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.origin"),
+                                               QStringLiteral("-v"), QStringLiteral("components.example"), at.package}),
               0);
     const QString before = accessOf(at.package);
     ASSERT_TRUE(before.contains(QLatin1String("user:65534:r--")) && before.contains(QLatin1String("user.origin")))

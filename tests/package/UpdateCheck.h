@@ -15,8 +15,8 @@ inline QString zipfileVerdict(const QString& package, const QString& oldPackage,
 {
     QByteArray output;
     QByteArray errors;
-    if (runProgram(QStringLiteral("python3"), {QStringLiteral(ORLABRIX_UPDATE_CHECK_SCRIPT), package, oldPackage, document},
-                   &output, &errors)
+    if (runProgram(QStringLiteral("python3"),
+                   {QStringLiteral(ORLABRIX_UPDATE_CHECK_SCRIPT), package, oldPackage, document}, &output, &errors)
         != 0)
         return QStringLiteral("bad: the check did not run: ") + QString::fromLocal8Bit(errors.trimmed());
     return QString::fromUtf8(output.trimmed());

@@ -29,8 +29,7 @@ QString canonical(const QString& path)
     return QFileInfo(path).canonicalFilePath();
 }
 
-ChildReport childReport(const QStringList& prefix, const QString& package, const QString& document,
-                        ChildLimits limits)
+ChildReport childReport(const QStringList& prefix, const QString& package, const QString& document, ChildLimits limits)
 {
     const QString output = sandboxRoot() + QStringLiteral("/child-report.txt");
     QStringList command = prefix;
@@ -65,7 +64,8 @@ QStringList openToOthers(const QString& folder, const QString& except)
             continue;
         if (S_ISDIR(status.st_mode)) {
             if (status.st_mode & 0005)
-                open << entry.filePath() + QStringLiteral(" (folder ") + permissionsOf(entry.filePath()) + QLatin1Char(')');
+                open << entry.filePath() + QStringLiteral(" (folder ") + permissionsOf(entry.filePath())
+                            + QLatin1Char(')');
             if (status.st_mode & 0001)
                 open += openToOthers(entry.filePath(), except);
         } else if (status.st_mode & 0044) {
@@ -77,9 +77,9 @@ QStringList openToOthers(const QString& folder, const QString& except)
 
 PausedChild::PausedChild(const QStringList& command, const QString& package, const char* kind, int after,
                          bool noExchange)
-    : m_paused(sandboxRoot() + QStringLiteral("/paused-%1").arg(++s_count))
-    , m_resume(sandboxRoot() + QStringLiteral("/resume-%1").arg(s_count))
-    , m_output(sandboxRoot() + QStringLiteral("/paused-output-%1").arg(s_count))
+    : m_paused(sandboxRoot() + QStringLiteral("/paused-%1").arg(++s_count)),
+      m_resume(sandboxRoot() + QStringLiteral("/resume-%1").arg(s_count)),
+      m_output(sandboxRoot() + QStringLiteral("/paused-output-%1").arg(s_count))
 {
     ChildLimits limits;
     limits.environment = QStringList{
@@ -158,7 +158,6 @@ int lastFlush(const QString& package, const QString& document)
         return -1;
     return static_cast<int>(flushes.size());
 }
-
 
 FlushScene flushScene()
 {

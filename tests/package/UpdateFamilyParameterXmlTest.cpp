@@ -137,7 +137,9 @@ TEST_F(PackageTest, UpdateReplacesTheDocumentAndCarriesEverythingElseOver)
                             carriedFolder("CustomData/"),
                             document(),
                             carried("CustomData/component_editor_version.xml", "<Version/>"),
-                            carried("Daten/Gr\xc3\xb6\xc3\x9f" "e.txt", "g"),
+                            carried("Daten/Gr\xc3\xb6\xc3\x9f"
+                                    "e.txt",
+                                    "g"),
                             carried("Deep/.inner/.secret", "deep"),
                             carriedFolder("Empty/"),
                             carried("Zeta/z.txt", "z"),
@@ -193,8 +195,8 @@ TEST_F(PackageTest, UpdateCarriesNamesSpeltOtherwiseThanTheirPath)
                                   {QStringLiteral("Model//y.obj"), "y"},
                                   {QStringLiteral("a.txt"), "a"}});
     ASSERT_TRUE(update(path, documentFile()));
-    expectListing(path, {carried("a.txt", "a"), document(), carried("./Model/x.obj", "x"),
-                         carried("Model//y.obj", "y")});
+    expectListing(path,
+                  {carried("a.txt", "a"), document(), carried("./Model/x.obj", "x"), carried("Model//y.obj", "y")});
 }
 
 #if defined(Q_OS_WIN)
@@ -202,9 +204,8 @@ TEST_F(PackageTest, UpdateCarriesNamesSpeltOtherwiseThanTheirPath)
 // is extracted.
 TEST_F(PackageTest, UpdateCarriesNamesThatDifferOnlyInCase)
 {
-    const QString path = package({{familyParametersEntry, "<family/>"},
-                                  {QStringLiteral("a.txt"), "lower"},
-                                  {QStringLiteral("A.txt"), "upper"}});
+    const QString path = package(
+        {{familyParametersEntry, "<family/>"}, {QStringLiteral("a.txt"), "lower"}, {QStringLiteral("A.txt"), "upper"}});
     const QStringList around = entryNames(folderOf(path));
     ASSERT_TRUE(update(path, documentFile()));
     expectListing(path, {carried("A.txt", "upper"), carried("a.txt", "lower"), document()});
@@ -233,7 +234,10 @@ TEST_F(PackageTest, UpdateKeepsLegacyNamesByteForByte)
     const Case cases[] = {
         {"legacy-name.zip", "\x95\x94\x95i.xml", false},
         {"gbk-name.zip", "Docs/\xcb\xb5\xc3\xf7.txt", false},
-        {"unmarked-utf8-name.zip", "Gr\xc3\xb6\xc3\x9f" "e.txt", false},
+        {"unmarked-utf8-name.zip",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e.txt",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -276,8 +280,8 @@ TEST_F(PackageTest, UpdateThroughALinkReplacesTheFileItNames)
     writeFile(real);
     ASSERT_TRUE(QFile::remove(real));
     writeZip(real, {{familyParametersEntry, "<old/>"}});
-    const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ReadGroup;
+    const QFileDevice::Permissions permissions =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(real, permissions));
     const QString link = sandboxRoot() + QStringLiteral("/links/package.zip");
     ASSERT_TRUE(QDir().mkpath(folderOf(link)));

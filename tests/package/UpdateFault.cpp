@@ -34,11 +34,11 @@ void UpdateFault::makePackage(const QString& path, int entries, double megabytes
 QString UpdateFault::whyNobodyCannotRunTheCommand(const QString& setpriv)
 {
     QByteArray errors;
-    const int status = runProgram(setpriv,
-                                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                   QStringLiteral("--clear-groups"), QStringLiteral(ORLABRIX_CLI_PATH),
-                                   QStringLiteral("--version")},
-                                  nullptr, &errors);
+    const int status =
+        runProgram(setpriv,
+                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                    QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("--version")},
+                   nullptr, &errors);
     if (status == 0)
         return QString();
     return QStringLiteral("the user nobody cannot run %1 (exit %2): %3")
@@ -50,9 +50,10 @@ QString UpdateFault::whyNobodyCannotRunTheCommand(const QString& setpriv)
 QString UpdateFault::newDocument()
 {
     const QString path = sandboxRoot() + QStringLiteral("/documents/FamilyParameters.xml");
-    writeFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                    "<family><category GUID=\"{7d1e0c55-9a3b-4f21-8e6d-1c2b3a4f5e60}\"/>"
-                    "<param name=\"width\" value=\"1200\"/></family>\n");
+    writeFile(path,
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<family><category GUID=\"{7d1e0c55-9a3b-4f21-8e6d-1c2b3a4f5e60}\"/>"
+              "<param name=\"width\" value=\"1200\"/></family>\n");
     return path;
 }
 
@@ -108,8 +109,7 @@ int UpdateFault::runUpdateCommand(const QString& package, const QString& documen
     return run.exitCode;
 }
 
-ScopedMount::ScopedMount(const QStringList& mountArguments)
-    : m_folder(mountArguments.value(mountArguments.size() - 1))
+ScopedMount::ScopedMount(const QStringList& mountArguments) : m_folder(mountArguments.value(mountArguments.size() - 1))
 {
     QByteArray errors;
     m_mounted = runProgram(QStringLiteral("mount"), mountArguments, nullptr, &errors) == 0;
@@ -125,10 +125,10 @@ ScopedMount::~ScopedMount()
 bool ScopedMount::remount(const QString& options)
 {
     QByteArray errors;
-    const bool done = runProgram(QStringLiteral("mount"),
-                                 {QStringLiteral("-o"), QStringLiteral("remount,") + options, m_folder}, nullptr,
-                                 &errors)
-                      == 0;
+    const bool done =
+        runProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,") + options, m_folder},
+                   nullptr, &errors)
+        == 0;
     m_errors = QString::fromLocal8Bit(errors.trimmed());
     return done;
 }

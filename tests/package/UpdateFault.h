@@ -20,8 +20,7 @@ protected:
 public:
     // A generated package of about `entries` entries and `megabytes` MB at path, the
     // share randomShare of its bytes incompressible.
-    static void makePackage(const QString& path, int entries, double megabytes, int seed = 1,
-                            double randomShare = 0.8);
+    static void makePackage(const QString& path, int entries, double megabytes, int seed = 1, double randomShare = 0.8);
     // A new family parameters document in the sandbox, outside any package folder.
     static QString newDocument();
 
@@ -63,21 +62,21 @@ public:
 };
 
 // The mount guard and namespace need root; a test calls this first.
-#define ORLABRIX_REQUIRE_MOUNTS()                                                                   \
-    do {                                                                                            \
-        QString why;                                                                                \
-        if (!orlabrix::test::enterPrivateMountNamespace(&why))                                      \
-            GTEST_SKIP() << "needs root (CAP_SYS_ADMIN) to mount file systems: " << qPrintable(why); \
-    } while (false)
+#define ORLABRIX_REQUIRE_MOUNTS()                                                                                      \
+  do {                                                                                                                 \
+    QString why;                                                                                                       \
+    if (!orlabrix::test::enterPrivateMountNamespace(&why))                                                             \
+      GTEST_SKIP() << "needs root (CAP_SYS_ADMIN) to mount file systems: " << qPrintable(why);                         \
+  } while (false)
 
 // AddressSanitizer's runtime must be the first library loaded, before any preloaded
 // one (the fault library); a test that preloads calls this first.
 #if defined(__SANITIZE_ADDRESS__)
-#define ORLABRIX_REQUIRE_PRELOAD() \
+#  define ORLABRIX_REQUIRE_PRELOAD()                                                                                   \
     GTEST_SKIP() << "needs a build without AddressSanitizer, which must be the first library loaded"
 #else
-#define ORLABRIX_REQUIRE_PRELOAD() \
-    do {                           \
+#  define ORLABRIX_REQUIRE_PRELOAD()                                                                                   \
+    do {                                                                                                               \
     } while (false)
 #endif
 

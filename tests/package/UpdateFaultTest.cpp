@@ -78,8 +78,9 @@ TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
         QStringList mountArguments; // the mount point comes last
     };
     const FileSystem fileSystems[] = {
-        {"tmpfs", {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                   QStringLiteral("size=16m,nr_inodes=4096"), QStringLiteral("tmpfs")}},
+        {"tmpfs",
+         {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+          QStringLiteral("size=16m,nr_inodes=4096"), QStringLiteral("tmpfs")}},
         {"ext4 on a loop device", {QStringLiteral("-o"), QStringLiteral("loop"), image}},
     };
     struct Content
@@ -137,8 +138,8 @@ TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
         }
         ScopedMount mount(fileSystem.mountArguments + QStringList{disk});
         if (!mount.mounted())
-            GTEST_SKIP() << "cannot mount " << fileSystem.what << " (a loop device is needed for the image): "
-                         << qPrintable(mount.errors());
+            GTEST_SKIP() << "cannot mount " << fileSystem.what
+                         << " (a loop device is needed for the image): " << qPrintable(mount.errors());
 
         for (size_t c = 0; c < std::size(contents); ++c) {
             SCOPED_TRACE(contents[c].what);
@@ -279,8 +280,8 @@ TEST_F(UpdateFault, AddressSpaceLimitLeavesThePackageWhole)
         ChildProcess child;
         ChildLimits limits;
         limits.addressSpace = qint64(megabytes) * 1024 * 1024;
-        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), at.package, at.document},
-                                at.output, limits));
+        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH),
+                                {QStringLiteral("update-family"), at.package, at.document}, at.output, limits));
         const int exitCode = child.wait();
         const QByteArray output = readFile(at.output);
         if (exitCode == 0) {
@@ -311,8 +312,8 @@ void expectRefusedWhileReadOnly(const QString& package, const QString& document)
     UpdateFault::expectUnchanged(package, before);
     QByteArray output;
     QByteArray errors;
-    const int exitCode = runProgram(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), package, document},
-                                    &output, &errors);
+    const int exitCode = runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
+                                    {QStringLiteral("update-family"), package, document}, &output, &errors);
     EXPECT_EQ(output, QByteArray());
     expectCommandFails(exitCode, errors);
     UpdateFault::expectUnchanged(package, before);
@@ -323,10 +324,9 @@ class Immutable
 {
 public:
     explicit Immutable(const QString& path)
-        : m_path(path)
-        , m_set(runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, nullptr, &m_errors) == 0)
-    {
-    }
+        : m_path(path),
+          m_set(runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, nullptr, &m_errors) == 0)
+    {}
     ~Immutable()
     {
         if (m_set)

@@ -100,8 +100,8 @@ QString rulesOf(const QString& path)
 {
     PACL rules = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(native(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                              &rules, nullptr, &descriptor)
+    if (GetNamedSecurityInfoW(native(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &rules,
+                              nullptr, &descriptor)
         != ERROR_SUCCESS)
         return QString();
     LPWSTR text = nullptr;

@@ -103,10 +103,9 @@ TEST_F(UpdateFault, KilledUpdateLeavesTheOldOrTheNewPackage)
     EXPECT_EQ(workFolders, 0) << "a work folder was left beside the package";
     EXPECT_EQ(otherFiles, 0) << "something other than a new package's file was left beside the package";
     std::cout << "run " << typicalRun() / 1000 << " ms; " << rounds << " rounds, " << killed
-              << " killed while running; old package kept " << oldKept << ", new package in place "
-              << newInPlace << "; something left beside the package after " << leftBehind << " ("
-              << newFiles << " new package files, " << workFolders << " work folders, " << otherFiles
-              << " other files)\n";
+              << " killed while running; old package kept " << oldKept << ", new package in place " << newInPlace
+              << "; something left beside the package after " << leftBehind << " (" << newFiles
+              << " new package files, " << workFolders << " work folders, " << otherFiles << " other files)\n";
     RecordProperty("killed", killed);
     RecordProperty("left_behind", leftBehind);
 }

@@ -124,8 +124,7 @@ QString unreadableHere(const QString& zipPath)
 }
 
 class UpdateListing : public PackageTest, public ::testing::WithParamInterface<QString>
-{
-};
+{};
 
 } // namespace
 
@@ -171,15 +170,16 @@ TEST_P(UpdateListing, UpdateWritesWhatWasRecorded)
                               environment);
     const QJsonObject result = QJsonDocument::fromJson(run.output).object();
     const QJsonValue updated = result.value(QStringLiteral("updated"));
-    ASSERT_TRUE(updated.isBool()) << run.ending.toStdString() << "\n" << run.output.constData() << run.errors.constData();
+    ASSERT_TRUE(updated.isBool()) << run.ending.toStdString() << "\n"
+                                  << run.output.constData() << run.errors.constData();
 
     QString found;
     if (updated.toBool()) {
         EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
         QByteArray listing;
         QByteArray errors;
-        ASSERT_EQ(runProgram(QStringLiteral("python3"),
-                             {dataFolder + QStringLiteral("/update_listing.py"), package}, &listing, &errors),
+        ASSERT_EQ(runProgram(QStringLiteral("python3"), {dataFolder + QStringLiteral("/update_listing.py"), package},
+                             &listing, &errors),
                   0)
             << "the updated package cannot be listed: " << errors.constData();
         found = QString::fromUtf8(listing);

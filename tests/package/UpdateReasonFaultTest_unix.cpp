@@ -218,10 +218,10 @@ TEST_F(UpdateFault, AFileSystemThatCountsNoBlocksIsNeverCalledFull)
     EXPECT_EQ(overLimit.report, said("file_size_limit", folder));
     expectUnchanged(package, before);
     ChildLimits failing;
-    failing.environment = QStringList{
-        QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH), QStringLiteral("ORLABRIX_FAULT=write-beside"),
-        QStringLiteral("ORLABRIX_FAULT_FOLDER=") + canonical(folder),
-        QStringLiteral("ORLABRIX_FAULT_TARGET=") + canonical(package)};
+    failing.environment = QStringList{QStringLiteral("LD_PRELOAD=" ORLABRIX_FAULT_SHIM_PATH),
+                                      QStringLiteral("ORLABRIX_FAULT=write-beside"),
+                                      QStringLiteral("ORLABRIX_FAULT_FOLDER=") + canonical(folder),
+                                      QStringLiteral("ORLABRIX_FAULT_TARGET=") + canonical(package)};
     const ChildReport unwritable = childReport({}, package, document, failing);
     EXPECT_EQ(unwritable.report, said("other", folder));
     expectUnchanged(package, before);
@@ -459,7 +459,8 @@ TEST_F(UpdateFault, TheDocumentCheckedIsTheDocumentPutIn)
             } else {
                 const QString saved = at.document + QStringLiteral(".saved");
                 writeFile(saved, broken);
-                ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(at.document).constData()), 0);
+                ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(at.document).constData()),
+                          0);
             }
             child.resume();
             EXPECT_EQ(child.wait(), 0) << child.output().constData();
@@ -485,7 +486,13 @@ TEST_F(UpdateFault, TheDocumentCheckedIsTheDocumentPutIn)
 
 namespace {
 
-enum class Change { Rename, Append, Overwrite, PatchKeepingTimes };
+enum class Change
+{
+    Rename,
+    Append,
+    Overwrite,
+    PatchKeepingTimes
+};
 
 // What another writer does to the package: a rename of another package over it, an
 // entry appended in place (Python's zipfile, mode "a"), the same bytes written over it
@@ -496,9 +503,8 @@ QByteArray change(Change kind, const QString& package, const QString& other)
     if (kind == Change::Rename) {
         const QString staged = package + QStringLiteral(".other");
         QFile::remove(staged);
-        if (!QFile::copy(other, staged) || ::rename(QFile::encodeName(staged).constData(),
-                                                    QFile::encodeName(package).constData())
-                                               != 0)
+        if (!QFile::copy(other, staged)
+            || ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(package).constData()) != 0)
             ADD_FAILURE() << "could not replace the package";
     } else if (kind == Change::Append) {
         if (runProgram(QStringLiteral("python3"),
@@ -655,10 +661,12 @@ TEST_F(UpdateFault, NothingAnUpdateMakesIsOpenToOthers)
                 ASSERT_TRUE(child.stopped()) << child.output().constData();
                 EXPECT_GT(entryNames(at.folder).size(), 1) << "nothing made beside the package";
                 // At its flush the new package has taken the old one's mode already.
-                const std::string allowed =
-                    QLatin1String(stop.kind) == QLatin1String("pause-flush") && (mode & 0044)
-                        ? openToOthers(at.folder, at.package).filter(QStringLiteral("/.orlabrix-")).join(QLatin1Char('\n')).toStdString()
-                        : std::string();
+                const std::string allowed = QLatin1String(stop.kind) == QLatin1String("pause-flush") && (mode & 0044)
+                                                ? openToOthers(at.folder, at.package)
+                                                      .filter(QStringLiteral("/.orlabrix-"))
+                                                      .join(QLatin1Char('\n'))
+                                                      .toStdString()
+                                                : std::string();
                 EXPECT_EQ(openToOthers(at.folder, at.package).join(QLatin1Char('\n')).toStdString(), allowed);
                 if (killed) {
                     EXPECT_TRUE(child.kill());
@@ -694,7 +702,8 @@ TEST_F(UpdateFault, AUmaskThatTakesTheOwnersBitsLeavesTheNewPackageTheOwners)
         PausedChild child(reportCommand(at.package, at.document), at.package, "pause-write", 1);
         ::umask(0);
         ASSERT_TRUE(child.stopped()) << child.output().constData();
-        const QStringList names = entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-.*\\.partial$")));
+        const QStringList names =
+            entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-.*\\.partial$")));
         ASSERT_EQ(names.size(), 1) << qPrintable(entryNames(at.folder).join(QLatin1Char(' ')));
         EXPECT_EQ(permissionsOf(at.folder + QLatin1Char('/') + names.first()).toStdString(), "600");
         child.resume();
@@ -771,7 +780,12 @@ QStringList partialsBelow(const QString& folder)
     return partials;
 }
 
-enum class Redirect { PartialToLink, PartialToFile, FolderToLink };
+enum class Redirect
+{
+    PartialToLink,
+    PartialToFile,
+    FolderToLink
+};
 
 } // namespace
 
@@ -842,22 +856,26 @@ TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
                 PausedChild child(reportCommand(at.package, at.document), at.package, stop.kind, stop.after,
                                   stop.noExchange);
                 ASSERT_TRUE(child.stopped()) << child.output().constData();
-                const QStringList made = entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-")));
+                const QStringList made =
+                    entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-")));
                 ASSERT_EQ(made.size(), 1) << qPrintable(entryNames(at.folder).join(QLatin1Char(' ')));
                 ASSERT_TRUE(isPartial(made.first())) << qPrintable(made.first());
                 partial = at.folder + QLatin1Char('/') + made.first();
                 switch (r.redirect) {
                 case Redirect::PartialToLink:
                     ASSERT_EQ(::unlink(QFile::encodeName(partial).constData()), 0);
-                    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(partial).constData()), 0);
+                    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(partial).constData()),
+                              0);
                     break;
                 case Redirect::PartialToFile:
                     ASSERT_EQ(::unlink(QFile::encodeName(partial).constData()), 0);
                     writeFile(partial, othersBytes);
                     break;
                 case Redirect::FolderToLink:
-                    ASSERT_EQ(::rename(QFile::encodeName(at.folder).constData(), QFile::encodeName(moved).constData()), 0);
-                    ASSERT_EQ(::symlink(QFile::encodeName(bait).constData(), QFile::encodeName(at.folder).constData()), 0);
+                    ASSERT_EQ(::rename(QFile::encodeName(at.folder).constData(), QFile::encodeName(moved).constData()),
+                              0);
+                    ASSERT_EQ(::symlink(QFile::encodeName(bait).constData(), QFile::encodeName(at.folder).constData()),
+                              0);
                     packageNow = moved + QStringLiteral("/package.zip");
                     partial.clear();
                     break;
@@ -867,9 +885,9 @@ TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
                 run.report = child.output().trimmed().toStdString();
             }
             EXPECT_EQ(run.exitCode, 1) << run.report;
-            EXPECT_EQ(run.report, said("package_changed", stop.beforeTheMove && r.redirect != Redirect::FolderToLink
-                                                              ? folderNamed
-                                                              : packageNamed));
+            EXPECT_EQ(run.report,
+                      said("package_changed",
+                           stop.beforeTheMove && r.redirect != Redirect::FolderToLink ? folderNamed : packageNamed));
             EXPECT_TRUE(readFile(victim) == victimBytes) << "written through the link";
             EXPECT_EQ(treeOf(bait), baitBefore) << "something made in the folder that the link names";
             EXPECT_TRUE(readFile(bait + QStringLiteral("/package.zip")) == readFile(at.source));
@@ -890,13 +908,14 @@ TEST_F(UpdateFault, ARenameInThePackagesFolderCannotRedirectTheUpdate)
                     EXPECT_TRUE(readFile(partial) == othersBytes) << "the other user's file was not kept";
                 }
             }
-            const QStringList others = partial.isEmpty() || theirsStands
-                                           ? QStringList()
-                                           : QStringList{QDir(sandboxRoot()).relativeFilePath(partial)
-                                                         + (r.redirect == Redirect::PartialToLink ? QStringLiteral("@")
-                                                                                                  : QString())};
+            const QStringList others =
+                partial.isEmpty() || theirsStands
+                    ? QStringList()
+                    : QStringList{QDir(sandboxRoot()).relativeFilePath(partial)
+                                  + (r.redirect == Redirect::PartialToLink ? QStringLiteral("@") : QString())};
             EXPECT_EQ(partialsBelow(sandboxRoot()), others) << "a new package of the update's own was left";
-            EXPECT_EQ(entryNames(QFileInfo(packageNow).path()).filter(QRegularExpression(QStringLiteral("^(?!\\.orlabrix-)"))),
+            EXPECT_EQ(entryNames(QFileInfo(packageNow).path())
+                          .filter(QRegularExpression(QStringLiteral("^(?!\\.orlabrix-)"))),
                       QStringList{QStringLiteral("package.zip")});
             if (r.redirect == Redirect::FolderToLink)
                 ASSERT_TRUE(QFile::remove(at.folder));
@@ -915,7 +934,8 @@ QStringList sandboxTree()
     static const QRegularExpression ours(
         QStringLiteral("^(child-report\\.txt|output\\.txt|paused-[0-9]+|paused-output-[0-9]+|resume-[0-9]+)$"));
     QStringList tree = treeOf(sandboxRoot());
-    tree.erase(std::remove_if(tree.begin(), tree.end(), [](const QString& path) { return ours.match(path).hasMatch(); }),
+    tree.erase(std::remove_if(tree.begin(), tree.end(),
+                              [](const QString& path) { return ours.match(path).hasMatch(); }),
                tree.end());
     return tree;
 }
@@ -989,7 +1009,8 @@ TEST_F(UpdateFault, WhileItRunsTheUpdateMakesNothingButTheNewPackage)
         PausedChild child({program.first(), program.last(), at.package, at.document}, at.package, "pause-flush", flush);
         ASSERT_TRUE(child.stopped()) << child.output().constData();
         const QStringList during = sandboxTree();
-        const QStringList made = entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-.*\\.partial$")));
+        const QStringList made =
+            entryNames(at.folder).filter(QRegularExpression(QStringLiteral("^\\.orlabrix-.*\\.partial$")));
         ASSERT_EQ(made.size(), 1) << qPrintable(during.join(QLatin1Char(' ')));
         const QString partial = QDir(sandboxRoot()).relativeFilePath(at.folder + QLatin1Char('/') + made.first());
         expected << partial;

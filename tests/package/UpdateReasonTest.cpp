@@ -86,15 +86,16 @@ TEST_F(UpdateReason, SaysWhyItFailed)
         {"encrypted", copyOf("encrypted-flag.zip"), xml, Failure::UnsupportedEntry, familyParametersEntry},
         {"unknown method", copyOf("unknown-method.zip"), xml, Failure::UnsupportedEntry, familyParametersEntry},
         {"Deflate64", copyOf("deflate64-method.zip"), xml, Failure::UnsupportedEntry, QStringLiteral("Model/mesh.bin")},
-        {"stored as a link", copyOf("symlink-then-write.zip"), xml, Failure::UnsupportedEntry, QStringLiteral("outside")},
+        {"stored as a link", copyOf("symlink-then-write.zip"), xml, Failure::UnsupportedEntry,
+         QStringLiteral("outside")},
         {"climbing out", copyOf("parent-entry.zip"), xml, Failure::UnsafeEntryName, QStringLiteral("../escaped.txt")},
         {"absolute name", copyOf("absolute-entry.zip"), xml, Failure::UnsafeEntryName,
          QStringLiteral("/tmp/orlabrix-absolute-entry.txt")},
         {"two entries of one name", duplicate, xml, Failure::DuplicateEntry, familyParametersEntry},
         {"two spellings of one path", copyOf("duplicate-names.zip"), xml, Failure::DuplicateEntry,
          familyParametersEntry},
-        {"a local header that names another entry", copyOf("local-name-differs.zip"), xml,
-         Failure::InconsistentEntry, familyParametersEntry},
+        {"a local header that names another entry", copyOf("local-name-differs.zip"), xml, Failure::InconsistentEntry,
+         familyParametersEntry},
         {"a local header of other sizes", copyOf("local-size-differs.zip"), xml, Failure::InconsistentEntry,
          QStringLiteral("CustomData/component_editor_version.xml")},
         {"a local header inside another entry's data", copyOf("header-inside-data.zip"), xml,
@@ -123,10 +124,10 @@ TEST_F(UpdateReason, SaysWhyItFailed)
         EXPECT_FALSE(KraZipUtils::UpdateFamilyParameterXml(wide(c.package), wide(c.document), report));
         EXPECT_STREQ(KraZipUtils::UpdateFailureCode(report.failure), KraZipUtils::UpdateFailureCode(c.failure));
         // A package's own problem names the package, as the call was given it or resolved.
-        const QString expected = c.subject.isEmpty() && c.failure != Failure::PackageMissing
-                                         && c.failure != Failure::DocumentMissing
-                                     ? canonical(c.package)
-                                     : c.subject;
+        const QString expected =
+            c.subject.isEmpty() && c.failure != Failure::PackageMissing && c.failure != Failure::DocumentMissing
+                ? canonical(c.package)
+                : c.subject;
         EXPECT_EQ(qt(report.subject), expected);
         if (QFileInfo(c.package).isFile()) {
             EXPECT_EQ(readFile(c.package), bytes);

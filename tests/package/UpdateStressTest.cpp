@@ -99,7 +99,11 @@ qint64 updateTime(const UpdateFault::Scene& at)
     return timer.nsecsElapsed() / 1000;
 }
 
-enum class Writer { Rename, Append };
+enum class Writer
+{
+    Rename,
+    Append
+};
 
 } // namespace
 
@@ -110,8 +114,8 @@ TEST_F(UpdateFault, AnotherWritersChangeIsNeverLostUnderStress)
     // The other writer's package: the source with an entry of its own.
     const QString other = sandboxRoot() + QStringLiteral("/other.zip");
     ASSERT_TRUE(QFile::copy(at.source, other));
-    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(appendScript), other,
-                                                     QLatin1String(marker)}),
+    ASSERT_EQ(runProgram(QStringLiteral("python3"),
+                         {QStringLiteral("-c"), QString::fromLatin1(appendScript), other, QLatin1String(marker)}),
               0);
     const qint64 typical = updateTime(at);
     ASSERT_GT(typical, 0) << readFile(at.output).constData();
@@ -195,9 +199,10 @@ TEST_F(UpdateFault, AnotherWritersChangeIsNeverLostUnderStress)
             if (HasFailure())
                 break;
         }
-        std::printf("%s: %d rounds, %d updates succeeded, %d refused, %d changes lost by a writer that held the "
-                    "package open\n",
-                    what, rounds, succeeded, refused, unseen);
+        std::printf(
+            "%s: %d rounds, %d updates succeeded, %d refused, %d changes lost by a writer that held the "
+            "package open\n",
+            what, rounds, succeeded, refused, unseen);
         EXPECT_GE(rounds, minimumRounds);
     }
 }

@@ -34,11 +34,12 @@ class HeldLock
 public:
     explicit HeldLock(const QString& package, double seconds = 120)
     {
-        static const char hold[] = "import fcntl, sys, time\n"
-                                   "with open(sys.argv[1], 'rb') as package:\n"
-                                   "    fcntl.flock(package, fcntl.LOCK_EX)\n"
-                                   "    print('held', flush=True)\n"
-                                   "    time.sleep(float(sys.argv[2]))\n";
+        static const char hold[] =
+            "import fcntl, sys, time\n"
+            "with open(sys.argv[1], 'rb') as package:\n"
+            "    fcntl.flock(package, fcntl.LOCK_EX)\n"
+            "    print('held', flush=True)\n"
+            "    time.sleep(float(sys.argv[2]))\n";
         const QString said = sandboxRoot() + QStringLiteral("/holder.txt");
         QFile::remove(said);
         if (!m_holder.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
@@ -213,22 +214,23 @@ TEST_F(UpdateFault, OnATerminalTheCommandSaysItWaits)
     const Scene at = makeScene(20, 0.2);
     ASSERT_FALSE(HasFailure());
     // Standard error on a terminal of its own (a pseudo-terminal), read to its end.
-    static const char onTerminal[] = "import os, pty, subprocess, sys\n"
-                                     "master, slave = pty.openpty()\n"
-                                     "child = subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL,\n"
-                                     "                         stdout=subprocess.DEVNULL, stderr=slave)\n"
-                                     "os.close(slave)\n"
-                                     "said = b''\n"
-                                     "while True:\n"
-                                     "    try:\n"
-                                     "        piece = os.read(master, 4096)\n"
-                                     "    except OSError:\n"
-                                     "        break\n"
-                                     "    if not piece:\n"
-                                     "        break\n"
-                                     "    said += piece\n"
-                                     "sys.stdout.buffer.write(said)\n"
-                                     "sys.exit(child.wait())\n";
+    static const char onTerminal[] =
+        "import os, pty, subprocess, sys\n"
+        "master, slave = pty.openpty()\n"
+        "child = subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL,\n"
+        "                         stdout=subprocess.DEVNULL, stderr=slave)\n"
+        "os.close(slave)\n"
+        "said = b''\n"
+        "while True:\n"
+        "    try:\n"
+        "        piece = os.read(master, 4096)\n"
+        "    except OSError:\n"
+        "        break\n"
+        "    if not piece:\n"
+        "        break\n"
+        "    said += piece\n"
+        "sys.stdout.buffer.write(said)\n"
+        "sys.exit(child.wait())\n";
     for (const bool terminal : {true, false}) {
         SCOPED_TRACE(terminal ? "on a terminal" : "in a file");
         ASSERT_TRUE(restore(at));

@@ -100,7 +100,8 @@ TEST(WindowsNamesTest, TheReasonNamesTheComponent)
         {QStringLiteral("Model/aux.obj"), QStringLiteral("'aux.obj' is the device name AUX")},
         {QStringLiteral("nul .txt"), QStringLiteral("'nul .txt' is the device name NUL")},
         {QStringLiteral("Com\u00b2"), QStringLiteral("'Com\u00b2' is the device name COM\u00b2")},
-        {QStringLiteral("a/b:c"), QStringLiteral("'b:c' holds the character ':', which Windows does not allow in a name")},
+        {QStringLiteral("a/b:c"),
+         QStringLiteral("'b:c' holds the character ':', which Windows does not allow in a name")},
         {QStringLiteral("bell\u0007"), QStringLiteral("a name holds the control character U+0007")},
         {QStringLiteral("x\u001b"), QStringLiteral("a name holds the control character U+001B")},
         {QStringLiteral("a\\b"), QStringLiteral("'a\\b' holds a \"\\\", which separates folders there")},
@@ -161,7 +162,8 @@ TEST(WindowsNamesTest, TheComparisonOrdersAsOneKeyPerPath)
     const auto key = [](const QString& path) {
         QStringList components = path.split(QLatin1Char('/'));
         for (QString& component : components) {
-            while (!component.isEmpty() && (component.endsWith(QLatin1Char('.')) || component.endsWith(QLatin1Char(' '))))
+            while (!component.isEmpty()
+                   && (component.endsWith(QLatin1Char('.')) || component.endsWith(QLatin1Char(' '))))
                 component.chop(1);
             for (QChar& c : component)
                 c = c.toUpper();
@@ -169,11 +171,11 @@ TEST(WindowsNamesTest, TheComparisonOrdersAsOneKeyPerPath)
         return components.join(QLatin1Char('/'));
     };
     const QStringList paths = {
-        QStringLiteral("x."),     QStringLiteral("x.c"),   QStringLiteral("x./c"),  QStringLiteral("X. /c"),
-        QStringLiteral("x"),      QStringLiteral("x/"),    QStringLiteral("x.. c"), QStringLiteral("x .c"),
-        QStringLiteral("x.0"),    QStringLiteral("x!"),    QStringLiteral("x./"),   QStringLiteral("a/x.c."),
-        QStringLiteral("a/x. c"), QStringLiteral("a./x.c"), QStringLiteral("a/x"),  QStringLiteral("\u00e9."),
-        QStringLiteral("\u00c9"), QStringLiteral("x ."),   QStringLiteral("x-"),    QStringLiteral("x. ./d"),
+        QStringLiteral("x."),     QStringLiteral("x.c"),    QStringLiteral("x./c"),  QStringLiteral("X. /c"),
+        QStringLiteral("x"),      QStringLiteral("x/"),     QStringLiteral("x.. c"), QStringLiteral("x .c"),
+        QStringLiteral("x.0"),    QStringLiteral("x!"),     QStringLiteral("x./"),   QStringLiteral("a/x.c."),
+        QStringLiteral("a/x. c"), QStringLiteral("a./x.c"), QStringLiteral("a/x"),   QStringLiteral("\u00e9."),
+        QStringLiteral("\u00c9"), QStringLiteral("x ."),    QStringLiteral("x-"),    QStringLiteral("x. ./d"),
     };
     const auto sign = [](int value) { return (value > 0) - (value < 0); };
     for (const QString& a : paths) {

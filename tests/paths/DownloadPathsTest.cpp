@@ -140,7 +140,7 @@ TEST(DownloadPaths, ThumbnailTouchesNoFile)
 {
     const std::wstring key = L"https://example.invalid/thumb/1";
     const QString path = qt(PathUtilsTestAccess::thumbnailCacheFolder()) + QLatin1Char('/')
-        + qt(CipherUtils::ToMd5(key)) + QStringLiteral(".png");
+                         + qt(CipherUtils::ToMd5(key)) + QStringLiteral(".png");
     writeFile(path, "cached");
     EXPECT_EQ(qt(PathUtils::GetThumbnailDownloadFilePath(key, L"png")), path);
     EXPECT_EQ(readFile(path), "cached");
@@ -199,8 +199,8 @@ TEST(DownloadPaths, EditingComponentFileShapes)
         const wchar_t* expected; // the name inside the new folder
     };
     const Case cases[] = {
-        {L"part", L"zip", L"part.zip"},   {L"part", L".zip", L"part.zip"},  {L"part.zip", L"zip", L"part.zip"},
-        {L"part.ZIP", L"zip", L"part.ZIP.zip"}, {L"part", L"", L"part."},    {L"", L"zip", L".zip"},
+        {L"part", L"zip", L"part.zip"},         {L"part", L".zip", L"part.zip"}, {L"part.zip", L"zip", L"part.zip"},
+        {L"part.ZIP", L"zip", L"part.ZIP.zip"}, {L"part", L"", L"part."},        {L"", L"zip", L".zip"},
     };
     const QString project = editingFolder() + QStringLiteral("/p/c/3");
     for (const Case& c : cases) {
@@ -244,7 +244,7 @@ TEST(DownloadPaths, LegendThumbnailShapes)
     const QString project = editingFolder() + QStringLiteral("/p/c/-1");
     for (const Case& c : cases) {
         EXPECT_EQ(qt(PathUtils::GetProjectComponentEditingLegendThumbnailFilePath(L"p", L"c", -1, c.fileName,
-                                                                                 c.extension)),
+                                                                                  c.extension)),
                   project + QLatin1Char('/') + qt(c.expected));
     }
     EXPECT_FALSE(QFileInfo::exists(project));

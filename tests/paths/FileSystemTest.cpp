@@ -77,9 +77,9 @@ int runByteScript(const QStringList& arguments, QByteArray* output = nullptr)
         "    for n in os.listdir(root):\n"
         "        print(n.hex())\n";
     QByteArray errors;
-    const int code = runProgram(QStringLiteral("python3"), QStringList{QStringLiteral("-c"),
-                                                                      QString::fromLatin1(script)} + arguments,
-                                output, &errors);
+    const int code =
+        runProgram(QStringLiteral("python3"),
+                   QStringList{QStringLiteral("-c"), QString::fromLatin1(script)} + arguments, output, &errors);
     EXPECT_EQ(code, 0) << errors.constData();
     return code;
 }
@@ -155,8 +155,7 @@ void PrintTo(const KindCase& c, std::ostream* out)
 }
 
 class OperationOnKind : public ::testing::TestWithParam<KindCase>
-{
-};
+{};
 
 TEST_P(OperationOnKind, ResultAndWhatStays)
 {
@@ -188,21 +187,20 @@ TEST_P(OperationOnKind, ResultAndWhatStays)
 
 INSTANTIATE_TEST_SUITE_P(
     FileSystem, OperationOnKind,
-    ::testing::Values(
-        KindCase{"ExistsMissing", &PathUtils::Exists, "missing", false, "nothing"},
-        KindCase{"ExistsFile", &PathUtils::Exists, "file", true, "file"},
-        KindCase{"ExistsFolder", &PathUtils::Exists, "folder", true, "folder with content"},
-        KindCase{"EnsureOnFile", &PathUtils::EnsureFolderExists, "file", true, "file"},
-        KindCase{"EnsureOnFolder", &PathUtils::EnsureFolderExists, "folder", true, "folder with content"},
-        KindCase{"DeleteFileMissing", &PathUtils::DeleteFile, "missing", true, "nothing"},
-        KindCase{"DeleteFileFile", &PathUtils::DeleteFile, "file", true, "nothing"},
-        KindCase{"DeleteFileFolder", &PathUtils::DeleteFile, "folder", true, "folder with content"},
-        KindCase{"DeleteFolderMissing", &PathUtils::DeleteFolder, "missing", true, "nothing"},
-        KindCase{"DeleteFolderFile", &PathUtils::DeleteFolder, "file", true, "file"},
-        KindCase{"DeleteFolderFolder", &PathUtils::DeleteFolder, "folder", true, "nothing"},
-        KindCase{"ClearFolderMissing", &PathUtils::ClearFolder, "missing", true, "nothing"},
-        KindCase{"ClearFolderFile", &PathUtils::ClearFolder, "file", true, "file"},
-        KindCase{"ClearFolderFolder", &PathUtils::ClearFolder, "folder", true, "empty folder"}),
+    ::testing::Values(KindCase{"ExistsMissing", &PathUtils::Exists, "missing", false, "nothing"},
+                      KindCase{"ExistsFile", &PathUtils::Exists, "file", true, "file"},
+                      KindCase{"ExistsFolder", &PathUtils::Exists, "folder", true, "folder with content"},
+                      KindCase{"EnsureOnFile", &PathUtils::EnsureFolderExists, "file", true, "file"},
+                      KindCase{"EnsureOnFolder", &PathUtils::EnsureFolderExists, "folder", true, "folder with content"},
+                      KindCase{"DeleteFileMissing", &PathUtils::DeleteFile, "missing", true, "nothing"},
+                      KindCase{"DeleteFileFile", &PathUtils::DeleteFile, "file", true, "nothing"},
+                      KindCase{"DeleteFileFolder", &PathUtils::DeleteFile, "folder", true, "folder with content"},
+                      KindCase{"DeleteFolderMissing", &PathUtils::DeleteFolder, "missing", true, "nothing"},
+                      KindCase{"DeleteFolderFile", &PathUtils::DeleteFolder, "file", true, "file"},
+                      KindCase{"DeleteFolderFolder", &PathUtils::DeleteFolder, "folder", true, "nothing"},
+                      KindCase{"ClearFolderMissing", &PathUtils::ClearFolder, "missing", true, "nothing"},
+                      KindCase{"ClearFolderFile", &PathUtils::ClearFolder, "file", true, "file"},
+                      KindCase{"ClearFolderFolder", &PathUtils::ClearFolder, "folder", true, "empty folder"}),
     [](const ::testing::TestParamInfo<KindCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(FileSystem, EnsureFolderExistsCreatesEveryMissingParent)
@@ -240,13 +238,13 @@ TEST(FileSystem, HiddenEntriesAreNeitherListedNorRemoved)
 
     EXPECT_TRUE(PathUtils::ClearFolder(wide(root)));
     // The sub-folder keeps its hidden file, so it stays; so does the root.
-    EXPECT_EQ(snapshot(root), QStringList({QStringLiteral(".hidden"), QStringLiteral("sub"),
-                                           QStringLiteral("sub/.hidden")}));
+    EXPECT_EQ(snapshot(root),
+              QStringList({QStringLiteral(".hidden"), QStringLiteral("sub"), QStringLiteral("sub/.hidden")}));
 
     EXPECT_TRUE(PathUtils::DeleteFolder(wide(root)));
     EXPECT_TRUE(QFileInfo(root).isDir());
-    EXPECT_EQ(snapshot(root), QStringList({QStringLiteral(".hidden"), QStringLiteral("sub"),
-                                           QStringLiteral("sub/.hidden")}));
+    EXPECT_EQ(snapshot(root),
+              QStringList({QStringLiteral(".hidden"), QStringLiteral("sub"), QStringLiteral("sub/.hidden")}));
 }
 
 // Links inside the tree go as links; nothing they point at is touched.
@@ -293,8 +291,13 @@ TEST(FileSystem, ALinkIsTheLinkHoweverItsPathIsSpelled)
     writeFile(outside + QStringLiteral("/.hidden"), "h");
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/a.txt"), outside + QStringLiteral("/sub/to-file")));
     const QStringList before = snapshot(outside);
-    const QString spellings[] = {path("link/"), path("link//"), path("link/."), path("link/./"),
-                                 path("link/.//./"), QStringLiteral("link/"), QStringLiteral("./link/.")};
+    const QString spellings[] = {path("link/"),
+                                 path("link//"),
+                                 path("link/."),
+                                 path("link/./"),
+                                 path("link/.//./"),
+                                 QStringLiteral("link/"),
+                                 QStringLiteral("./link/.")};
     for (const QString& spelling : spellings) {
         ASSERT_TRUE(QFile::link(outside, path("link")));
         EXPECT_TRUE(PathUtils::DeleteFolder(wide(spelling))) << qPrintable(spelling);
@@ -363,8 +366,12 @@ TEST(FileSystem, NamesThatAreNotUtf8AreRemovedToo)
 #endif
     const QString outside = makeTree(path("outside"));
     const QStringList outsideBefore = snapshot(outside);
-    const QByteArrayList tree{"\xff\xfe.txt", "plain.txt", "\xff-dir/\xfe.bin", "\xff-dir/sub\x80/",
-                              "\xff-dir/sub\x80/\xc3(.txt", "ok-dir/\xed\xa0\x80.txt",
+    const QByteArrayList tree{"\xff\xfe.txt",
+                              "plain.txt",
+                              "\xff-dir/\xfe.bin",
+                              "\xff-dir/sub\x80/",
+                              "\xff-dir/sub\x80/\xc3(.txt",
+                              "ok-dir/\xed\xa0\x80.txt",
                               "\xff-dir/\xfe-link -> " + QFile::encodeName(outside)};
     struct Case
     {
@@ -377,8 +384,11 @@ TEST(FileSystem, NamesThatAreNotUtf8AreRemovedToo)
     const Case cases[] = {
         {"DeleteFolder", &PathUtils::DeleteFolder, {}, {}, false},
         {"ClearFolder", &PathUtils::ClearFolder, {}, {}, true},
-        {"DeleteFolderKeepsHidden", &PathUtils::DeleteFolder, {".\xff", "\xfe/.h\xff"},
-         {".\xff", "\xfe", "\xfe/.h\xff"}, true},
+        {"DeleteFolderKeepsHidden",
+         &PathUtils::DeleteFolder,
+         {".\xff", "\xfe/.h\xff"},
+         {".\xff", "\xfe", "\xfe/.h\xff"},
+         true},
         {"ClearFolderKeepsHidden", &PathUtils::ClearFolder, {".\xff"}, {".\xff"}, true},
     };
     for (const Case& c : cases) {

@@ -44,8 +44,7 @@ const CacheFolderCase cacheFolders[] = {
 };
 
 class CacheFolder : public ::testing::TestWithParam<CacheFolderCase>
-{
-};
+{};
 
 } // namespace
 
@@ -67,7 +66,8 @@ TEST(FolderLocations, BaseGettersKeepTheirFirstAnswer)
     const std::wstring app = PathUtils::GetAppDataLocalAppFolderPath();
     // Qt would answer differently now; the cached answers must not move.
 #if defined(Q_OS_WIN)
-    qputenv("ORLABRIX_TEST_PROFILE", QFile::encodeName(QDir::toNativeSeparators(sandboxRoot() + QStringLiteral("/other"))));
+    qputenv("ORLABRIX_TEST_PROFILE",
+            QFile::encodeName(QDir::toNativeSeparators(sandboxRoot() + QStringLiteral("/other"))));
 #else
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandboxRoot() + QStringLiteral("/other-config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(sandboxRoot() + QStringLiteral("/other-data")));
@@ -86,8 +86,7 @@ TEST_P(CacheFolder, FirstCallCreatesTheFolderWithItsParents)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(folder.endsWith(QLatin1Char('/')));
     // Only this folder was made: the other cache folders wait for their own getters.
-    EXPECT_EQ(entryNames(configHome() + QStringLiteral("/Mirava/Brix")),
-              QStringList{QLatin1String(c.lastComponent)});
+    EXPECT_EQ(entryNames(configHome() + QStringLiteral("/Mirava/Brix")), QStringList{QLatin1String(c.lastComponent)});
 }
 
 TEST_P(CacheFolder, LaterCallsDoNotLookAtTheDisk)
@@ -169,8 +168,7 @@ void setOrUnset(const char* variable, const char* value)
 }
 
 class Environment : public ::testing::TestWithParam<EnvironmentCase>
-{
-};
+{};
 
 } // namespace
 
@@ -209,17 +207,16 @@ TEST_P(Environment, LocationsFollowTheXdgRules)
 
 INSTANTIATE_TEST_SUITE_P(
     FolderLocations, Environment,
-    ::testing::Values(
-        EnvironmentCase{"NoHome", nullptr, nullptr, nullptr, nullptr, nullptr},
-        EnvironmentCase{"EmptyHome", "", "", "", nullptr, nullptr},
-        EnvironmentCase{"RelativeHome", "home", nullptr, nullptr, nullptr, nullptr},
-        EnvironmentCase{"RelativeXdgWithoutHome", nullptr, "config", "data", nullptr, nullptr},
-        EnvironmentCase{"RelativeXdgIsIgnored", "@/home", "config", "./data", "@/home/.config",
-                        "@/home/.local/share/OrlaBrix/orlabrix-tests"},
-        EnvironmentCase{"AbsoluteXdgWithoutHome", nullptr, "@/xdg-config", "@/xdg-data", "@/xdg-config",
-                        "@/xdg-data/OrlaBrix/orlabrix-tests"},
-        EnvironmentCase{"AbsoluteXdgWithRelativeHome", "home", "@/xdg-config", "@/xdg-data", "@/xdg-config",
-                        "@/xdg-data/OrlaBrix/orlabrix-tests"}),
+    ::testing::Values(EnvironmentCase{"NoHome", nullptr, nullptr, nullptr, nullptr, nullptr},
+                      EnvironmentCase{"EmptyHome", "", "", "", nullptr, nullptr},
+                      EnvironmentCase{"RelativeHome", "home", nullptr, nullptr, nullptr, nullptr},
+                      EnvironmentCase{"RelativeXdgWithoutHome", nullptr, "config", "data", nullptr, nullptr},
+                      EnvironmentCase{"RelativeXdgIsIgnored", "@/home", "config", "./data", "@/home/.config",
+                                      "@/home/.local/share/OrlaBrix/orlabrix-tests"},
+                      EnvironmentCase{"AbsoluteXdgWithoutHome", nullptr, "@/xdg-config", "@/xdg-data", "@/xdg-config",
+                                      "@/xdg-data/OrlaBrix/orlabrix-tests"},
+                      EnvironmentCase{"AbsoluteXdgWithRelativeHome", "home", "@/xdg-config", "@/xdg-data",
+                                      "@/xdg-config", "@/xdg-data/OrlaBrix/orlabrix-tests"}),
     [](const ::testing::TestParamInfo<EnvironmentCase>& testCase) { return std::string(testCase.param.name); });
 
 // Qt's test mode keeps the folders below HOME/.qttest, whatever the XDG variables say;

@@ -52,8 +52,9 @@ TEST(PathCommands, PrintThePaths)
 
 TEST(PathCommands, EditingFileIsInANewFolder)
 {
-    const QStringList arguments{QStringLiteral("path"), QStringLiteral("editing-file"), QStringLiteral("p"),
-                                QStringLiteral("c"), QStringLiteral("1"), QStringLiteral("part"),
+    const QStringList arguments{QStringLiteral("path"), QStringLiteral("editing-file"),
+                                QStringLiteral("p"),    QStringLiteral("c"),
+                                QStringLiteral("1"),    QStringLiteral("part"),
                                 QStringLiteral("zip")};
     const CliRun first = runCli(arguments);
     const CliRun second = runCli(arguments);
@@ -72,8 +73,7 @@ TEST(PathCommands, FailuresAndUsageErrors)
         QStringList arguments;
         int exitCode;
     };
-    const QString p = QStringLiteral("p"), c = QStringLiteral("c"), n = QStringLiteral("f"),
-                  x = QStringLiteral("zip");
+    const QString p = QStringLiteral("p"), c = QStringLiteral("c"), n = QStringLiteral("f"), x = QStringLiteral("zip");
     const Case cases[] = {
         {{QStringLiteral("editing-folder"), QString(), c, QStringLiteral("1")}, 1},
         {{QStringLiteral("editing-file"), p, QString(), QStringLiteral("1"), n, x}, 1},

@@ -3,7 +3,7 @@
 #define DeleteFile DeleteFileW
 #include <orlabrix/PathUtils.h>
 #ifndef DeleteFile
-#error "PathUtils.h must leave the client's DeleteFile macro in place"
+#  error "PathUtils.h must leave the client's DeleteFile macro in place"
 #endif
 
 #include "support/TestSupport.h"

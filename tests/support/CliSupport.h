@@ -16,7 +16,7 @@ struct CliRun
     int exitCode = -1; // -1 where the program did not exit normally
     QByteArray output;
     QByteArray errors; // with how the run ended where it did not exit normally
-    QString ending; // how the run ended: QProcess's error, exit status and code, the time-outs
+    QString ending;    // how the run ended: QProcess's error, exit status and code, the time-outs
 };
 
 // Under wine, on a loaded machine, a process can take many seconds to start.
@@ -83,8 +83,9 @@ inline CliRun runToEnd(QProcess& process, const QString& program, const QStringL
         run.ending = QStringLiteral("exited with code %1 after %2 ms").arg(code).arg(took);
         return run;
     }
-    run.ending = QStringLiteral("%1 did not exit normally: %2 after %3 ms; QProcess error %4 (%5), exit status %6, "
-                                "exit code %7; waited up to %8 ms to start and %9 ms to finish")
+    run.ending = QStringLiteral(
+                     "%1 did not exit normally: %2 after %3 ms; QProcess error %4 (%5), exit status %6, "
+                     "exit code %7; waited up to %8 ms to start and %9 ms to finish")
                      .arg(program,
                           !started    ? QStringLiteral("not started")
                           : !finished ? QStringLiteral("not finished, killed")

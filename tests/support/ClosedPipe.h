@@ -17,7 +17,11 @@ struct ClosedPipeRun
 };
 
 // Where the program's standard error goes.
-enum class ErrorsTo { File, ClosedPipe };
+enum class ErrorsTo
+{
+    File,
+    ClosedPipe
+};
 
 // Runs program with standard output the writing end of a pipe whose reading end is
 // closed before it starts, so that its first write finds the reader gone; standard

@@ -23,7 +23,8 @@ namespace {
 ClosedPipeRun notRun(const char* step)
 {
     ClosedPipeRun run;
-    run.ending = QStringLiteral("not run: %1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+    run.ending =
+        QStringLiteral("not run: %1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
     return run;
 }
 
@@ -38,7 +39,8 @@ ClosedPipeRun runIntoClosedPipe(const QString& program, const QStringList& argum
     const QString errorFile = workFolder() + QStringLiteral("/closed-pipe-errors.txt");
     int errorDescriptor = ends[1];
     if (errorsTo == ErrorsTo::File) {
-        errorDescriptor = ::open(QFile::encodeName(errorFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        errorDescriptor =
+            ::open(QFile::encodeName(errorFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (errorDescriptor < 0) {
             ::close(ends[1]);
             return notRun("open");
@@ -85,7 +87,8 @@ ClosedPipeRun runIntoClosedPipe(const QString& program, const QStringList& argum
         run.ending = QStringLiteral("exited with code %1").arg(run.exitCode);
     } else if (WIFSIGNALED(status)) {
         run.signal = WTERMSIG(status);
-        run.ending = QStringLiteral("ended by signal %1 (%2)").arg(run.signal).arg(QLatin1String(strsignal(run.signal)));
+        run.ending =
+            QStringLiteral("ended by signal %1 (%2)").arg(run.signal).arg(QLatin1String(strsignal(run.signal)));
     }
     return run;
 }

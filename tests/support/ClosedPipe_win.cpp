@@ -48,9 +48,9 @@ ClosedPipeRun runIntoClosedPipe(const QString& program, const QStringList& argum
     const QString errorFile = workFolder() + QStringLiteral("/closed-pipe-errors.txt");
     HANDLE errors = writeEnd;
     if (errorsTo == ErrorsTo::File) {
-        errors = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(errorFile).utf16()), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+        errors =
+            CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(errorFile).utf16()), GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (errors == INVALID_HANDLE_VALUE) {
             CloseHandle(writeEnd);
             return notRun("CreateFileW");

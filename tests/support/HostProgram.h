@@ -21,8 +21,8 @@ bool programAvailable(const QString& name);
 // Runs program on the host when it is a host program (under wine, not on PATH), with
 // every absolute Windows path among the arguments given as the host's path, and sets
 // *exitCode (-1 when it did not end in time); false when the program is not one.
-bool runOnHost(const QString& program, const QStringList& arguments, const QString& workingDirectory,
-               int* exitCode, QByteArray* standardOutput, QByteArray* standardError);
+bool runOnHost(const QString& program, const QStringList& arguments, const QString& workingDirectory, int* exitCode,
+               QByteArray* standardOutput, QByteArray* standardError);
 
 } // namespace orlabrix::test
 

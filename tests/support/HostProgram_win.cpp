@@ -78,8 +78,8 @@ bool programAvailable(const QString& name)
     return !QStandardPaths::findExecutable(name).isEmpty() || !hostProgram(name).isEmpty();
 }
 
-bool runOnHost(const QString& program, const QStringList& arguments, const QString& workingDirectory,
-               int* exitCode, QByteArray* standardOutput, QByteArray* standardError)
+bool runOnHost(const QString& program, const QStringList& arguments, const QString& workingDirectory, int* exitCode,
+               QByteArray* standardOutput, QByteArray* standardError)
 {
     const QString hostPath = hostProgram(program);
     if (hostPath.isEmpty())
@@ -97,7 +97,10 @@ bool runOnHost(const QString& program, const QStringList& arguments, const QStri
         QStringLiteral("-c"),
         QStringLiteral("f=$1; d=$2; shift 2; (cd \"$d\" && exec \"$@\") </dev/null >\"$f/out\" 2>\"$f/err\";"
                        " echo $? >\"$f/status.part\"; mv \"$f/status.part\" \"$f/status\""),
-        QStringLiteral("sh"), hostFiles, folder, hostPath};
+        QStringLiteral("sh"),
+        hostFiles,
+        folder,
+        hostPath};
     for (const QString& argument : arguments)
         shellArguments << hostArgument(argument);
     // Detached: wine never reports the end of a Unix process to a handle.

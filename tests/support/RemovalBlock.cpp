@@ -4,13 +4,13 @@
 
 namespace orlabrix::test {
 
-RemovalBlock::RemovalBlock(const QString& path)
-    : m_path(path)
+RemovalBlock::RemovalBlock(const QString& path) : m_path(path)
 {
 #if defined(Q_OS_WIN)
     // Under wine the host's chattr and mount are at hand, but did not stop wine's
     // removal of the path.
-    m_why = QStringLiteral("under wine, neither chattr +i nor a mount of the host keeps a Windows program from removing a path");
+    m_why = QStringLiteral(
+        "under wine, neither chattr +i nor a mount of the host keeps a Windows program from removing a path");
     return;
 #endif
     QByteArray error;
@@ -23,8 +23,7 @@ RemovalBlock::RemovalBlock(const QString& path)
     // A read-only bind mount of the path onto itself: a mount point cannot be removed
     // and nothing in it can change, while its neighbours stay free, as with chattr.
     if (runProgram(QStringLiteral("mount"), {QStringLiteral("--bind"), path, path}) == 0) {
-        if (runProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), path})
-            == 0) {
+        if (runProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), path}) == 0) {
             m_kind = ReadOnlyMount;
             return;
         }

@@ -21,7 +21,12 @@ public:
     QString why() const { return m_why; }
 
 private:
-    enum Kind { None, Immutable, ReadOnlyMount };
+    enum Kind
+    {
+        None,
+        Immutable,
+        ReadOnlyMount
+    };
     Kind m_kind = None;
     QString m_path;
     QString m_why;
@@ -30,11 +35,11 @@ private:
 } // namespace orlabrix::test
 
 // Skips the current test unless the block holds.
-#define ORLABRIX_REQUIRE_BLOCK(block)                                                                  \
-    do {                                                                                               \
-        if (!(block).active())                                                                         \
-            GTEST_SKIP() << "needs root that may set chattr +i or mount, to make a path unremovable: " \
-                         << qPrintable((block).why());                                                 \
-    } while (false)
+#define ORLABRIX_REQUIRE_BLOCK(block)                                                                                  \
+  do {                                                                                                                 \
+    if (!(block).active())                                                                                             \
+      GTEST_SKIP() << "needs root that may set chattr +i or mount, to make a path unremovable: "                       \
+                   << qPrintable((block).why());                                                                       \
+  } while (false)
 
 #endif // ORLABRIX_TESTS_REMOVALBLOCK_H

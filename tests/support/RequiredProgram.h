@@ -11,22 +11,22 @@
 // wine, not on the host's PATH either): a machine without python3, zip or md5sum
 // lacks a tool, the library has no fault. For use in a test body or SetUp, before
 // anything else.
-#define ORLABRIX_REQUIRE_PROGRAM(name)                                                  \
-    do {                                                                                \
-        if (!orlabrix::test::programAvailable(QStringLiteral(name)))                    \
-            GTEST_SKIP() << "needs " name " on PATH, which this machine does not have"; \
-    } while (false)
+#define ORLABRIX_REQUIRE_PROGRAM(name)                                                                                 \
+  do {                                                                                                                 \
+    if (!orlabrix::test::programAvailable(QStringLiteral(name)))                                                       \
+      GTEST_SKIP() << "needs " name " on PATH, which this machine does not have";                                      \
+  } while (false)
 
 // Skips the current test under Windows with the reason: links, which QFile::link
 // makes as shell shortcuts on Windows and wine does not make as symbolic links, say.
 #if defined(Q_OS_WIN)
-#define ORLABRIX_SKIP_ON_WINDOWS(why) GTEST_SKIP() << why
+#  define ORLABRIX_SKIP_ON_WINDOWS(why) GTEST_SKIP() << why
 #else
-#define ORLABRIX_SKIP_ON_WINDOWS(why) static_cast<void>(0)
+#  define ORLABRIX_SKIP_ON_WINDOWS(why) static_cast<void>(0)
 #endif
 
 // The reason for every test that needs a symbolic link.
-#define ORLABRIX_NO_LINKS_UNDER_WINE \
-    "needs a symbolic link: QFile::link makes a shell shortcut on Windows, and wine makes no symbolic links"
+#define ORLABRIX_NO_LINKS_UNDER_WINE                                                                                   \
+  "needs a symbolic link: QFile::link makes a shell shortcut on Windows, and wine makes no symbolic links"
 
 #endif // ORLABRIX_TESTS_REQUIREDPROGRAM_H

@@ -43,9 +43,9 @@ int main(int argc, char** argv)
     g_sandboxRoot = QDir(sandbox.path()).canonicalPath();
     const QString home = g_sandboxRoot + QStringLiteral("/home");
     const QString runtime = g_sandboxRoot + QStringLiteral("/runtime");
-    for (const QString& folder : QStringList{home, runtime, g_sandboxRoot + QStringLiteral("/work"),
-                                              g_sandboxRoot + QStringLiteral("/etc-xdg"),
-                                              g_sandboxRoot + QStringLiteral("/usr-share")})
+    for (const QString& folder :
+         QStringList{home, runtime, g_sandboxRoot + QStringLiteral("/work"), g_sandboxRoot + QStringLiteral("/etc-xdg"),
+                     g_sandboxRoot + QStringLiteral("/usr-share")})
         QDir().mkpath(folder);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 

@@ -72,8 +72,7 @@ QByteArray readFile(const QString& path)
 
 QStringList entryNames(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 bool isBracedUuid(const QString& name)
@@ -95,8 +94,8 @@ QStringList bracedUuidNames(const QString& folder)
 
 namespace {
 
-int runProcess(QProcess& process, const QString& program, const QStringList& arguments,
-               QByteArray* standardOutput, QByteArray* standardError)
+int runProcess(QProcess& process, const QString& program, const QStringList& arguments, QByteArray* standardOutput,
+               QByteArray* standardError)
 {
     process.start(program, arguments);
     if (!process.waitForStarted(30000))
@@ -126,8 +125,7 @@ int runProgram(const QString& program, const QStringList& arguments, QByteArray*
 }
 
 int runProgramWithEnvironment(const QProcessEnvironment& environment, const QString& program,
-                              const QStringList& arguments, QByteArray* standardOutput,
-                              QByteArray* standardError)
+                              const QStringList& arguments, QByteArray* standardOutput, QByteArray* standardError)
 {
     QProcess process;
     process.setProcessEnvironment(environment);

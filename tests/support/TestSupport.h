@@ -15,10 +15,10 @@ namespace orlabrix::test {
 // The temporary folder that stands in for this test process's whole world: HOME,
 // the XDG folders and the working directory all lie below it.
 QString sandboxRoot();
-QString homeFolder();          // sandboxRoot() + "/home"
-QString workFolder();          // the working directory at the start of the test
-QString systemConfigFolder();  // the only entry of XDG_CONFIG_DIRS
-QString profileFolder();       // on Windows the user's profile: sandboxRoot() + "/profile"
+QString homeFolder();         // sandboxRoot() + "/home"
+QString workFolder();         // the working directory at the start of the test
+QString systemConfigFolder(); // the only entry of XDG_CONFIG_DIRS
+QString profileFolder();      // on Windows the user's profile: sandboxRoot() + "/profile"
 
 // Where Qt puts the user's generic configuration and an application's local data in
 // this sandbox, by the platform's rules: below HOME on Linux, below the profile's
@@ -37,9 +37,8 @@ QStringList bracedUuidNames(const QString& folder);
 bool isBracedUuid(const QString& name);
 
 // Runs a program to its end; the exit code, or -1 when it could not be started.
-int runProgram(const QString& program, const QStringList& arguments,
-               QByteArray* standardOutput = nullptr, QByteArray* standardError = nullptr,
-               const QString& workingDirectory = QString());
+int runProgram(const QString& program, const QStringList& arguments, QByteArray* standardOutput = nullptr,
+               QByteArray* standardError = nullptr, const QString& workingDirectory = QString());
 // The same with the given environment instead of this process's.
 int runProgramWithEnvironment(const QProcessEnvironment& environment, const QString& program,
                               const QStringList& arguments, QByteArray* standardOutput = nullptr,
@@ -70,8 +69,14 @@ inline const char* offscreenResolution()
     return QT_VERSION >= QT_VERSION_CHECK(6, 0, 0) ? "800x800" : "800x600";
 }
 
-inline std::wstring wide(const QString& text) { return text.toStdWString(); }
-inline QString qt(const std::wstring& text) { return QString::fromStdWString(text); }
+inline std::wstring wide(const QString& text)
+{
+    return text.toStdWString();
+}
+inline QString qt(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
 
 } // namespace orlabrix::test
 

@@ -26,8 +26,8 @@ QVector<ListedEntry> listZip(const QString& zipPath)
     QByteArray output;
     QByteArray errors;
     QVector<ListedEntry> entries;
-    const int status = runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), zipPath},
-                                  &output, &errors);
+    const int status = runProgram(QStringLiteral("python3"),
+                                  {QStringLiteral("-c"), QString::fromLatin1(script), zipPath}, &output, &errors);
     EXPECT_EQ(status, 0) << "zipfile refuses " << qPrintable(zipPath) << ": " << errors.constData();
     if (status != 0)
         return entries;

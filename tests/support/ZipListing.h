@@ -13,9 +13,9 @@ struct ListedEntry
     QByteArray name;       // the name's bytes as stored in the header
     bool utf8Mark = false; // general purpose bit 11
     bool isFolder = false;
-    QString modified;      // the stored date and time, "2024-01-31 12:00:58"
-    int method = 0;        // 0 stored, 8 deflated
-    QByteArray md5;        // of the content, hexadecimal; zipfile checks the CRC
+    QString modified; // the stored date and time, "2024-01-31 12:00:58"
+    int method = 0;   // 0 stored, 8 deflated
+    QByteArray md5;   // of the content, hexadecimal; zipfile checks the CRC
     qint64 size = 0;
     qint64 compressedSize = 0;
 

@@ -93,8 +93,7 @@ TEST(UrlEncoder, Utf32GivesFourBytesForEachCharacter)
         {lone, "UTF-32BE", "%00%00%FE%FF%00%00%00a%00%00%FF%FD%00%00%00b"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UrlEncoder::Encode(c.text, QString::fromLatin1(c.codec)), QString::fromLatin1(c.expected))
-            << c.codec;
+        EXPECT_EQ(UrlEncoder::Encode(c.text, QString::fromLatin1(c.codec)), QString::fromLatin1(c.expected)) << c.codec;
     }
 }
 

@@ -30,7 +30,8 @@ class ORLABRIXCOMPRESS_EXPORT ZipOutput
 {
 public:
     /// How OpenZipFile starts an archive.
-    enum EnZipOpenMode {
+    enum EnZipOpenMode
+    {
         EnZipCreate = 0, ///< start a new, empty archive where no file stands now
     };
 
@@ -115,9 +116,9 @@ public:
     /// \brief Writes the archive at the path given to OpenZipFile.
     /// \ondisk Writes the archive and flushes it to disk, in a file created open to
     ///         its owner alone (0600 on Unix, whatever the umask): the caller widens it
-    ///         where that is wanted. The file is written at the path itself, so a process killed while closing may leave an incomplete
-    ///         file there: write under a temporary name and move the file into place
-    ///         once IsComplete holds when that matters.
+    ///         where that is wanted. The file is written at the path itself, so a process killed while closing may
+    ///         leave an incomplete file there: write under a temporary name and move the file into place once
+    ///         IsComplete holds when that matters.
     /// \onfailure IsComplete tells whether it worked; on failure (a spoilt archive, a
     ///         write error) no file is left at the path.
     void CloseZipFile();

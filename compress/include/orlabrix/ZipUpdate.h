@@ -62,15 +62,18 @@ public:
     };
 
     /// Why the last step gave false.
-    enum EnFailure {
+    enum EnFailure
+    {
         EnNone = 0,            ///< nothing failed
         EnNotOpen,             ///< no archive open, or a step out of order
         EnBadOrder,            ///< the order is not every entry exactly once
         EnReadError,           ///< the caller's ReadArchive failed
         EnNotAnArchive,        ///< libzip cannot read the archive
-        EnUnexpectedDirectory, ///< the central directory is not the one its last end record names, or its records do not fill it
+        EnUnexpectedDirectory, ///< the central directory is not the one its last end record names, or its records do
+                               ///< not fill it
         EnBadEntry,            ///< no entry of that index, or another entry of that name already there
-        EnUncopyableEntry,     ///< an entry that libzip cannot copy as stored: a NUL in its name (GetFailedEntry says which)
+        EnUncopyableEntry,     ///< an entry that libzip cannot copy as stored: a NUL in its name (GetFailedEntry says
+                               ///< which)
         EnWriteError,          ///< the caller's CreateNewVersion, WriteNewVersion or FinishNewVersion failed
         EnOutOfMemory,         ///< memory ran out
         EnCancelled,           ///< the calling thread's cancellation flag (ZipOutput::SetCancellationFlag) was raised
