@@ -49,10 +49,10 @@ Result category(const QString& package, QJsonObject json)
     KraZipUtils::ReadReport report;
     const QString guid = QString::fromStdWString(KraZipUtils::GetCategoryGuid(package.toStdWString(), report));
     if (guid.isEmpty())
-        return nothingRead(package, json, report,
-                           QStringLiteral("%1 has no category element with a GUID").arg(familyParametersEntry()),
-                           QStringLiteral("%1 cannot be extracted (damaged, or not a plain file)")
-                               .arg(familyParametersEntry()));
+        return nothingRead(
+            package, json, report,
+            QStringLiteral("%1 has no category element with a GUID").arg(familyParametersEntry()),
+            QStringLiteral("%1 cannot be extracted (damaged, or not a plain file)").arg(familyParametersEntry()));
     json.insert(QStringLiteral("guid"), guid);
     return succeeded(line(guid), json);
 }
@@ -85,8 +85,9 @@ Result appInfo(const QString& package, QJsonObject json)
     KraZipUtils::ReadReport report;
     KraZipUtils::GetProjectAppInfo(package.toStdWString(), appName, appVersion, editorVersion, report);
     if (appName.empty() && appVersion.empty() && editorVersion.empty()) {
-        const QString unread = QStringLiteral("%1 cannot be extracted or names no ProjectAppName, "
-                                              "ProjectAppVersion or ComponentEditorVersion")
+        const QString unread = QStringLiteral(
+                                   "%1 cannot be extracted or names no ProjectAppName, "
+                                   "ProjectAppVersion or ComponentEditorVersion")
                                    .arg(editorVersionEntry());
         return nothingRead(package, json, report, unread, unread);
     }
@@ -118,9 +119,9 @@ private:
     static void show(void* context, int step, double done)
     {
         auto* progress = static_cast<UpdateProgress*>(context);
-        progress->m_line.show(QStringLiteral("%1 %2")
-                                  .arg(step == 0 ? QStringLiteral("checking ") : QStringLiteral("writing  "),
-                                       progress->m_package),
+        progress->m_line.show(QStringLiteral("%1 %2").arg(step == 0 ? QStringLiteral("checking ")
+                                                                    : QStringLiteral("writing  "),
+                                                          progress->m_package),
                               done);
     }
 
@@ -167,7 +168,8 @@ constexpr double longestWait = 366.0 * 24 * 3600;
 void sayWaiting(void* context)
 {
     const QString& package = *static_cast<const QString*>(context);
-    writeText(stderr, QStringLiteral("orlabrix: waiting for another update of %1 to end\n").arg(quoted(package)).toUtf8());
+    writeText(stderr,
+              QStringLiteral("orlabrix: waiting for another update of %1 to end\n").arg(quoted(package)).toUtf8());
 }
 
 Result updateFamily(const Invocation& invocation)
@@ -180,8 +182,8 @@ Result updateFamily(const Invocation& invocation)
         bool isNumber = false;
         const double seconds = waits.constLast().toDouble(&isNumber);
         if (!isNumber || !(seconds >= 0) || seconds > longestWait)
-            return usageFailure(QStringLiteral("--wait takes a number of seconds, 0 or more, not %1")
-                                    .arg(quoted(waits.constLast())));
+            return usageFailure(
+                QStringLiteral("--wait takes a number of seconds, 0 or more, not %1").arg(quoted(waits.constLast())));
         options.lockWaitMilliseconds = static_cast<long long>(seconds * 1000.0 + 0.5);
     }
     options.breakHardLinks = invocation.has(breakLinksOption);
@@ -190,7 +192,8 @@ Result updateFamily(const Invocation& invocation)
         options.waitingContext = const_cast<QString*>(&package);
     }
     // "document" is the document's text in family-xml; here it is a path.
-    QJsonObject json{{QStringLiteral("package"), package}, {QStringLiteral("documentPath"), document},
+    QJsonObject json{{QStringLiteral("package"), package},
+                     {QStringLiteral("documentPath"), document},
                      {QStringLiteral("updated"), false}};
     if (!invocation.has(QStringLiteral("--force"))) {
         if (const std::optional<Refusal> refusal = documentIsPackage(package, document))
@@ -203,8 +206,8 @@ Result updateFamily(const Invocation& invocation)
         std::optional<UpdateProgress> progress;
         if (standardErrorIsTerminal() && QFileInfo(package).size() >= largePackage)
             progress.emplace(package);
-        updated = KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString(), options,
-                                                        report);
+        updated =
+            KraZipUtils::UpdateFamilyParameterXml(package.toStdWString(), document.toStdWString(), options, report);
     }
     if (!updated) {
         // The package named once more, however spelt, says nothing new.
@@ -234,25 +237,39 @@ Result updateFamily(const Invocation& invocation)
 
 CommandList packageCommands()
 {
-    const QString packageFailure =
-        QStringLiteral("the package cannot be read, or the document or what is asked for is not in it; the "
-                       "line on standard error names the cause, and with --json \"reason\" gives its code");
+    const QString packageFailure = QStringLiteral(
+        "the package cannot be read, or the document or what is asked for is not in it; the "
+        "line on standard error names the cause, and with --json \"reason\" gives its code");
     CommandList commands = {
-        {{QStringLiteral("category")}, QStringLiteral("PKG"), QStringLiteral("print the category GUID of a component package"),
-         1, 1, &readPackage<&category>,
+        {{QStringLiteral("category")},
+         QStringLiteral("PKG"),
+         QStringLiteral("print the category GUID of a component package"),
+         1,
+         1,
+         &readPackage<&category>,
          QStringLiteral("Prints the trimmed GUID attribute of the first \"category\" element of the package's "
                         "CustomData/FamilyParameters.xml, names matched regardless of case.\n\n"
                         "JSON: {\"package\": PKG, \"guid\": the GUID}."),
-         packageFailure, QStringLiteral("category bracket.zip")},
-        {{QStringLiteral("family-xml")}, QStringLiteral("PKG"),
-         QStringLiteral("write the family parameters document to stdout"), 1, 1, &readPackage<&familyXml>,
+         packageFailure,
+         QStringLiteral("category bracket.zip")},
+        {{QStringLiteral("family-xml")},
+         QStringLiteral("PKG"),
+         QStringLiteral("write the family parameters document to stdout"),
+         1,
+         1,
+         &readPackage<&familyXml>,
          QStringLiteral("Writes CustomData/FamilyParameters.xml as stored, in its own encoding, with carriage "
                         "returns dropped.\n\n"
                         "JSON: {\"package\": PKG, \"document\": the document, \"base64\": false} where the "
                         "document is UTF-8; otherwise the document in base64 and \"base64\": true."),
-         packageFailure, QStringLiteral("family-xml bracket.zip > FamilyParameters.xml")},
-        {{QStringLiteral("app-info")}, QStringLiteral("PKG"),
-         QStringLiteral("print the application and editor versions"), 1, 1, &readPackage<&appInfo>,
+         packageFailure,
+         QStringLiteral("family-xml bracket.zip > FamilyParameters.xml")},
+        {{QStringLiteral("app-info")},
+         QStringLiteral("PKG"),
+         QStringLiteral("print the application and editor versions"),
+         1,
+         1,
+         &readPackage<&appInfo>,
          QStringLiteral("Prints three lines, \"project-app-name: \", \"project-app-version: \" and "
                         "\"component-editor-version: \", each followed by the text of that element in "
                         "CustomData/component_editor_version.xml (empty where it is missing).\n\n"
@@ -261,8 +278,11 @@ CommandList packageCommands()
          QStringLiteral("the package cannot be read, or holds none of the three; the line on standard error "
                         "names the cause, and with --json \"reason\" gives its code"),
          QStringLiteral("app-info bracket.zip")},
-        {{QStringLiteral("update-family")}, QStringLiteral("PKG XML"),
-         QStringLiteral("replace the family parameters document with XML"), 2, 2,
+        {{QStringLiteral("update-family")},
+         QStringLiteral("PKG XML"),
+         QStringLiteral("replace the family parameters document with XML"),
+         2,
+         2,
          &updateFamily,
          QStringLiteral("Writes a new package with XML as its CustomData/FamilyParameters.xml and every other "
                         "entry copied as it is stored, after reading each one through to check it, and puts it "
@@ -294,11 +314,9 @@ CommandList packageCommands()
          QStringLiteral("the update failed or XML is refused; the package is then unchanged"),
          QStringLiteral("update-family bracket.zip FamilyParameters.xml"),
          {{QStringLiteral("--force"), QStringLiteral("put XML in even if it is not well-formed or is PKG itself")},
-          {waitOption,
-           QStringLiteral("give up after SECONDS of waiting for another update of PKG (package_busy)"),
+          {waitOption, QStringLiteral("give up after SECONDS of waiting for another update of PKG (package_busy)"),
            false, QStringLiteral("SECONDS")},
-          {breakLinksOption,
-           QStringLiteral("update a PKG with other names (hard links) too; they keep the old one")}},
+          {breakLinksOption, QStringLiteral("update a PKG with other names (hard links) too; they keep the old one")}},
          /* writesPackage */ true},
     };
     // Their operations work in temporary folders, which a signal must not leave behind.

@@ -48,20 +48,24 @@ QString readFailureLine(const QString& package, const KraZipUtils::ReadReport& r
     case Failure::DamagedPackage:
         return QStringLiteral("%1 is a damaged zip archive").arg(path);
     case Failure::LeadingBytes:
-        return QStringLiteral("%1 has %2 bytes before its zip archive that the archive's offsets leave out (data put "
-                              "in front without moving them), so it cannot be opened as it is")
+        return QStringLiteral(
+                   "%1 has %2 bytes before its zip archive that the archive's offsets leave out (data put "
+                   "in front without moving them), so it cannot be opened as it is")
             .arg(path, detail);
     case Failure::BytesBetweenEntries:
-        return QStringLiteral("%1 has %2 bytes between its entries that the archive's offsets leave out (surplus "
-                              "data descriptors, or other bytes put in between), so it cannot be opened as it is")
+        return QStringLiteral(
+                   "%1 has %2 bytes between its entries that the archive's offsets leave out (surplus "
+                   "data descriptors, or other bytes put in between), so it cannot be opened as it is")
             .arg(path, detail);
     case Failure::SplitArchive:
-        return QStringLiteral("%1 is one part of a split zip archive (one spread over several files), which is not "
-                              "supported")
+        return QStringLiteral(
+                   "%1 is one part of a split zip archive (one spread over several files), which is not "
+                   "supported")
             .arg(path);
     case Failure::ExtraFieldTail:
-        return QStringLiteral("%1 is a zip archive that the zip library refuses: the extra fields of %2 in its "
-                              "central directory are followed by %3 bytes that are no extra field")
+        return QStringLiteral(
+                   "%1 is a zip archive that the zip library refuses: the extra fields of %2 in its "
+                   "central directory are followed by %3 bytes that are no extra field")
             .arg(path, quoted(subject), detail);
     case Failure::OtherDirectory:
         return QStringLiteral("%1 is a damaged zip archive: it holds %2").arg(path, text);
@@ -77,8 +81,9 @@ QString readFailureLine(const QString& package, const KraZipUtils::ReadReport& r
             .arg(path, subject, detail, QString::number(PackageCheck::MaxDocumentBytes),
                  QString::number(PackageCheck::MaxDocumentBytes >> 20));
     case Failure::FileSizeLimit:
-        return QStringLiteral("%1: %2 is %3 bytes, more than the %4 bytes that the file size limit (ulimit -f) lets "
-                              "a file have")
+        return QStringLiteral(
+                   "%1: %2 is %3 bytes, more than the %4 bytes that the file size limit (ulimit -f) lets "
+                   "a file have")
             .arg(path, subject, detail, QString::number(std::max<qint64>(fileSizeLimit(), 0)));
     case Failure::PackageChanged:
         return QStringLiteral("%1 was changed while it was read").arg(path);

@@ -91,40 +91,45 @@ public:
     /// Why a reading operation gave nothing. The codes that an update shares with
     /// it (ReadFailureCode) are the update's, so that scripts see one word for one
     /// cause.
-    enum class ReadFailure {
-        None = 0,              ///< the reading found what it looks for
-        PackageMissing,        ///< no file at the package path; no subject for an empty path
-        BrokenLink,            ///< the package path is a symbolic link to nothing
-        PermissionDenied,      ///< the package, or a folder on the way to it, may not be read; the system's words in detail
-        PackageInUse,          ///< another program holds the package so that it cannot be read (Windows)
-        PackageIsFolder,       ///< the package path names a folder
-        NotARegularFile,       ///< the package path names a device, a FIFO or a socket
-        NotAZipArchive,        ///< the package is not a zip archive at all
-        DamagedPackage,        ///< a zip archive that the zip library cannot open (truncated, broken directory)
-        LeadingBytes,          ///< bytes put in front of the archive without moving its offsets; their number in detail
-        BytesBetweenEntries,   ///< bytes between the entries that the archive's offsets leave out; their number in detail
-        SplitArchive,          ///< one part of an archive split over several files
-        ExtraFieldTail,        ///< a central record (subject, its name's bytes as Latin-1) whose extra fields are followed by bytes that are no field; their number in detail
-        OtherDirectory,        ///< a second central directory, which the zip library reads instead of the one other tools read
-        NoDocument,            ///< the package holds no entry of the document's name (subject)
-        DataFolderUnknown,     ///< no application data folder is known to extract into
-        DataFolderUnwritable,  ///< the application data folder (subject) cannot take the extracted document
-        DocumentTooLarge,      ///< the document (subject) declares more than 256 MiB; its declared size in detail
-        FileSizeLimit,         ///< the document (subject) is larger than the process's file size limit lets it write; its declared size in detail
-        DamagedDocument,       ///< the document (subject) does not read whole: truncated, broken data, a wrong CRC, longer than it declares
-        UnsupportedDocument,   ///< the document (subject) is encrypted, of a method that cannot be read, or a link
-        PackageChanged,        ///< another file took the package's path while the reading opened it
-        Cancelled,             ///< the calling thread's cancellation flag was raised (see the class)
-        EmptyDocument,         ///< the document (subject) is empty
-        NoCategoryGuid,        ///< the family parameters document (subject) gives no GUID of a first category element
-        NoAppInfo,             ///< the editor version document (subject) gives none of the three texts
-        Other,                 ///< a failure of the system that none of the others names (subject where one applies)
+    enum class ReadFailure
+    {
+        None = 0,         ///< the reading found what it looks for
+        PackageMissing,   ///< no file at the package path; no subject for an empty path
+        BrokenLink,       ///< the package path is a symbolic link to nothing
+        PermissionDenied, ///< the package, or a folder on the way to it, may not be read; the system's words in detail
+        PackageInUse,     ///< another program holds the package so that it cannot be read (Windows)
+        PackageIsFolder,  ///< the package path names a folder
+        NotARegularFile,  ///< the package path names a device, a FIFO or a socket
+        NotAZipArchive,   ///< the package is not a zip archive at all
+        DamagedPackage,   ///< a zip archive that the zip library cannot open (truncated, broken directory)
+        LeadingBytes,     ///< bytes put in front of the archive without moving its offsets; their number in detail
+        BytesBetweenEntries, ///< bytes between the entries that the archive's offsets leave out; their number in detail
+        SplitArchive,        ///< one part of an archive split over several files
+        ExtraFieldTail, ///< a central record (subject, its name's bytes as Latin-1) whose extra fields are followed by
+                        ///< bytes that are no field; their number in detail
+        OtherDirectory, ///< a second central directory, which the zip library reads instead of the one other tools read
+        NoDocument,     ///< the package holds no entry of the document's name (subject)
+        DataFolderUnknown,    ///< no application data folder is known to extract into
+        DataFolderUnwritable, ///< the application data folder (subject) cannot take the extracted document
+        DocumentTooLarge,     ///< the document (subject) declares more than 256 MiB; its declared size in detail
+        FileSizeLimit,   ///< the document (subject) is larger than the process's file size limit lets it write; its
+                         ///< declared size in detail
+        DamagedDocument, ///< the document (subject) does not read whole: truncated, broken data, a wrong CRC, longer
+                         ///< than it declares
+        UnsupportedDocument, ///< the document (subject) is encrypted, of a method that cannot be read, or a link
+        PackageChanged,      ///< another file took the package's path while the reading opened it
+        Cancelled,           ///< the calling thread's cancellation flag was raised (see the class)
+        EmptyDocument,       ///< the document (subject) is empty
+        NoCategoryGuid,      ///< the family parameters document (subject) gives no GUID of a first category element
+        NoAppInfo,           ///< the editor version document (subject) gives none of the three texts
+        Other,               ///< a failure of the system that none of the others names (subject where one applies)
     };
     /// What a reading call said: the cause, and the path or entry name it concerns.
     struct ReadReport
     {
         ReadFailure failure = ReadFailure::None; ///< the cause; None after a success
-        std::wstring subject; ///< the package path, the data folder or the document's entry name; empty where none applies
+        std::wstring
+            subject; ///< the package path, the data folder or the document's entry name; empty where none applies
         /// More of the cause, where the cause says so: the system's words, a number of
         /// bytes; empty otherwise.
         std::wstring detail;
@@ -164,7 +169,8 @@ public:
     static std::wstring ReadFailureText(ReadFailure failure);
 
     /// Why an update failed.
-    enum class UpdateFailure {
+    enum class UpdateFailure
+    {
         None = 0,               ///< the update did not fail
         PackageMissing,         ///< no file at the package path (or an empty path)
         DocumentMissing,        ///< no file at the document path (or an empty path)
@@ -174,34 +180,40 @@ public:
         DocumentTooLarge,       ///< the document is longer than the reading operations take (256 MiB)
         NotAZipArchive,         ///< the package is not a zip archive at all
         DamagedPackage,         ///< a zip archive that cannot be read whole (truncated, broken data)
-        UnsupportedEntry,       ///< an entry that cannot be carried over: encrypted, of a method that cannot be read, a link, a NUL in its name
-        UnsafeEntryName,        ///< an entry whose name leads out of the package's folder
-        DuplicateEntry,         ///< two entries of one path
-        LeadingBytes,           ///< bytes before the first entry (a self-extracting stub)
-        UncarriableComment,     ///< no longer given: the archive comment is copied as stored
-        DocumentPlaceTaken,     ///< the package holds a file where the document's folder must go
-        PathTooLong,            ///< a path beyond what the system takes
-        DiskFull,               ///< no room or no inodes left
-        ReadOnly,               ///< a read-only folder, file or file system
-        FileSizeLimit,          ///< the process's file size limit is too small for the new package
-        PackageChanged,         ///< another writer changed or replaced the package meanwhile
-        Cancelled,              ///< the calling thread's cancellation flag was raised (see the class)
-        Other,                  ///< a failure of the system that none of the others names
-        InconsistentEntry,      ///< an entry whose local header disagrees with the central directory, or whose data overlaps another's
-        PathConflict,           ///< an entry that needs a folder where another is a file, or the other way round
-        PackageBusy,            ///< another update held the package's lock for longer than UpdateOptions::lockWaitMilliseconds
-        DocumentNotWellFormed,  ///< the document is not well-formed XML, where UpdateOptions::requireWellFormedDocument asks
-        AccessNotKept,          ///< the new version could not be given the package's group, access control list or extended attributes
-        HardLinked,             ///< the package file has other names (hard links), which would keep the old version
-        PackageInUse,           ///< another program holds the package open in a way that keeps it from being replaced (Windows)
-        OtherDirectory,         ///< libzip reads another central directory than the one the last end record names, as other tools do: readers see different packages
-        EndRecordInComment,     ///< the archive comment, which the new version carries after its own end record, holds an end record that other tools would take instead
+        UnsupportedEntry, ///< an entry that cannot be carried over: encrypted, of a method that cannot be read, a link,
+                          ///< a NUL in its name
+        UnsafeEntryName,  ///< an entry whose name leads out of the package's folder
+        DuplicateEntry,   ///< two entries of one path
+        LeadingBytes,     ///< bytes before the first entry (a self-extracting stub)
+        UncarriableComment, ///< no longer given: the archive comment is copied as stored
+        DocumentPlaceTaken, ///< the package holds a file where the document's folder must go
+        PathTooLong,        ///< a path beyond what the system takes
+        DiskFull,           ///< no room or no inodes left
+        ReadOnly,           ///< a read-only folder, file or file system
+        FileSizeLimit,      ///< the process's file size limit is too small for the new package
+        PackageChanged,     ///< another writer changed or replaced the package meanwhile
+        Cancelled,          ///< the calling thread's cancellation flag was raised (see the class)
+        Other,              ///< a failure of the system that none of the others names
+        InconsistentEntry, ///< an entry whose local header disagrees with the central directory, or whose data overlaps
+                           ///< another's
+        PathConflict,      ///< an entry that needs a folder where another is a file, or the other way round
+        PackageBusy, ///< another update held the package's lock for longer than UpdateOptions::lockWaitMilliseconds
+        DocumentNotWellFormed, ///< the document is not well-formed XML, where UpdateOptions::requireWellFormedDocument
+                               ///< asks
+        AccessNotKept,  ///< the new version could not be given the package's group, access control list or extended
+                        ///< attributes
+        HardLinked,     ///< the package file has other names (hard links), which would keep the old version
+        PackageInUse,   ///< another program holds the package open in a way that keeps it from being replaced (Windows)
+        OtherDirectory, ///< libzip reads another central directory than the one the last end record names, as other
+                        ///< tools do: readers see different packages
+        EndRecordInComment, ///< the archive comment, which the new version carries after its own end record, holds an
+                            ///< end record that other tools would take instead
     };
     /// What an update call said: the cause, and the path or entry name it concerns.
     struct UpdateReport
     {
         UpdateFailure failure = UpdateFailure::None; ///< the cause; None after a success
-        std::wstring subject; ///< a path or an entry name; empty where none applies
+        std::wstring subject;                        ///< a path or an entry name; empty where none applies
         /// More of the cause, where there is more to tell: where and why the document is
         /// not well-formed, the package file's number of links, the group or attribute
         /// that could not be given back; empty otherwise.

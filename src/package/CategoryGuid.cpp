@@ -39,9 +39,10 @@ std::wstring KraZipUtils::GetCategoryGuid(std::wstring packagePath, ReadReport& 
         }
         if (guid.empty()) {
             const ReadFailure why = ZipOutput::IsCancelled() ? ReadFailure::Cancelled
-                                    : file.size() == 0      ? ReadFailure::EmptyDocument
-                                                            : ReadFailure::NoCategoryGuid;
-            detail::setRead(report, why, why == ReadFailure::Cancelled ? QString() : detail::familyParametersEntryName());
+                                    : file.size() == 0       ? ReadFailure::EmptyDocument
+                                                             : ReadFailure::NoCategoryGuid;
+            detail::setRead(report, why,
+                            why == ReadFailure::Cancelled ? QString() : detail::familyParametersEntryName());
         }
         file.close();
         return guid;

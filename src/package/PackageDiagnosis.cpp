@@ -31,7 +31,6 @@ quint64 littleEndian(const QByteArray& bytes, qint64 at, int width)
     return value;
 }
 
-
 // The first central record of the end record's directory whose extra fields leave
 // one to three bytes that are not all zeros (zeros pad for alignment, which libzip
 // takes). Only the fixed records are read: their lengths, and the extra fields'.
@@ -53,9 +52,9 @@ bool extraTail(const ByteReader& read, const EndRecord& end, RefusedArchive& ref
         qint64 field = 0;
         while (field + 4 <= extraLength)
             field += 4 + static_cast<qint64>(littleEndian(directory, extra + field + 2, 2));
-        const QByteArray tail = field < extraLength ? directory.mid(static_cast<int>(extra + field),
-                                                                    static_cast<int>(extraLength - field))
-                                                    : QByteArray();
+        const QByteArray tail =
+            field < extraLength ? directory.mid(static_cast<int>(extra + field), static_cast<int>(extraLength - field))
+                                : QByteArray();
         if (!tail.isEmpty() && tail.count('\0') != tail.size()) {
             refused.shape = RefusedArchive::ExtraTail;
             refused.shift = tail.size();
@@ -86,10 +85,11 @@ EndRecord endRecordOf(const ByteReader& read, qint64 size)
         // The Zip64 locator (20 bytes) names the Zip64 end record, which begins with
         // its signature and its own length past that field (12 bytes).
         const QByteArray locator = read(record.at - zip64LocatorLength, zip64LocatorLength);
-        if (record.at >= zip64LocatorLength && locator.size() == zip64LocatorLength && locator.startsWith(zip64LocatorSignature)) {
+        if (record.at >= zip64LocatorLength && locator.size() == zip64LocatorLength
+            && locator.startsWith(zip64LocatorSignature)) {
             const quint64 zip64At = littleEndian(locator, 8, 8);
-            const QByteArray zip64 = zip64At < static_cast<quint64>(record.at) ? read(static_cast<qint64>(zip64At), 12)
-                                                                               : QByteArray();
+            const QByteArray zip64 =
+                zip64At < static_cast<quint64>(record.at) ? read(static_cast<qint64>(zip64At), 12) : QByteArray();
             if (zip64.size() == 12 && zip64.startsWith(zip64EndRecordSignature)) {
                 record.zip64At = static_cast<qint64>(zip64At);
                 record.zip64Length = littleEndian(zip64, 4, 8);

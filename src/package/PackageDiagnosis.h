@@ -54,20 +54,21 @@ EndRecord endRecordOf(const ByteReader& read, qint64 size);
 // its end record alone.
 struct RefusedArchive
 {
-    enum Shape {
-        NotAZip, // no local header at its start, no end record
-        Damaged, // it begins as a zip archive, or its end record is there
-        Shifted, // its central directory lies shift bytes past where its end record
-                 // says: data put in front without moving the offsets
-        Gapped,  // the same, where the archive starts at the file's start: the bytes
-                 // lie between its entries (surplus data descriptors, say)
-        Split,   // one part of an archive split over several files
+    enum Shape
+    {
+        NotAZip,   // no local header at its start, no end record
+        Damaged,   // it begins as a zip archive, or its end record is there
+        Shifted,   // its central directory lies shift bytes past where its end record
+                   // says: data put in front without moving the offsets
+        Gapped,    // the same, where the archive starts at the file's start: the bytes
+                   // lie between its entries (surplus data descriptors, say)
+        Split,     // one part of an archive split over several files
         ExtraTail, // a central record's extra fields are followed by bytes that are
                    // no field, not zeros as for alignment: libzip refuses those
     };
     Shape shape = NotAZip;
-    qint64 shift = 0;      // Shifted, Gapped: the bytes left out; ExtraTail: the bytes after the fields
-    QByteArray entry;      // ExtraTail: the record's name as stored
+    qint64 shift = 0; // Shifted, Gapped: the bytes left out; ExtraTail: the bytes after the fields
+    QByteArray entry; // ExtraTail: the record's name as stored
 };
 RefusedArchive refusedArchive(const ByteReader& read, qint64 size);
 

@@ -45,8 +45,8 @@ void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstrin
         }
         if (projectAppName.empty() && projectAppVersion.empty() && componentEditorVersion.empty()) {
             const ReadFailure why = ZipOutput::IsCancelled() ? ReadFailure::Cancelled
-                                    : file.size() == 0      ? ReadFailure::EmptyDocument
-                                                            : ReadFailure::NoAppInfo;
+                                    : file.size() == 0       ? ReadFailure::EmptyDocument
+                                                             : ReadFailure::NoAppInfo;
             detail::setRead(report, why, why == ReadFailure::Cancelled ? QString() : detail::editorVersionEntryName());
         }
         file.close();

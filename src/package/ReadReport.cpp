@@ -15,7 +15,8 @@ struct Naming
     const wchar_t* text;
 };
 
-static_assert(PackageCheck::MaxDocumentBytes == std::uint64_t(256) << 20, "say the new bound in DocumentTooLarge's text");
+static_assert(PackageCheck::MaxDocumentBytes == std::uint64_t(256) << 20,
+              "say the new bound in DocumentTooLarge's text");
 
 using Failure = KraZipUtils::ReadFailure;
 
@@ -52,8 +53,7 @@ constexpr Naming namings[] = {
     {Failure::Cancelled, "cancelled", L"cancelled"},
     {Failure::EmptyDocument, "empty_document", L"the document is empty"},
     {Failure::NoCategoryGuid, "no_category_guid", L"no category element with a GUID"},
-    {Failure::NoAppInfo, "no_app_info",
-     L"no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"},
+    {Failure::NoAppInfo, "no_app_info", L"no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"},
     // Last: what a value outside the enumeration is named by.
     {Failure::Other, "other", L"the system reported an error"},
 };

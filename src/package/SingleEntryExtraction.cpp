@@ -64,8 +64,8 @@ bool openPackage(const QString& path, QFile& held, ReadReport& report)
         // The system's words, as a plain open gives them: it fails as this one did.
         QFile plain(path);
         (void)plain.open(QIODevice::ReadOnly);
-        setRead(report, why == OpenFailure::PermissionDenied ? ReadFailure::PermissionDenied : ReadFailure::Other,
-                path, plain.errorString());
+        setRead(report, why == OpenFailure::PermissionDenied ? ReadFailure::PermissionDenied : ReadFailure::Other, path,
+                plain.errorString());
         break;
     }
     }
@@ -101,7 +101,8 @@ void refusedPackage(const QString& path, QFile& held, ReadReport& report)
         setRead(report, ReadFailure::SplitArchive, path);
         return;
     case RefusedArchive::ExtraTail:
-        setRead(report, ReadFailure::ExtraFieldTail, QString::fromLatin1(refused.entry), QString::number(refused.shift));
+        setRead(report, ReadFailure::ExtraFieldTail, QString::fromLatin1(refused.entry),
+                QString::number(refused.shift));
         return;
     }
 }
@@ -125,7 +126,8 @@ void untakenEntry(ZipInput& archive, const QString& entryName, const QString& fo
             return setRead(report, ReadFailure::FileSizeLimit, entryName, QString::number(info.size));
         if (info.isLink || !info.methodReadable)
             return setRead(report, ReadFailure::UnsupportedDocument, entryName);
-        switch (archive.VerifyEntry(index, documentSizeLimit, [](std::uint64_t) { return !ZipOutput::IsCancelled(); })) {
+        switch (
+            archive.VerifyEntry(index, documentSizeLimit, [](std::uint64_t) { return !ZipOutput::IsCancelled(); })) {
         case ZipInput::EnEntrySound:
             // It reads whole, so writing the copy failed.
             return setRead(report, ReadFailure::DataFolderUnwritable, folder);

@@ -735,17 +735,19 @@ TEST_F(PackageTest, CheckOfManyEntriesTellsTheirNamesBeforeTheirDamage)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString path = sandboxRoot() + QStringLiteral("/names.zip");
-    ASSERT_TRUE(writeByScript(path, QStringLiteral(
-        "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
-        "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
-        "    for i in range(5000):\n"
-        "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)\n"
-        "    for name in ['Data/2500.txt', 'Data/3000.txt/inner.txt', 'Data/data.txt', 'Data/DATA.txt']:\n"
-        "        z.writestr(name, 'late', zipfile.ZIP_STORED)\n"
-        "    i = z.getinfo('Data/4004.txt')\n"
-        "data = bytearray(open(sys.argv[1], 'rb').read())\n"
-        "data[i.header_offset + 30 + len(i.filename)] ^= 1\n"
-        "open(sys.argv[1], 'wb').write(data)\n")));
+    ASSERT_TRUE(writeByScript(
+        path,
+        QStringLiteral(
+            "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+            "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+            "    for i in range(5000):\n"
+            "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)\n"
+            "    for name in ['Data/2500.txt', 'Data/3000.txt/inner.txt', 'Data/data.txt', 'Data/DATA.txt']:\n"
+            "        z.writestr(name, 'late', zipfile.ZIP_STORED)\n"
+            "    i = z.getinfo('Data/4004.txt')\n"
+            "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+            "data[i.header_offset + 30 + len(i.filename)] ^= 1\n"
+            "open(sys.argv[1], 'wb').write(data)\n")));
     const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
     EXPECT_EQ(report.verdict, Verdict::Problems);
     EXPECT_EQ(report.entries, 5006u);

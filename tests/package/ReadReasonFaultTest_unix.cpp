@@ -27,15 +27,17 @@ TEST_F(UpdateFault, AReadingCommandKeepsTheReasonOfTheFileItRead)
     } cases[] = {
         {"not-a-zip.zip", "not_a_zip_archive", q + QStringLiteral(" is not a zip archive")},
         {"junk-in-front.zip", "leading_bytes",
-         q + QStringLiteral(" has 62 bytes before its zip archive that the archive's offsets leave out (data put in "
-                            "front without moving them), so it cannot be opened as it is")},
+         q
+             + QStringLiteral(" has 62 bytes before its zip archive that the archive's offsets leave out (data put in "
+                              "front without moving them), so it cannot be opened as it is")},
     };
     for (const auto& c : cases) {
         for (const char* command : {"category", "family-xml", "app-info"}) {
             SCOPED_TRACE(std::string(c.fixture) + " " + command);
             writeFile(path, readFile(dataFile(c.fixture)));
             // The first close of the package is the zip library's, once it has refused it.
-            PausedChild child({QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("--json"), QLatin1String(command), path},
+            PausedChild child({QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("--json"), QLatin1String(command),
+                               path},
                               path, "pause-close", 1);
             ASSERT_TRUE(child.stopped()) << child.output().constData();
             const QString replacement = path + QStringLiteral(".new");
