@@ -17,6 +17,8 @@
 #include <cstdio>
 
 #include <optional>
+#include <cmath>
+#include <utility>
 
 namespace orlabrix::cli {
 
@@ -107,7 +109,7 @@ Result appInfo(const QString& package, QJsonObject json)
 class UpdateProgress
 {
 public:
-    explicit UpdateProgress(const QString& package) : m_package(package)
+    explicit UpdateProgress(QString package) : m_package(std::move(package))
     {
         ZipOutput::SetProgressObserver(&UpdateProgress::show, this);
     }
@@ -184,7 +186,7 @@ Result updateFamily(const Invocation& invocation)
         if (!isNumber || !(seconds >= 0) || seconds > longestWait)
             return usageFailure(
                 QStringLiteral("--wait takes a number of seconds, 0 or more, not %1").arg(quoted(waits.constLast())));
-        options.lockWaitMilliseconds = static_cast<long long>(seconds * 1000.0 + 0.5);
+        options.lockWaitMilliseconds = std::llround(seconds * 1000.0);
     }
     options.breakHardLinks = invocation.has(breakLinksOption);
     if (standardErrorIsTerminal()) {

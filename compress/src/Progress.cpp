@@ -14,7 +14,7 @@ struct Observer
 
 // Per thread, so that the observer of one caller never hears of another's work, and
 // one caller's flag never stops another's.
-thread_local Observer observer;
+thread_local Observer threadObserver;
 thread_local const std::atomic<bool>* cancellation = nullptr;
 
 void reportWriting(zip_t*, double done, void*)
@@ -29,9 +29,9 @@ int stopsWriting(zip_t*, void*)
 
 } // namespace
 
-void ZipOutput::SetProgressObserver(ProgressObserver report, void* context)
+void ZipOutput::SetProgressObserver(ProgressObserver observer, void* context)
 {
-    observer = Observer{report, report ? context : nullptr};
+    threadObserver = Observer{observer, observer ? context : nullptr};
 }
 
 void ZipOutput::SetCancellationFlag(const std::atomic<bool>* flag)
@@ -48,13 +48,13 @@ namespace detail {
 
 void reportProgress(ProgressStep step, double done)
 {
-    if (observer.report)
-        observer.report(observer.context, static_cast<int>(step), done < 0 ? 0 : done > 1 ? 1 : done);
+    if (threadObserver.report)
+        threadObserver.report(threadObserver.context, static_cast<int>(step), done < 0 ? 0 : done > 1 ? 1 : done);
 }
 
 bool isProgressObserved()
 {
-    return observer.report != nullptr;
+    return threadObserver.report != nullptr;
 }
 
 const std::atomic<bool>* cancellationFlag()

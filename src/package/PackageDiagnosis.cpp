@@ -43,9 +43,9 @@ bool extraTail(const ByteReader& read, const EndRecord& end, RefusedArchive& ref
     for (qint64 at = 0; at + centralHeaderLength <= directory.size();) {
         if (directory.mid(static_cast<int>(at), 4) != centralHeaderSignature)
             return false;
-        const qint64 nameLength = static_cast<qint64>(littleEndian(directory, at + 28, 2));
-        const qint64 extraLength = static_cast<qint64>(littleEndian(directory, at + 30, 2));
-        const qint64 commentLength = static_cast<qint64>(littleEndian(directory, at + 32, 2));
+        const auto nameLength = static_cast<qint64>(littleEndian(directory, at + 28, 2));
+        const auto extraLength = static_cast<qint64>(littleEndian(directory, at + 30, 2));
+        const auto commentLength = static_cast<qint64>(littleEndian(directory, at + 32, 2));
         const qint64 extra = at + centralHeaderLength + nameLength;
         if (extra + extraLength + commentLength > directory.size())
             return false;
@@ -111,7 +111,7 @@ RefusedArchive refusedArchive(const ByteReader& read, qint64 size)
     }
     if (end.at >= 0 && end.directoryOffset != 0xffffffffu) {
         // Where the central directory really lies: just before the end record.
-        const qint64 stated = static_cast<qint64>(end.directoryOffset);
+        const auto stated = static_cast<qint64>(end.directoryOffset);
         const qint64 actual = end.at - static_cast<qint64>(end.directorySize);
         if (actual > stated && read(stated, 4) != centralHeaderSignature && read(actual, 4) == centralHeaderSignature) {
             // Data put in front moves the first local header off the file's start.
