@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <tuple>
 
 using namespace orlabrix;
 using namespace orlabrix::test;
@@ -740,6 +741,44 @@ TEST_F(PackageTest, CheckOfManyEntriesTellsTheirNamesBeforeTheirDamage)
     };
     EXPECT_EQ(told, expected) << findingsText(report);
     EXPECT_EQ(report.categoryGuid, L"g");
+}
+
+// Names that Windows cannot extract are told alike among many entries, whose names
+// are looked at while they are read, and among few: on the same entries, in the same
+// words, each naming the component at fault.
+TEST_F(PackageTest, CheckOfManyEntriesTellsWhatWindowsCannotExtractAsOfFew)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    const QString odd = QStringLiteral(
+        "    for name in ['Data/aux.txt', 'Data/a:b/c.txt', 'Data/ends.', 'Data/back\\\\slash.txt']:\n"
+        "        z.writestr(name, 'odd', zipfile.ZIP_STORED)\n");
+    const auto told = [&](int before, int after) {
+        const QString path = sandboxRoot() + QStringLiteral("/windows-%1.zip").arg(before + after);
+        EXPECT_TRUE(writeByScript(path, QStringLiteral(
+            "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+            "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+            "    for i in range(%1):\n"
+            "        z.writestr('Data/%05d.txt' % i, 'entry', zipfile.ZIP_STORED)\n").arg(before)
+            + odd + QStringLiteral(
+            "    for i in range(%1):\n"
+            "        z.writestr('More/%05d.txt' % i, 'entry', zipfile.ZIP_STORED)\n").arg(after)));
+        const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
+        EXPECT_EQ(report.entries, static_cast<std::uint64_t>(before + after + 6));
+        std::vector<std::tuple<Kind, QString, QString>> found;
+        for (const PackageCheck::Finding& finding : report.findings)
+            found.emplace_back(finding.kind, qt(finding.entry), qt(finding.message));
+        return found;
+    };
+    const auto few = told(2, 2);
+    ASSERT_EQ(few.size(), 4u);
+    EXPECT_EQ(std::get<0>(few[0]), Kind::WindowsDeviceName);
+    EXPECT_EQ(std::get<1>(few[0]), QStringLiteral("Data/aux.txt"));
+    EXPECT_TRUE(std::get<2>(few[0]).contains(QStringLiteral("'aux.txt'"))) << qPrintable(std::get<2>(few[0]));
+    EXPECT_EQ(std::get<0>(few[1]), Kind::WindowsCharacter);
+    EXPECT_TRUE(std::get<2>(few[1]).contains(QStringLiteral("'a:b'"))) << qPrintable(std::get<2>(few[1]));
+    EXPECT_EQ(std::get<0>(few[2]), Kind::WindowsTrailingDot);
+    EXPECT_EQ(std::get<0>(few[3]), Kind::WindowsBackslash);
+    EXPECT_EQ(told(3000, 3000), few);
 }
 
 // A stop asked for in the middle of many tiny entries ends the check as Stopped, with
