@@ -682,6 +682,14 @@ bool writeTinyEntries(const QString& path, const QString& damaged)
                                    .arg(damaged));
 }
 
+// The lines of a script for writeByScript that write the package's two documents.
+QString documentsScript()
+{
+    return QStringLiteral(
+        "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+        "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n");
+}
+
 } // namespace
 
 // Among many tiny entries read together, each damaged one is found and named, wherever
@@ -716,9 +724,7 @@ TEST_F(PackageTest, CheckOfManyEntriesTellsTheirNamesBeforeTheirDamage)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString path = sandboxRoot() + QStringLiteral("/names.zip");
-    ASSERT_TRUE(writeByScript(path, QStringLiteral(
-        "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
-        "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+    ASSERT_TRUE(writeByScript(path, documentsScript() + QStringLiteral(
         "    for i in range(5000):\n"
         "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)\n"
         "    for name in ['Data/2500.txt', 'Data/3000.txt/inner.txt', 'Data/data.txt', 'Data/DATA.txt']:\n"
@@ -743,6 +749,31 @@ TEST_F(PackageTest, CheckOfManyEntriesTellsTheirNamesBeforeTheirDamage)
     EXPECT_EQ(report.categoryGuid, L"g");
 }
 
+// Entries of some kilobytes, whose local headers libzip reads with their data skipped
+// in between: each is read as written, and only the damaged one is told.
+TEST_F(PackageTest, CheckReadsEntriesBetweenWhichTheReadingSkipsData)
+{
+    ORLABRIX_REQUIRE_PROGRAM("python3");
+    // Sizes that grow by a kilobyte each, so that the reads' windows end anywhere.
+    const QString entries = QStringLiteral("    import random\n"
+                                           "    random.seed(7)\n"
+                                           "    for i in range(80):\n"
+                                           "        z.writestr('Data/%02d.bin' % i, random.randbytes(1500 + 997 * i),\n"
+                                           "                   zipfile.ZIP_STORED if i % 3 else zipfile.ZIP_DEFLATED)\n"
+                                           "    i = z.getinfo('Data/61.bin')\n");
+    const QString damage = QStringLiteral("data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                          "data[i.header_offset + 30 + len(i.filename) + 1000] ^= 1\n"
+                                          "open(sys.argv[1], 'wb').write(data)\n");
+    const QString path = sandboxRoot() + QStringLiteral("/skips.zip");
+    ASSERT_TRUE(writeByScript(path, documentsScript() + entries + damage));
+    const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
+    EXPECT_EQ(report.entries, 82u);
+    ASSERT_EQ(report.findings.size(), 1u) << findingsText(report);
+    EXPECT_EQ(report.findings[0].kind, Kind::Damaged);
+    EXPECT_EQ(qt(report.findings[0].entry), QStringLiteral("Data/61.bin"));
+    EXPECT_EQ(report.categoryGuid, L"g");
+}
+
 // Names that Windows cannot extract are told alike among many entries, whose names
 // are looked at while they are read, and among few: on the same entries, in the same
 // words, each naming the component at fault.
@@ -754,9 +785,7 @@ TEST_F(PackageTest, CheckOfManyEntriesTellsWhatWindowsCannotExtractAsOfFew)
         "        z.writestr(name, 'odd', zipfile.ZIP_STORED)\n");
     const auto told = [&](int before, int after) {
         const QString path = sandboxRoot() + QStringLiteral("/windows-%1.zip").arg(before + after);
-        EXPECT_TRUE(writeByScript(path, QStringLiteral(
-            "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
-            "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+        EXPECT_TRUE(writeByScript(path, documentsScript() + QStringLiteral(
             "    for i in range(%1):\n"
             "        z.writestr('Data/%05d.txt' % i, 'entry', zipfile.ZIP_STORED)\n").arg(before)
             + odd + QStringLiteral(
