@@ -25,7 +25,9 @@ bool WindowedReads::read(std::uint64_t offset, char* data, std::size_t length)
             length -= piece;
             continue;
         }
-        const bool following = offset == m_readEnd;
+        // A read a little past the last one follows it too: libzip walking the local
+        // headers in turn skips each entry's data, and the gap costs less than a call.
+        const bool following = offset >= m_readEnd && offset - m_readEnd < std::max(firstRead, m_nextRead);
         m_nextRead = following ? std::min(m_largest, std::max(firstRead, 2 * m_nextRead)) : firstRead;
         if (length >= m_nextRead) {
             // Straight into the caller's memory.

@@ -11,9 +11,9 @@ namespace orlabrix::detail {
 // Reads of a file at given offsets through a window of what was read last, so that
 // libzip's many small reads (a header, then its name; data in pieces of 8 KiB) and
 // its seeks cost no call of the system each. A read that lands away from the last
-// one takes a page; reads that follow each other take twice as much each time, up to
-// a megabyte, so that headers read in another order than they lie cost a page each,
-// and large entries few calls.
+// one takes a page; reads that follow each other, or skip less than the last read
+// took, take twice as much each time, up to a megabyte, so that headers read in
+// another order than they lie cost a page each, and large entries few calls.
 class WindowedReads
 {
 public:

@@ -252,6 +252,8 @@ struct NameClashes
 {
     Landings landings;
     QHash<std::size_t, std::size_t> sameOnWindows;
+    // The names Windows cannot extract, with views into the paths compared.
+    QHash<std::size_t, detail::WindowsNameProblem> windowsProblems;
 };
 
 NameClashes clashesOf(const LandingPaths& paths, const std::vector<bool>& folders);
@@ -361,8 +363,9 @@ PackageCheck::Report Checker::run()
     LandingPaths paths(m_names, m_unsafe);
     std::vector<bool> folders;
     markNames(paths, folders);
-    // Many names are compared on a thread of their own while the entries are read;
-    // their findings still come first: the thread is joined before the reading's.
+    // Many names are compared, and looked at as Windows takes them, on a thread of their
+    // own while the entries are read; their findings still come first: the thread is
+    // joined before the reading's.
     std::future<NameClashes> beside;
     if (m_report.entries >= namesBesideFrom) {
         try {
@@ -660,6 +663,11 @@ NameClashes clashesOf(const LandingPaths& paths, const std::vector<bool>& folder
     NameClashes clashes;
     clashes.landings = landingsOf(paths, folders);
     clashes.sameOnWindows = sameNamesOnWindows(paths, clashes.landings);
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (const detail::WindowsNameProblem problem = detail::windowsNameProblem(paths[index]);
+            problem.fault != detail::WindowsNameFault::None)
+            clashes.windowsProblems.insert(index, problem);
+    }
     return clashes;
 }
 
@@ -689,10 +697,10 @@ void Checker::tellNames(const LandingPaths& paths, const NameClashes& clashes)
                     .arg(needsFolder ? QStringLiteral("folder") : QStringLiteral("file"), quoted(m_names[earlier].toString()),
                          needsFolder ? QStringLiteral("file") : QStringLiteral("folder")));
         }
-        if (const detail::WindowsNameProblem problem = detail::windowsNameProblem(paths[index]);
-            problem.fault != detail::WindowsNameFault::None)
-            add(windowsKind(problem.fault), Severity::Warning, name,
-                QStringLiteral("cannot be extracted on Windows: ") + detail::windowsNameReason(problem));
+        const auto problem = clashes.windowsProblems.constFind(index);
+        if (problem != clashes.windowsProblems.constEnd())
+            add(windowsKind(problem->fault), Severity::Warning, name,
+                QStringLiteral("cannot be extracted on Windows: ") + detail::windowsNameReason(*problem));
         else if (const auto same = sameOnWindows.constFind(index); same != sameOnWindows.constEnd())
             add(Kind::WindowsSameName, Severity::Warning, name,
                 QStringLiteral("cannot be extracted on Windows beside %1: the names differ only in case or in trailing "
