@@ -132,8 +132,7 @@ struct Shared
 {
     Shared(const std::vector<Entry>& all, const QString& into, zip_uint64_t bytes, bool handing)
         : entries(all), folder(into), written(all.size(), ExtractedFile{noFile, {}}), total(bytes), handsOn(handing)
-    {
-    }
+    {}
 
     const std::vector<Entry>& entries;
     const QString& folder;
@@ -276,7 +275,7 @@ struct Helpers
         }
     }
 
-    template<typename Share>
+    template <typename Share>
     void guarded(unsigned i, Share share)
     {
         setCancellationFlag(shared.cancellation);

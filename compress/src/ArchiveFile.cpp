@@ -107,9 +107,10 @@ zip_source_t* createReadSource(std::uint64_t size, ReadBytes read, zip_error_t* 
 zip_source_t* createFileSource(qintptr handle, std::uint64_t size, zip_error_t* error)
 {
     auto closing = std::make_shared<ClosingHandle>(handle);
-    auto reads = std::make_shared<WindowedReads>(
-        [handle](std::uint64_t offset, void* data, std::size_t length) { return readAt(handle, offset, data, length); },
-        size);
+    auto reads =
+        std::make_shared<WindowedReads>([handle](std::uint64_t offset, void* data,
+                                                 std::size_t length) { return readAt(handle, offset, data, length); },
+                                        size);
     return createReadSource(
         size,
         [closing, reads](std::uint64_t offset, char* data, std::size_t length) {

@@ -323,7 +323,6 @@ void addDescriptors(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& lay
     }
 }
 
-
 std::uint32_t littleEndian(const unsigned char* bytes, int width)
 {
     std::uint32_t value = 0;
@@ -447,41 +446,42 @@ void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
     std::vector<std::uint64_t> disagreeing;
     std::string name;
     std::size_t records = 0;
-    const CentralDirectoryWalk walked = walkDirectory(layout.fileSize, read, [&](std::size_t index,
-                                                                               const DirectoryRecord& record) {
-        records = index + 1;
-        const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
-        if (recorder.stop() || !libzipName || (record.nameAsLibzipReads(name) && name != libzipName))
-            return false;
-        std::uint64_t offset = 0;
-        if (!record.localHeaderOffset(offset))
-            return true;
-        const bool placed = index < layout.entries.size() && layout.entries[index].known;
-        const unsigned char* fixed = window.get(offset, localHeaderLength);
-        if (!fixed || !hasSignature(fixed, localHeaderSignature)) {
-            if (!placed)
+    const CentralDirectoryWalk walked =
+        walkDirectory(layout.fileSize, read, [&](std::size_t index, const DirectoryRecord& record) {
+            records = index + 1;
+            const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
+            if (recorder.stop() || !libzipName || (record.nameAsLibzipReads(name) && name != libzipName))
+                return false;
+            std::uint64_t offset = 0;
+            if (!record.localHeaderOffset(offset))
+                return true;
+            const bool placed = index < layout.entries.size() && layout.entries[index].known;
+            const unsigned char* fixed = window.get(offset, localHeaderLength);
+            if (!fixed || !hasSignature(fixed, localHeaderSignature)) {
+                if (!placed)
+                    disagreeing.push_back(index);
+                return true;
+            }
+            const std::size_t nameLength = littleEndian(fixed + 26, 2);
+            const std::size_t extraLength = littleEndian(fixed + 28, 2);
+            const unsigned char* header = window.get(offset, localHeaderLength + nameLength + extraLength);
+            HeaderFault::EnWhat what = HeaderFault::EnPastEnd;
+            if (!header || extraFault(header + localHeaderLength + nameLength, extraLength, what))
+                faults.push_back({index, what});
+            // libzip compared the placed ones; the others are compared here by name and
+            // method, and by CRC and sizes where no data descriptor follows.
+            if (placed || !header)
+                return true;
+            const bool descriptor = (littleEndian(header + 6, 2) & 0x0008) != 0;
+            const bool agrees =
+                nameLength == record.nameLength()
+                && std::memcmp(header + localHeaderLength, record.name(), nameLength) == 0
+                && littleEndian(header + 8, 2) == detail::littleEndian(static_cast<const void*>(record.bytes + 10), 2)
+                && (descriptor || std::memcmp(header + 14, record.bytes + 16, 12) == 0);
+            if (!agrees)
                 disagreeing.push_back(index);
             return true;
-        }
-        const std::size_t nameLength = littleEndian(fixed + 26, 2);
-        const std::size_t extraLength = littleEndian(fixed + 28, 2);
-        const unsigned char* header = window.get(offset, localHeaderLength + nameLength + extraLength);
-        HeaderFault::EnWhat what = HeaderFault::EnPastEnd;
-        if (!header || extraFault(header + localHeaderLength + nameLength, extraLength, what))
-            faults.push_back({index, what});
-        // libzip compared the placed ones; the others are compared here by name and
-        // method, and by CRC and sizes where no data descriptor follows.
-        if (placed || !header)
-            return true;
-        const bool descriptor = (littleEndian(header + 6, 2) & 0x0008) != 0;
-        const bool agrees =
-            nameLength == record.nameLength() && std::memcmp(header + localHeaderLength, record.name(), nameLength) == 0
-            && littleEndian(header + 8, 2) == detail::littleEndian(static_cast<const void*>(record.bytes + 10), 2)
-            && (descriptor || std::memcmp(header + 14, record.bytes + 16, 12) == 0);
-        if (!agrees)
-            disagreeing.push_back(index);
-        return true;
-    });
+        });
     if (walked != CentralDirectoryWalk::Read || records != count)
         return;
     layout.localHeaderFaults = std::move(faults);
@@ -489,9 +489,8 @@ void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
         layout.headersAgree = false;
         layout.disagreeingEntries.insert(layout.disagreeingEntries.end(), disagreeing.begin(), disagreeing.end());
         std::sort(layout.disagreeingEntries.begin(), layout.disagreeingEntries.end());
-        layout.disagreeingEntries.erase(
-            std::unique(layout.disagreeingEntries.begin(), layout.disagreeingEntries.end()),
-            layout.disagreeingEntries.end());
+        layout.disagreeingEntries.erase(std::unique(layout.disagreeingEntries.begin(), layout.disagreeingEntries.end()),
+                                        layout.disagreeingEntries.end());
     }
 }
 
@@ -504,25 +503,25 @@ bool readsDirectory(zip_t* zip, std::uint64_t fileSize, const ReadExactly& read)
     std::string name;
     std::size_t records = 0;
     bool same = true;
-    const CentralDirectoryWalk walked = walkDirectory(fileSize, read, [&](std::size_t index,
-                                                                         const DirectoryRecord& record) {
-        records = index + 1;
-        const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (!libzipName || (record.nameAsLibzipReads(name) && name != libzipName)
-            || zip_stat_index(zip, index, ZIP_FL_UNCHANGED, &stat) != 0) {
-            same = false;
-            return false;
-        }
-        const auto differs = [&](int at, zip_uint64_t value, zip_uint64_t valid) {
-            const std::uint64_t stated = detail::littleEndian(static_cast<const void*>(record.bytes + at), 4);
-            return (stat.valid & valid) && stated != 0xffffffffu && stated != value;
-        };
-        same = !differs(16, stat.crc, ZIP_STAT_CRC) && !differs(20, stat.comp_size, ZIP_STAT_COMP_SIZE)
-               && !differs(24, stat.size, ZIP_STAT_SIZE);
-        return same;
-    });
+    const CentralDirectoryWalk walked =
+        walkDirectory(fileSize, read, [&](std::size_t index, const DirectoryRecord& record) {
+            records = index + 1;
+            const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (!libzipName || (record.nameAsLibzipReads(name) && name != libzipName)
+                || zip_stat_index(zip, index, ZIP_FL_UNCHANGED, &stat) != 0) {
+                same = false;
+                return false;
+            }
+            const auto differs = [&](int at, zip_uint64_t value, zip_uint64_t valid) {
+                const std::uint64_t stated = detail::littleEndian(static_cast<const void*>(record.bytes + at), 4);
+                return (stat.valid & valid) && stated != 0xffffffffu && stated != value;
+            };
+            same = !differs(16, stat.crc, ZIP_STAT_CRC) && !differs(20, stat.comp_size, ZIP_STAT_COMP_SIZE)
+                   && !differs(24, stat.size, ZIP_STAT_SIZE);
+            return same;
+        });
     if (walked == CentralDirectoryWalk::ReadError)
         return true;
     return same && walked == CentralDirectoryWalk::Read && records == count;
@@ -584,8 +583,7 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     OpenArchive plain(openRecorded(file, false, *again, ZIP_RDONLY, errorCode, failure));
     if (!plain) {
         done(failure, again, plain);
-        layout.openedBefore =
-            layout.failure == Failure::EnCannotOpen || layout.failure == Failure::EnChanged;
+        layout.openedBefore = layout.failure == Failure::EnCannotOpen || layout.failure == Failure::EnChanged;
         return false;
     }
     if (agreed) {

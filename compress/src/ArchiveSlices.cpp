@@ -39,9 +39,9 @@ std::array<char, endRecordLength> endRecordOf(const ArchiveSlice& slice)
 std::vector<ArchiveSlice> sliceDirectory(qintptr handle, std::uint64_t fileSize, std::uint64_t most)
 {
     most = std::min<std::uint64_t>(std::max<std::uint64_t>(most, 1), 0xffff);
-    WindowedReads reads([handle](std::uint64_t offset, void* data, std::size_t length) {
-        return readAt(handle, offset, data, length);
-    }, fileSize);
+    WindowedReads reads([handle](std::uint64_t offset, void* data,
+                                 std::size_t length) { return readAt(handle, offset, data, length); },
+                        fileSize);
     const ReadExactly readExactly = [&reads](std::uint64_t offset, void* data, std::size_t length) {
         return reads.read(offset, static_cast<char*>(data), length);
     };
@@ -78,9 +78,10 @@ std::vector<ArchiveSlice> sliceDirectory(qintptr handle, std::uint64_t fileSize,
 zip_t* openSlice(qintptr handle, const ArchiveSlice& slice, std::size_t largestRead)
 {
     // The file up to the slice's last record, then its own end record.
-    auto reads = std::make_shared<WindowedReads>(
-        [handle](std::uint64_t offset, void* data, std::size_t length) { return readAt(handle, offset, data, length); },
-        slice.end, largestRead);
+    auto reads =
+        std::make_shared<WindowedReads>([handle](std::uint64_t offset, void* data,
+                                                 std::size_t length) { return readAt(handle, offset, data, length); },
+                                        slice.end, largestRead);
     const std::array<char, endRecordLength> endRecord = endRecordOf(slice);
     const std::uint64_t fileEnd = slice.end;
     const auto read = [reads, endRecord, fileEnd](std::uint64_t offset, char* data, std::size_t length) {

@@ -43,8 +43,8 @@ private:
     QString m_path;
     QFile m_file;
     QByteArray m_buffer;
-    qint64 m_end = 0;       // the file's length, buffered bytes included
-    qint64 m_handedOn = 0;  // where the last early write-back ended
+    qint64 m_end = 0;      // the file's length, buffered bytes included
+    qint64 m_handedOn = 0; // where the last early write-back ended
     bool m_created = false;
     bool m_written = false;
     zip_error_t m_error;

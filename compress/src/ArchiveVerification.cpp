@@ -208,8 +208,7 @@ struct Chosen
 {
     Chosen(const std::vector<bool>& wanted, zip_uint64_t entries, std::vector<std::uint8_t>& results)
         : flags(wanted), count(std::min<zip_uint64_t>(entries, wanted.size())), outcomes(results)
-    {
-    }
+    {}
 
     bool isWanted(zip_uint64_t index) const { return index < count && flags[index]; }
 
@@ -293,7 +292,6 @@ void readChosenSlices(qintptr handle, const std::vector<ArchiveSlice>& slices, c
     }
 }
 
-
 } // namespace
 
 bool verifyEach(zip_t* archive, const ArchiveFile& file, const std::vector<bool>& wanted,
@@ -369,8 +367,7 @@ ReadOutcome verifyAll(zip_t* archive, const ArchiveFile& file, zip_uint64_t& fai
     const unsigned threads = threadCount(shared.count, shared.total);
     std::vector<ArchiveSlice> slices;
     if (threads > 1 && shared.count >= slicedFrom && file.handle != -1) {
-        const zip_uint64_t size =
-            std::clamp<zip_uint64_t>(shared.count / (threads * 4), leastSlice, largestSlice);
+        const zip_uint64_t size = std::clamp<zip_uint64_t>(shared.count / (threads * 4), leastSlice, largestSlice);
         slices = sliceDirectory(file.handle, static_cast<std::uint64_t>(file.identity.size), size);
         zip_uint64_t covered = 0;
         for (const ArchiveSlice& slice : slices)

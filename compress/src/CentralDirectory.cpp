@@ -259,8 +259,7 @@ bool CentralDirectory::misspeltAsUtf8(std::size_t i) const
     const std::size_t commentLength = littleEndian(record + 32, 2);
     const char* name = record + centralHeaderLength;
     // libzip reads a NUL in a name as a space, and one in a comment as it is.
-    return !readsAsUtf8(name, nameLength, true)
-           || !readsAsUtf8(name + nameLength + extraLength, commentLength, false);
+    return !readsAsUtf8(name, nameLength, true) || !readsAsUtf8(name + nameLength + extraLength, commentLength, false);
 }
 
 std::string CentralDirectory::storedName(std::size_t i) const

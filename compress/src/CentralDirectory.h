@@ -13,7 +13,8 @@ namespace orlabrix::detail {
 // file ends before or the read fails.
 using ReadExactly = std::function<bool(std::uint64_t offset, void* data, std::size_t length)>;
 
-enum class CentralDirectoryWalk {
+enum class CentralDirectoryWalk
+{
     Read,        // every record found, filling the stated size exactly
     ReadError,   // the file could not be read
     NoDirectory, // no end record, or records that do not fill the directory
@@ -66,7 +67,8 @@ CentralDirectoryWalk walkDirectory(std::uint64_t fileSize, const ReadExactly& re
 class CentralDirectory
 {
 public:
-    enum class Found {
+    enum class Found
+    {
         Read,        // every record found, filling the stated size exactly
         ReadError,   // the file could not be read
         NoDirectory, // no end record, or records that do not fill the directory

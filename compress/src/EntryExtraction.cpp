@@ -125,7 +125,7 @@ bool checkedTarget(zip_t* archive, zip_uint64_t index, const QString& folder, co
 
 // Creating, never opening, so that nothing standing there (a link, a file made
 // meanwhile) is written through or replaced.
-template<typename Fill>
+template <typename Fill>
 bool writeScratchFile(const QString& target, const zip_stat_t& stat, std::optional<FileIdentity>& written, Fill fill)
 {
     QFile out(target);
@@ -204,9 +204,8 @@ bool writeScratchEntry(const ScratchEntry& entry, std::optional<FileIdentity>& w
     written.reset();
     if (entry.target.isEmpty())
         return true;
-    return writeScratchFile(entry.target, entry.stat, written, [&entry](QFileDevice& out) {
-        return out.write(entry.bytes) == entry.bytes.size();
-    });
+    return writeScratchFile(entry.target, entry.stat, written,
+                            [&entry](QFileDevice& out) { return out.write(entry.bytes) == entry.bytes.size(); });
 }
 
 } // namespace orlabrix::detail

@@ -9,7 +9,8 @@
 namespace orlabrix::detail {
 
 // How reading one entry's bytes through to its end went.
-enum class ReadOutcome : std::uint8_t {
+enum class ReadOutcome : std::uint8_t
+{
     Complete,           // every byte read, as many as declared, the CRC as declared
     Damaged,            // the data could not be read (truncated, broken compressed data)
     CrcMismatch,        // read whole, but the bytes do not give the declared CRC
@@ -17,8 +18,8 @@ enum class ReadOutcome : std::uint8_t {
     TooLarge,           // declared longer than the limit: nothing was read
     LongerThanDeclared, // gave more than its header declares or than the limit: stopped there
     ShorterThanDeclared,
-    Refused,            // the sink refused a piece
-    Cancelled,          // the calling thread's cancellation flag was raised: stopped there
+    Refused,   // the sink refused a piece
+    Cancelled, // the calling thread's cancellation flag was raised: stopped there
 };
 
 // Takes each piece of the entry's bytes in order, at most 64 KiB at a time; false

@@ -19,8 +19,8 @@ std::optional<FileIdentity> identityOf(HANDLE file)
     FileIdentity identity;
     identity.device = information.dwVolumeSerialNumber;
     identity.file = (static_cast<quint64>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    identity.size = static_cast<qint64>((static_cast<quint64>(information.nFileSizeHigh) << 32)
-                                        | information.nFileSizeLow);
+    identity.size =
+        static_cast<qint64>((static_cast<quint64>(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
     identity.modified = basic.LastWriteTime.QuadPart;
     identity.changed = basic.ChangeTime.QuadPart;
     return identity;

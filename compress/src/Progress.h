@@ -7,7 +7,11 @@
 
 namespace orlabrix::detail {
 
-enum class ProgressStep { Extracting = 0, Writing = 1 };
+enum class ProgressStep
+{
+    Extracting = 0,
+    Writing = 1
+};
 
 // Tells the observer that the calling thread set (ZipOutput::SetProgressObserver),
 // if any, how far a step has come, from 0 to 1.

@@ -28,7 +28,7 @@ zip_int64_t failWith(State& state, int code)
 }
 
 // Asks libzip's source of the entry, the open one or one made for the question.
-template<typename Ask>
+template <typename Ask>
 zip_int64_t ask(State& state, Ask question)
 {
     if (state.open)
@@ -88,8 +88,8 @@ zip_int64_t call(void* userData, void* data, zip_uint64_t length, zip_source_cmd
         auto* attributes = static_cast<zip_file_attributes_t*>(data);
         if (length < sizeof *attributes)
             return failWith(state, ZIP_ER_INVAL);
-        const zip_int64_t result = ask(
-            state, [attributes](zip_source_t* inner) { return zip_source_get_file_attributes(inner, attributes); });
+        const zip_int64_t result =
+            ask(state, [attributes](zip_source_t* inner) { return zip_source_get_file_attributes(inner, attributes); });
         return result < 0 ? -1 : zip_int64_t{sizeof *attributes};
     }
 #endif

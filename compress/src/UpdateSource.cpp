@@ -15,9 +15,9 @@ constexpr std::size_t pendingWrites = 1024 * 1024;
 
 UpdateSource::UpdateSource(ZipUpdate::FileAccess& files, std::uint64_t size)
     : m_files(files), m_size(size),
-      m_reads([&files](std::uint64_t offset, void* data, std::size_t length) {
-          return files.ReadArchive(offset, data, length);
-      }, size)
+      m_reads([&files](std::uint64_t offset, void* data,
+                       std::size_t length) { return files.ReadArchive(offset, data, length); },
+              size)
 {
     zip_error_init(&m_error);
 }
@@ -144,11 +144,12 @@ zip_int64_t UpdateSource::handle(void* data, zip_uint64_t length, zip_source_cmd
         zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(
-            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
-            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
-            ZIP_SOURCE_REMOVE, ZIP_SOURCE_ACCEPT_EMPTY, -1);
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                                              ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_ACCEPT_EMPTY,
+                                              -1);
     default:
         zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -166,7 +167,8 @@ zip_int64_t UpdateSource::read(char* data, zip_uint64_t length)
         const std::uint64_t directoryEnd = m_directoryOffset + m_directorySize;
         const bool inDirectory = at >= m_directoryOffset && at < directoryEnd;
         // Up to the next boundary of the directory, where one kind of read ends.
-        const std::uint64_t boundary = inDirectory ? directoryEnd : (at < m_directoryOffset ? m_directoryOffset : m_size);
+        const std::uint64_t boundary =
+            inDirectory ? directoryEnd : (at < m_directoryOffset ? m_directoryOffset : m_size);
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(wanted - done, boundary - at));
         if (inDirectory ? !readDirectory(at, data + done, piece) : !m_reads.read(at, data + done, piece))
             return fail(Fault::Read, ZIP_ER_READ);

@@ -20,7 +20,13 @@ namespace orlabrix::detail {
 class UpdateSource
 {
 public:
-    enum class Fault { None, Read, Write, Memory };
+    enum class Fault
+    {
+        None,
+        Read,
+        Write,
+        Memory
+    };
 
     UpdateSource(ZipUpdate::FileAccess& files, std::uint64_t size);
     ~UpdateSource();

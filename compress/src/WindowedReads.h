@@ -24,8 +24,7 @@ public:
     // Reads grow up to largest bytes: less where many readers are open at once.
     WindowedReads(ReadAt read, std::uint64_t size, std::size_t largest = 1024 * 1024)
         : m_read(std::move(read)), m_size(size), m_largest(largest)
-    {
-    }
+    {}
 
     std::uint64_t size() const { return m_size; }
     // Fills data with length bytes from offset; false where the file ends before or a

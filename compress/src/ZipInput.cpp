@@ -256,8 +256,9 @@ bool ZipInput::VerifyEntries(const std::vector<bool>& wanted, std::vector<std::u
     const bool finished = detail::verifyEach(m_archive->zip, m_archive->file, wanted, checks, progress);
     const zip_uint64_t count = m_archive->entryCount();
     for (std::size_t index = 0; index < wanted.size(); ++index)
-        checks[index] = static_cast<std::uint8_t>(
-            wanted[index] && index >= count ? EnEntryMissing : checkOf(static_cast<detail::ReadOutcome>(checks[index])));
+        checks[index] = static_cast<std::uint8_t>(wanted[index] && index >= count
+                                                      ? EnEntryMissing
+                                                      : checkOf(static_cast<detail::ReadOutcome>(checks[index])));
     return finished;
 }
 

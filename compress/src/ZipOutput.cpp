@@ -146,8 +146,7 @@ struct ZipOutput::Archive
 
         Copies(const ZipInput* from, ZipInput::Archive* input, zip_t* into)
             : owner(from), archive(input), serial(input->serial), entries(into, input->zip)
-        {
-        }
+        {}
         bool holds() const { return stillHolds(owner, archive, serial); }
     };
     std::deque<Copies> copies;
@@ -155,8 +154,7 @@ struct ZipOutput::Archive
 
     Archive(std::unique_ptr<detail::ArchiveTarget> file, zip_t* opened, QString at)
         : target(std::move(file)), zip(opened), path(std::move(at))
-    {
-    }
+    {}
     ~Archive()
     {
         if (zip)

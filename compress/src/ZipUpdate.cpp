@@ -266,8 +266,8 @@ bool ZipUpdate::CloseZipFile()
     }
     // libzip has rolled the new version back; the archive goes with the object.
     const int code = zip_error_code_zip(zip_get_error(archive->zip));
-    m_failure = code == ZIP_ER_CANCELLED ? EnCancelled
-                                         : archive->faultOr(code == ZIP_ER_MEMORY ? EnOutOfMemory : EnOther);
+    m_failure =
+        code == ZIP_ER_CANCELLED ? EnCancelled : archive->faultOr(code == ZIP_ER_MEMORY ? EnOutOfMemory : EnOther);
     return false;
 }
 

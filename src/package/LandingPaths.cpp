@@ -125,8 +125,7 @@ std::vector<std::uint64_t> updateOrder(const LandingPaths& paths, const std::vec
     }
     // A package that an update wrote is in this order already.
     if (!sorted) {
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     std::vector<std::uint64_t> order;
     order.reserve(keyed.size());

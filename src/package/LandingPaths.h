@@ -45,8 +45,7 @@ public:
     // unsafe[i] tells that entry i lands nowhere (it is refused).
     LandingPaths(const std::vector<QString>& names, const std::vector<bool>& unsafe)
         : m_strings(&names), m_unsafe(unsafe)
-    {
-    }
+    {}
     LandingPaths(const NameTable& names, const std::vector<bool>& unsafe) : m_table(&names), m_unsafe(unsafe) {}
     void respell(std::size_t index, const QString& path) { m_respelt.insert(index, path); }
     std::size_t size() const { return m_strings ? m_strings->size() : m_table->size(); }

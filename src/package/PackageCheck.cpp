@@ -124,13 +124,14 @@ QString legacyNameDetail(const std::string& storedName)
         const auto value = static_cast<unsigned char>(byte);
         bytes += value >= 0x20 && value < 0x7f ? QString(QLatin1Char(byte)) : escape(value);
     }
-    QString detail = QStringLiteral("stored without the UTF-8 mark as %1, so it reads as code page 437")
-                         .arg(quoted(bytes));
+    QString detail =
+        QStringLiteral("stored without the UTF-8 mark as %1, so it reads as code page 437").arg(quoted(bytes));
     const QString asUtf8 = QString::fromUtf8(stored);
     if (asUtf8.toUtf8() == stored && !asUtf8.contains(QChar::ReplacementCharacter)) {
         QString shown;
         for (const QChar c : asUtf8)
-            shown += c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) ? escape(c.unicode()) : QString(c);
+            shown +=
+                c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) ? escape(c.unicode()) : QString(c);
         return detail + QStringLiteral("; the bytes are UTF-8 for %1").arg(quoted(shown));
     }
     return detail + QStringLiteral("; the bytes are in a legacy code page");
@@ -138,7 +139,6 @@ QString legacyNameDetail(const std::string& storedName)
 
 // Asked now and then while a document is scanned; true to stop.
 using StopAsked = std::function<bool()>;
-
 
 // Another program's hold on the package, in the update's words rather than the
 // system's for the open or read that it stops.
@@ -203,18 +203,21 @@ QString refusedArchiveText(const QString& path)
     case detail::RefusedArchive::Damaged:
         return QStringLiteral("is a damaged zip archive");
     case detail::RefusedArchive::Shifted:
-        return QStringLiteral("has %1 bytes before its zip archive that the archive's offsets leave out (data put "
-                              "in front without moving them), so it cannot be opened as it is")
+        return QStringLiteral(
+                   "has %1 bytes before its zip archive that the archive's offsets leave out (data put "
+                   "in front without moving them), so it cannot be opened as it is")
             .arg(number(static_cast<std::uint64_t>(refused.shift)));
     case detail::RefusedArchive::Gapped:
-        return QStringLiteral("has %1 bytes between its entries that the archive's offsets leave out (surplus data "
-                              "descriptors, or other bytes put in between), so it cannot be opened as it is")
+        return QStringLiteral(
+                   "has %1 bytes between its entries that the archive's offsets leave out (surplus data "
+                   "descriptors, or other bytes put in between), so it cannot be opened as it is")
             .arg(number(static_cast<std::uint64_t>(refused.shift)));
     case detail::RefusedArchive::Split:
         return splitText();
     case detail::RefusedArchive::ExtraTail:
-        return QStringLiteral("is a zip archive that the zip library refuses: the extra fields of %1 in its central "
-                              "directory are followed by %2 bytes that are no extra field")
+        return QStringLiteral(
+                   "is a zip archive that the zip library refuses: the extra fields of %1 in its central "
+                   "directory are followed by %2 bytes that are no extra field")
             .arg(quoted(QString::fromLatin1(refused.entry)), number(static_cast<std::uint64_t>(refused.shift)));
     case detail::RefusedArchive::NotAZip:
         break;
@@ -302,14 +305,14 @@ private:
     ZipInput m_archive;
     PackageCheck::Report m_report;
     std::vector<EntryFacts> m_infos;
-    detail::NameTable m_names; // a million names cost their characters, not a string each
+    detail::NameTable m_names;                       // a million names cost their characters, not a string each
     QHash<std::uint64_t, std::string> m_legacyNames; // entry -> its name's stored bytes
     // Of an entry whose data overlap another's: that one.
-    QHash<std::uint64_t, std::int64_t> m_overlaps; // rare, so not a table of every entry
+    QHash<std::uint64_t, std::int64_t> m_overlaps;    // rare, so not a table of every entry
     QHash<std::int64_t, std::uint64_t> m_overlapping; // entry -> how many overlap it
     QSet<std::int64_t> m_overlapTold;
     QSet<std::uint64_t> m_pastEnd; // entries whose data would run past the file's end
-    bool m_otherDirectory = false;  // libzip reads another directory than the last end record's
+    bool m_otherDirectory = false; // libzip reads another directory than the last end record's
     std::vector<bool> m_unsafe;
     std::uint64_t m_done = 0;
     DocumentRead m_documents[2];
@@ -338,7 +341,8 @@ PackageCheck::Report Checker::run()
         return m_report;
     }
     // libzip opens some parts of split archives, which no reader here takes whole.
-    if (QFile file(m_path); file.open(QIODevice::ReadOnly) && detail::endRecordOf(readerOf(file), file.size()).split()) {
+    if (QFile file(m_path);
+        file.open(QIODevice::ReadOnly) && detail::endRecordOf(readerOf(file), file.size()).split()) {
         add(Kind::NotAnArchive, Severity::Problem, QString(), splitText());
         return m_report;
     }
@@ -374,9 +378,7 @@ PackageCheck::Report Checker::run()
             // No thread to be had: the names are compared first, then.
         }
     }
-    const auto tell = [&] {
-        tellNames(paths, beside.valid() ? beside.get() : clashesOf(paths, folders));
-    };
+    const auto tell = [&] { tellNames(paths, beside.valid() ? beside.get() : clashesOf(paths, folders)); };
     if (!readEntries(tell)) {
         m_report.verdict = PackageCheck::Verdict::Stopped;
         return m_report;
@@ -530,12 +532,14 @@ bool Checker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
             why = QStringLiteral("its local header runs past the end of the file: readers cannot read the entry");
             break;
         case Fault::EnExtraOverrun:
-            why = QStringLiteral("an extra field of its local header runs past the header's extra fields: readers "
-                                 "take them apart otherwise");
+            why = QStringLiteral(
+                "an extra field of its local header runs past the header's extra fields: readers "
+                "take them apart otherwise");
             break;
         case Fault::EnExtraTwice:
-            why = QStringLiteral("its local header holds two extra fields of one kind (two ZIP64 fields of sizes, "
-                                 "say): readers may take either");
+            why = QStringLiteral(
+                "its local header holds two extra fields of one kind (two ZIP64 fields of sizes, "
+                "say): readers may take either");
             break;
         }
         add(Kind::InconsistentHeaders, Severity::Problem, nameOf(fault.entry), why);
@@ -694,7 +698,8 @@ void Checker::tellNames(const LandingPaths& paths, const NameClashes& clashes)
             const bool needsFolder = info.isFolder || paths[index].size() > paths[earlier].size();
             add(Kind::PathConflict, Severity::Problem, name,
                 QStringLiteral("needs a %1 where %2 needs a %3: extraction and the update cannot make both")
-                    .arg(needsFolder ? QStringLiteral("folder") : QStringLiteral("file"), quoted(m_names[earlier].toString()),
+                    .arg(needsFolder ? QStringLiteral("folder") : QStringLiteral("file"),
+                         quoted(m_names[earlier].toString()),
                          needsFolder ? QStringLiteral("file") : QStringLiteral("folder")));
         }
         const auto problem = clashes.windowsProblems.constFind(index);
@@ -846,8 +851,8 @@ bool Checker::readEntry(std::uint64_t index, const std::uint8_t* verified)
                     .arg(quoted(m_names[static_cast<std::size_t>(overlapped)].toString()),
                          others == 0 ? QString()
                                      : QStringLiteral(", as do those of %1 other %2")
-                                           .arg(number(others), others == 1 ? QStringLiteral("entry")
-                                                                            : QStringLiteral("entries"))));
+                                           .arg(number(others),
+                                                others == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))));
         }
         return unreadable();
     }

@@ -33,8 +33,9 @@ const PackageCheck::Finding* findingOf(const PackageCheck::Report& report, Kind 
 
 std::size_t countOf(const PackageCheck::Report& report, Kind kind)
 {
-    return static_cast<std::size_t>(std::count_if(report.findings.begin(), report.findings.end(),
-                                                  [&](const PackageCheck::Finding& finding) { return finding.kind == kind; }));
+    return static_cast<std::size_t>(
+        std::count_if(report.findings.begin(), report.findings.end(),
+                      [&](const PackageCheck::Finding& finding) { return finding.kind == kind; }));
 }
 
 std::string findingsText(const PackageCheck::Report& report)
@@ -56,7 +57,8 @@ bool pythonRejects(const QString& path)
 {
     return runProgram(QStringLiteral("python3"),
                       {QStringLiteral("-c"),
-                       QStringLiteral("import sys, zipfile\nsys.exit(1 if zipfile.ZipFile(sys.argv[1]).testzip() else 0)"),
+                       QStringLiteral(
+                           "import sys, zipfile\nsys.exit(1 if zipfile.ZipFile(sys.argv[1]).testzip() else 0)"),
                        path})
            != 0;
 }
@@ -92,7 +94,7 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         Verdict verdict;
         bool unzipRejects;
         bool pythonRejects;
-        QString says; // part of the message
+        QString says;         // part of the message
         std::size_t many = 1; // findings of the kind
     } cases[] = {
         // Both others reject them.
@@ -115,10 +117,10 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
          QStringLiteral("100 bytes before it, after '") + family + QLatin1Char('\'')},
         {"gap-before-directory.zip", Kind::ExtraBytes, Severity::Warning, editor, Verdict::Sound, false, false,
          QStringLiteral("100 bytes after it, before the central directory, belong to no entry")},
-        // Sound, though it expands far beyond deflate.
+    // Sound, though it expands far beyond deflate.
 #if !defined(Q_OS_WIN) // the prebuilt Windows libzip has no bzip2
-        {"bzip2-zeros.zip", Kind::Expansion, Severity::Warning, QStringLiteral("Data/zeros.bin"), Verdict::Sound,
-         false, false, QStringLiteral("(20971520 bytes from ")},
+        {"bzip2-zeros.zip", Kind::Expansion, Severity::Warning, QStringLiteral("Data/zeros.bin"), Verdict::Sound, false,
+         false, QStringLiteral("(20971520 bytes from ")},
 #endif
         // Methods this build does not read (unzip here reads Deflate64; Python reads
         // LZMA): a problem, named, not damage.
@@ -153,8 +155,8 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
          QStringLiteral("1 bytes between the central directory and its end record")},
         // This unzip takes the first of the two ZIP64 fields, as does Python; another
         // reader may take the second.
-        {"local-zip64-twice.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, false,
-         false, QStringLiteral("two extra fields of one kind")},
+        {"local-zip64-twice.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, false, false,
+         QStringLiteral("two extra fields of one kind")},
         // unzip refuses it; Python does not look at local extra fields.
         {"local-extra-overrun.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true,
          false, QStringLiteral("runs past the header's extra fields")},
@@ -173,8 +175,8 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
         {"surplus-descriptors.zip", Kind::NotAnArchive, Severity::Problem, QString(), Verdict::Problems, true, true,
          QStringLiteral("32 bytes between its entries that the archive's offsets leave out")},
         // A report, not an error: the header runs past the end of the file.
-        {"local-name-past-end.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true,
-         true, QStringLiteral("runs past the end of the file")},
+        {"local-name-past-end.zip", Kind::InconsistentHeaders, Severity::Problem, family, Verdict::Problems, true, true,
+         QStringLiteral("runs past the end of the file")},
         // unzip refuses sizes of 2^64-1; Python reads the deflate stream to its end
         // and finds it true. Neither looks at a size larger than the file, for the
         // same reason.
@@ -182,8 +184,9 @@ TEST_F(PackageTest, CheckReportsEachFaultAsTheBestToolsDo)
          QStringLiteral("its compressed size of 18446744073709551615 bytes runs past the end of the file")},
         // Both others read it; libzip refuses the byte after the extra fields.
         {"extra-field-trailing-ff.zip", Kind::NotAnArchive, Severity::Problem, QString(), Verdict::Problems, false,
-         false, QStringLiteral("the extra fields of 'CustomData/FamilyParameters.xml' in its central directory are "
-                               "followed by 1 bytes that are no extra field")},
+         false,
+         QStringLiteral("the extra fields of 'CustomData/FamilyParameters.xml' in its central directory are "
+                        "followed by 1 bytes that are no extra field")},
         {"size-past-file.zip", Kind::Damaged, Severity::Problem, family, Verdict::Problems, false, false,
          QStringLiteral("its compressed size of 2000000000 bytes runs past the end of the file")},
     };
@@ -254,7 +257,8 @@ TEST_F(PackageTest, CheckLeavesAZipBombWithinItsMethodUnread)
 // gives no finding but the stub's.
 TEST_F(PackageTest, CheckFindsNothingInSoundPackagesOfOtherWriters)
 {
-    ORLABRIX_SKIP_ON_WINDOWS("the host's sh would get this test's Windows paths inside its script, which wine does not translate");
+    ORLABRIX_SKIP_ON_WINDOWS(
+        "the host's sh would get this test's Windows paths inside its script, which wine does not translate");
     ORLABRIX_REQUIRE_PROGRAM("zip");
     // Info-ZIP writing to a pipe follows each entry with a signed data descriptor.
     const QString streamed = sandboxRoot() + QStringLiteral("/streamed.zip");
@@ -272,9 +276,12 @@ TEST_F(PackageTest, CheckFindsNothingInSoundPackagesOfOtherWriters)
         QString path;
         std::size_t warnings;
     } cases[] = {
-        {dataFile("python-deflated.zip"), 0}, {dataFile("python-stored.zip"), 0},
-        {dataFile("python-data-descriptor.zip"), 0}, {infoZipPackage(), 0},
-        {streamed, 0}, {selfExtracting, 1},
+        {dataFile("python-deflated.zip"), 0},
+        {dataFile("python-stored.zip"), 0},
+        {dataFile("python-data-descriptor.zip"), 0},
+        {infoZipPackage(), 0},
+        {streamed, 0},
+        {selfExtracting, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -340,13 +347,14 @@ TEST_F(PackageTest, CheckTellsItsProgressAndStopsWhenAsked)
     std::uint64_t total = 0;
     bool monotonic = true;
     int calls = 0;
-    const PackageCheck::Report whole = PackageCheck::Check(path.toStdWString(), [&](std::uint64_t done, std::uint64_t all) {
-        monotonic = monotonic && done >= last;
-        last = done;
-        total = all;
-        ++calls;
-        return true;
-    });
+    const PackageCheck::Report whole =
+        PackageCheck::Check(path.toStdWString(), [&](std::uint64_t done, std::uint64_t all) {
+            monotonic = monotonic && done >= last;
+            last = done;
+            total = all;
+            ++calls;
+            return true;
+        });
     EXPECT_EQ(whole.verdict, Verdict::Sound);
     EXPECT_TRUE(monotonic);
     EXPECT_EQ(total, whole.bytes);
@@ -373,17 +381,23 @@ TEST_F(PackageTest, CheckTellsAFileWhereAFolderMustBe)
         QString entry;     // the one the conflict is told on; empty for none
         QString says;
     } cases[] = {
-        {{QStringLiteral("a/b"), QStringLiteral("a/b/")}, QStringLiteral("a/b/"),
+        {{QStringLiteral("a/b"), QStringLiteral("a/b/")},
+         QStringLiteral("a/b/"),
          QStringLiteral("needs a folder where 'a/b' needs a file")},
-        {{QStringLiteral("a/b/"), QStringLiteral("a/b")}, QStringLiteral("a/b"),
+        {{QStringLiteral("a/b/"), QStringLiteral("a/b")},
+         QStringLiteral("a/b"),
          QStringLiteral("needs a file where 'a/b/' needs a folder")},
-        {{QStringLiteral("a/b"), QStringLiteral("a/b/c/d.txt")}, QStringLiteral("a/b/c/d.txt"),
+        {{QStringLiteral("a/b"), QStringLiteral("a/b/c/d.txt")},
+         QStringLiteral("a/b/c/d.txt"),
          QStringLiteral("needs a folder where 'a/b' needs a file")},
-        {{QStringLiteral("a/b/c/d.txt"), QStringLiteral("a/./b")}, QStringLiteral("a/./b"),
+        {{QStringLiteral("a/b/c/d.txt"), QStringLiteral("a/./b")},
+         QStringLiteral("a/./b"),
          QStringLiteral("needs a file where 'a/b/c/d.txt' needs a folder")},
         {{QStringLiteral("a/b"), QStringLiteral("a/b!"), QStringLiteral("a/b.txt"), QStringLiteral("a/b/c")},
-         QStringLiteral("a/b/c"), QStringLiteral("needs a folder where 'a/b' needs a file")},
-        {{QStringLiteral("a/b"), QStringLiteral("a/bc/d"), QStringLiteral("a/b.txt"), QStringLiteral("a/")}, QString(),
+         QStringLiteral("a/b/c"),
+         QStringLiteral("needs a folder where 'a/b' needs a file")},
+        {{QStringLiteral("a/b"), QStringLiteral("a/bc/d"), QStringLiteral("a/b.txt"), QStringLiteral("a/")},
+         QString(),
          QString()},
         {{QStringLiteral("a/b"), QStringLiteral("a/b")}, QString(), QString()},
         // Deep names cost their length, not its square (this one took 23 GB before).
@@ -479,8 +493,8 @@ TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
     const QByteArray family = "<f><category GUID=\"g\"/></f>";
     const QByteArray editor = "<v><ProjectAppName>a</ProjectAppName></v>";
     // The family parameters document last, so that its scan is the last step.
-    const QString path =
-        package({{QStringLiteral("Data/one.bin"), data}, {editorVersionEntry, editor}, {familyParametersEntry, family}});
+    const QString path = package(
+        {{QStringLiteral("Data/one.bin"), data}, {editorVersionEntry, editor}, {familyParametersEntry, family}});
     const std::uint64_t beforeDocuments = static_cast<std::uint64_t>(data.size());
     const std::uint64_t all = beforeDocuments + static_cast<std::uint64_t>(editor.size() + family.size());
     const QString manyEntries = sandboxRoot() + QStringLiteral("/many.zip");
@@ -492,7 +506,7 @@ TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
         QString package;
         std::uint64_t from; // the stop is asked for at the nth call told this much done or more
         int nth;
-        bool byFlag;        // the cancellation flag, else the hook's false
+        bool byFlag;              // the cancellation flag, else the hook's false
         std::uint64_t firstTotal; // the total told at the first call, 0 while the layout is read
     } cases[] = {
         // Told once at the end of the entry, once after it.
@@ -548,7 +562,8 @@ TEST_F(PackageTest, CheckSaysWhyTheLayoutCouldNotBeReadAgain)
         std::function<void()> meanwhile;
         QString says;
     } cases[] = {
-        {"removed", [&] { QFile::remove(path); }, QStringLiteral("cannot be opened again to read where its entries lie")},
+        {"removed", [&] { QFile::remove(path); },
+         QStringLiteral("cannot be opened again to read where its entries lie")},
         {"replaced",
          [&] {
              writeFile(other, bytes);
@@ -585,9 +600,9 @@ TEST_F(PackageTest, CheckTellsNamesThatWindowsCannotExtract)
     const QString longName = QString(256, QLatin1Char('n'));
     const struct
     {
-        QString name;   // in the package's order; a folder where it ends in "/"
-        Kind kind;      // Kind::Unreadable for no finding on the entry at all
-        QString says;   // part of the message
+        QString name;                  // in the package's order; a folder where it ends in "/"
+        Kind kind;                     // Kind::Unreadable for no finding on the entry at all
+        QString says;                  // part of the message
         Kind other = Kind::Unreadable; // a finding of another kind instead, where it has one
     } cases[] = {
         {QStringLiteral("Model/part.obj"), Kind::Unreadable, QString()},
@@ -671,19 +686,21 @@ namespace {
 // stored entries named in damaged have a byte of their data changed.
 bool writeTinyEntries(const QString& path, const QString& damaged)
 {
-    return writeByScript(path, QStringLiteral("    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
-                                              "    z.writestr('CustomData/component_editor_version.xml',\n"
-                                              "               '<v><ProjectAppName>a</ProjectAppName></v>')\n"
-                                              "    for i in range(9000):\n"
-                                              "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i,\n"
-                                              "                   zipfile.ZIP_STORED if i % 7 == 0 else zipfile.ZIP_DEFLATED)\n"
-                                              "    infos = {i.filename: i for i in z.infolist()}\n"
-                                              "data = bytearray(open(sys.argv[1], 'rb').read())\n"
-                                              "for name in [%1]:\n"
-                                              "    i = infos[name]\n"
-                                              "    data[i.header_offset + 30 + len(name)] ^= 1\n"
-                                              "open(sys.argv[1], 'wb').write(data)\n")
-                                   .arg(damaged));
+    return writeByScript(path,
+                         QStringLiteral(
+                             "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+                             "    z.writestr('CustomData/component_editor_version.xml',\n"
+                             "               '<v><ProjectAppName>a</ProjectAppName></v>')\n"
+                             "    for i in range(9000):\n"
+                             "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i,\n"
+                             "                   zipfile.ZIP_STORED if i % 7 == 0 else zipfile.ZIP_DEFLATED)\n"
+                             "    infos = {i.filename: i for i in z.infolist()}\n"
+                             "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                             "for name in [%1]:\n"
+                             "    i = infos[name]\n"
+                             "    data[i.header_offset + 30 + len(name)] ^= 1\n"
+                             "open(sys.argv[1], 'wb').write(data)\n")
+                             .arg(damaged));
 }
 
 // The lines of a script for writeByScript that write the package's two documents.
@@ -714,8 +731,7 @@ TEST_F(PackageTest, CheckFindsEachDamagedEntryAmongManyTinyOnes)
             EXPECT_EQ(qt(finding.message), QStringLiteral("its bytes do not match the CRC stored with them"));
         }
     }
-    EXPECT_EQ(damaged, (std::vector<std::string>{"Data/0000.txt", "Data/4501.txt", "Data/4508.txt",
-                                                 "Data/8995.txt"}))
+    EXPECT_EQ(damaged, (std::vector<std::string>{"Data/0000.txt", "Data/4501.txt", "Data/4508.txt", "Data/8995.txt"}))
         << findingsText(report);
     EXPECT_EQ(report.findings.size(), damaged.size()) << findingsText(report);
     EXPECT_EQ(report.categoryGuid, L"g");
@@ -728,15 +744,18 @@ TEST_F(PackageTest, CheckOfManyEntriesTellsTheirNamesBeforeTheirDamage)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString path = sandboxRoot() + QStringLiteral("/names.zip");
-    ASSERT_TRUE(writeByScript(path, documentsScript() + QStringLiteral(
-        "    for i in range(5000):\n"
-        "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)\n"
-        "    for name in ['Data/2500.txt', 'Data/3000.txt/inner.txt', 'Data/data.txt', 'Data/DATA.txt']:\n"
-        "        z.writestr(name, 'late', zipfile.ZIP_STORED)\n"
-        "    i = z.getinfo('Data/4004.txt')\n"
-        "data = bytearray(open(sys.argv[1], 'rb').read())\n"
-        "data[i.header_offset + 30 + len(i.filename)] ^= 1\n"
-        "open(sys.argv[1], 'wb').write(data)\n")));
+    ASSERT_TRUE(writeByScript(
+        path,
+        documentsScript()
+            + QStringLiteral(
+                "    for i in range(5000):\n"
+                "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)\n"
+                "    for name in ['Data/2500.txt', 'Data/3000.txt/inner.txt', 'Data/data.txt', 'Data/DATA.txt']:\n"
+                "        z.writestr(name, 'late', zipfile.ZIP_STORED)\n"
+                "    i = z.getinfo('Data/4004.txt')\n"
+                "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                "data[i.header_offset + 30 + len(i.filename)] ^= 1\n"
+                "open(sys.argv[1], 'wb').write(data)\n")));
     const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
     EXPECT_EQ(report.verdict, Verdict::Problems);
     EXPECT_EQ(report.entries, 5006u);
@@ -759,15 +778,17 @@ TEST_F(PackageTest, CheckReadsEntriesBetweenWhichTheReadingSkipsData)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
     // Sizes that grow by a kilobyte each, so that the reads' windows end anywhere.
-    const QString entries = QStringLiteral("    import random\n"
-                                           "    random.seed(7)\n"
-                                           "    for i in range(80):\n"
-                                           "        z.writestr('Data/%02d.bin' % i, random.randbytes(1500 + 997 * i),\n"
-                                           "                   zipfile.ZIP_STORED if i % 3 else zipfile.ZIP_DEFLATED)\n"
-                                           "    i = z.getinfo('Data/61.bin')\n");
-    const QString damage = QStringLiteral("data = bytearray(open(sys.argv[1], 'rb').read())\n"
-                                          "data[i.header_offset + 30 + len(i.filename) + 1000] ^= 1\n"
-                                          "open(sys.argv[1], 'wb').write(data)\n");
+    const QString entries = QStringLiteral(
+        "    import random\n"
+        "    random.seed(7)\n"
+        "    for i in range(80):\n"
+        "        z.writestr('Data/%02d.bin' % i, random.randbytes(1500 + 997 * i),\n"
+        "                   zipfile.ZIP_STORED if i % 3 else zipfile.ZIP_DEFLATED)\n"
+        "    i = z.getinfo('Data/61.bin')\n");
+    const QString damage = QStringLiteral(
+        "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "data[i.header_offset + 30 + len(i.filename) + 1000] ^= 1\n"
+        "open(sys.argv[1], 'wb').write(data)\n");
     const QString path = sandboxRoot() + QStringLiteral("/skips.zip");
     ASSERT_TRUE(writeByScript(path, documentsScript() + entries + damage));
     const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
@@ -789,12 +810,16 @@ TEST_F(PackageTest, CheckOfManyEntriesTellsWhatWindowsCannotExtractAsOfFew)
         "        z.writestr(name, 'odd', zipfile.ZIP_STORED)\n");
     const auto told = [&](int before, int after) {
         const QString path = sandboxRoot() + QStringLiteral("/windows-%1.zip").arg(before + after);
-        EXPECT_TRUE(writeByScript(path, documentsScript() + QStringLiteral(
-            "    for i in range(%1):\n"
-            "        z.writestr('Data/%05d.txt' % i, 'entry', zipfile.ZIP_STORED)\n").arg(before)
-            + odd + QStringLiteral(
-            "    for i in range(%1):\n"
-            "        z.writestr('More/%05d.txt' % i, 'entry', zipfile.ZIP_STORED)\n").arg(after)));
+        EXPECT_TRUE(
+            writeByScript(path,
+                          documentsScript()
+                              + QStringLiteral("    for i in range(%1):\n"
+                                               "        z.writestr('Data/%05d.txt' % i, 'entry', zipfile.ZIP_STORED)\n")
+                                    .arg(before)
+                              + odd
+                              + QStringLiteral("    for i in range(%1):\n"
+                                               "        z.writestr('More/%05d.txt' % i, 'entry', zipfile.ZIP_STORED)\n")
+                                    .arg(after)));
         const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
         EXPECT_EQ(report.entries, static_cast<std::uint64_t>(before + after + 6));
         std::vector<std::tuple<Kind, QString, QString>> found;

@@ -111,36 +111,37 @@ public:
     /// \brief What the central directory says of one entry.
     struct EntryInfo
     {
-        std::wstring name;       ///< decoded as GoToEntry matches it
-        std::string storedName;  ///< the name's bytes as the archive holds them
+        std::wstring name;      ///< decoded as GoToEntry matches it
+        std::string storedName; ///< the name's bytes as the archive holds them
         /// Not marked as UTF-8 and not plain ASCII: written in some legacy code page
         /// (code page 437 by the format, often the writer's own in practice), and
         /// decoded here as code page 437.
         bool legacyName = false;
-        bool isFolder = false;   ///< the name ends in "/"
-        bool isLink = false;     ///< stored as a symbolic link, or of a kind that cannot be told
-        bool contained = false;  ///< the name stays inside the folder it is extracted into
-        bool sizeKnown = false;  ///< the header declares the size
-        std::uint64_t size = 0;  ///< as declared
+        bool isFolder = false;            ///< the name ends in "/"
+        bool isLink = false;              ///< stored as a symbolic link, or of a kind that cannot be told
+        bool contained = false;           ///< the name stays inside the folder it is extracted into
+        bool sizeKnown = false;           ///< the header declares the size
+        std::uint64_t size = 0;           ///< as declared
         std::uint64_t compressedSize = 0; ///< as declared
-        int method = 0;          ///< the compression method's number (0 stored, 8 deflate, 12 bzip2, ...)
-        int encryption = 0;      ///< the encryption method's number as libzip tells it; 0 for none
+        int method = 0;                   ///< the compression method's number (0 stored, 8 deflate, 12 bzip2, ...)
+        int encryption = 0;               ///< the encryption method's number as libzip tells it; 0 for none
         /// This build can decompress the method, and the entry is not encrypted (no
         /// password is ever given).
         bool methodReadable = false;
     };
 
     /// \brief How an entry's data reads, from VerifyEntry.
-    enum EnEntryCheck {
-        EnEntrySound = 0,             ///< read whole: as many bytes as declared, the CRC as declared
-        EnEntryDamaged,               ///< the data cannot be read: truncated, or broken compressed data
-        EnEntryCrcMismatch,           ///< read whole, but the bytes do not give the declared CRC
-        EnEntryUnsupported,           ///< encrypted, or compressed by a method that cannot be read
-        EnEntryTooLarge,              ///< declared longer than the limit, so not read at all
-        EnEntryLongerThanDeclared,    ///< gives more than its header declares, or than the limit
-        EnEntryShorterThanDeclared,   ///< ends before the size its header declares
-        EnEntryMissing,               ///< no archive is open, or it has no entry of that index
-        EnEntryStopped,               ///< the caller's hook asked to stop part way
+    enum EnEntryCheck
+    {
+        EnEntrySound = 0,           ///< read whole: as many bytes as declared, the CRC as declared
+        EnEntryDamaged,             ///< the data cannot be read: truncated, or broken compressed data
+        EnEntryCrcMismatch,         ///< read whole, but the bytes do not give the declared CRC
+        EnEntryUnsupported,         ///< encrypted, or compressed by a method that cannot be read
+        EnEntryTooLarge,            ///< declared longer than the limit, so not read at all
+        EnEntryLongerThanDeclared,  ///< gives more than its header declares, or than the limit
+        EnEntryShorterThanDeclared, ///< ends before the size its header declares
+        EnEntryMissing,             ///< no archive is open, or it has no entry of that index
+        EnEntryStopped,             ///< the caller's hook asked to stop part way
     };
 
     /// \brief Told the number of bytes an entry has given so far while it is read;
@@ -240,7 +241,8 @@ public:
         {
             std::uint64_t entry = 0; ///< by index
             /// What is wrong with a local header.
-            enum EnWhat {
+            enum EnWhat
+            {
                 EnPastEnd,      ///< its name or extra fields run past the end of the file
                 EnExtraOverrun, ///< an extra field runs past the extra length the header gives
                 EnExtraTwice,   ///< two extra fields of one kind (two ZIP64 fields): readers may take either
@@ -256,14 +258,15 @@ public:
         std::vector<EntryPlacement> entries;
 
         /// Why GetArchiveLayout gave false.
-        enum EnFailure {
-            EnLaidOut = 0,    ///< laid out: it did not fail
-            EnNotOpen,        ///< no archive is open
-            EnChanged,        ///< another file, or the file in another state, stands at the archive's path
-            EnCannotOpen,     ///< the file cannot be opened again
-            EnCannotRead,     ///< reading the file again failed
-            EnOutOfMemory,    ///< libzip ran out of memory
-            EnStopped,        ///< keepGoing or the calling thread's cancellation flag stopped it
+        enum EnFailure
+        {
+            EnLaidOut = 0, ///< laid out: it did not fail
+            EnNotOpen,     ///< no archive is open
+            EnChanged,     ///< another file, or the file in another state, stands at the archive's path
+            EnCannotOpen,  ///< the file cannot be opened again
+            EnCannotRead,  ///< reading the file again failed
+            EnOutOfMemory, ///< libzip ran out of memory
+            EnStopped,     ///< keepGoing or the calling thread's cancellation flag stopped it
         };
         /// Why the last GetArchiveLayout gave false; EnLaidOut once one succeeds.
         EnFailure failure = EnNotOpen;

@@ -78,7 +78,8 @@ public:
         EnOutOfMemory,         ///< memory ran out
         EnCancelled,           ///< the calling thread's cancellation flag (ZipOutput::SetCancellationFlag) was raised
         EnOther,               ///< libzip failed otherwise
-        EnEndRecordInComment,  ///< the archive comment holds an end record signature, which readers that look for the end record from the file's end would take for the new version's
+        EnEndRecordInComment,  ///< the archive comment holds an end record signature, which readers that look for the
+                               ///< end record from the file's end would take for the new version's
     };
 
     /// Where ReplaceEntry's index names no entry.
