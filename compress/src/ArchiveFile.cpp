@@ -93,7 +93,7 @@ struct ClosingHandle
 
 zip_source_t* createReadSource(std::uint64_t size, ReadBytes read, zip_error_t* error)
 {
-    ReadSource* source = new (std::nothrow) ReadSource(std::move(read), size);
+    auto* source = new (std::nothrow) ReadSource(std::move(read), size);
     if (!source) {
         zip_error_set(error, ZIP_ER_MEMORY, 0);
         return nullptr;

@@ -678,7 +678,7 @@ bool ZipInput::ReadsLastDirectory()
     if (!m_archive)
         return false;
     const qintptr handle = m_archive->file.handle;
-    const std::uint64_t size = static_cast<std::uint64_t>(m_archive->file.identity.size);
+    const auto size = static_cast<std::uint64_t>(m_archive->file.identity.size);
     const detail::ReadExactly read = [handle](std::uint64_t offset, void* data, std::size_t length) {
         return detail::readAt(handle, offset, data, length) == static_cast<std::int64_t>(length);
     };

@@ -172,7 +172,7 @@ bool ZipInput::GetEntryInfo(std::uint64_t index, EntryInfo& info)
     info.storedName.assign(raw, length);
     info.legacyName = !plain && info.storedName != name.toUtf8().toStdString();
     info.name.resize(static_cast<std::size_t>(name.size()));
-    info.name.resize(static_cast<std::size_t>(name.toWCharArray(&info.name[0])));
+    info.name.resize(static_cast<std::size_t>(name.toWCharArray(info.name.data())));
     info.isFolder = name.endsWith(QLatin1Char('/'));
     info.isLink = detail::isStoredAsLink(zip, index);
     // Only a name that might climb out is taken apart.

@@ -233,6 +233,7 @@ StoredName ZipOutput::Archive::storedName(const QString& name) const
 }
 
 // The source entry's time, attributes, comment and extra fields go to the new entry.
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the archive, through its handle
 bool ZipOutput::Archive::takeOver(zip_uint64_t from, zip_int64_t to)
 {
     const auto index = static_cast<zip_uint64_t>(to);
@@ -330,6 +331,7 @@ bool ZipOutput::Archive::addFolder(const QString& folderPath, const QString& nam
 
 // libzip would take a file's time as it stands, and write one outside the format's
 // range as a wrong date.
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the archive, through its handle
 bool ZipOutput::Archive::setTime(zip_int64_t index, const QFileInfo& info)
 {
     const auto modified = static_cast<time_t>(info.lastModified().toSecsSinceEpoch());

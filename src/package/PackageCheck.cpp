@@ -32,6 +32,7 @@
 #include <numeric>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace orlabrix {
 
@@ -228,7 +229,7 @@ QString refusedArchiveText(const QString& path)
 // Why the file at path is no package that can be opened at all; empty when it is one.
 QString archiveProblem(const QString& path, ZipInput& archive)
 {
-    if (const QString whyNot = unreadablePackage(path); !whyNot.isEmpty())
+    if (QString whyNot = unreadablePackage(path); !whyNot.isEmpty())
         return whyNot;
     return archive.OpenZipFile(path.toStdWString()) ? QString() : refusedArchiveText(path);
 }
@@ -268,7 +269,7 @@ constexpr std::uint64_t namesBesideFrom = 4096;
 class Checker
 {
 public:
-    Checker(const QString& path, const PackageCheck::Progress& progress) : m_path(path), m_progress(progress)
+    Checker(QString path, PackageCheck::Progress progress) : m_path(std::move(path)), m_progress(std::move(progress))
     {
         m_documents[0].document.name = detail::familyParametersEntryName().toStdWString();
         m_documents[1].document.name = detail::editorVersionEntryName().toStdWString();
@@ -560,7 +561,7 @@ void Checker::checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reach
         return;
     if (end.zip64At >= 0) {
         // Its length counts what follows the length field, up to the locator.
-        const quint64 holds = static_cast<quint64>(end.at - 20 - end.zip64At - 12);
+        const auto holds = static_cast<quint64>(end.at - 20 - end.zip64At - 12);
         if (end.zip64Length != holds)
             add(Kind::InconsistentHeaders, Severity::Problem, QString(),
                 QStringLiteral("its Zip64 end record says it is %1 bytes long where it holds %2: readers find its "
@@ -752,8 +753,8 @@ bool Checker::onlyVerified(std::uint64_t index) const
         return false;
     if (info.sizeKnown && info.size > detail::mostOutput(info.method, info.compressedSize))
         return false;
-    for (int which = 0; which < 2; ++which) {
-        if (m_documentIndex[which] == static_cast<std::int64_t>(index))
+    for (const std::int64_t document : m_documentIndex) {
+        if (document == static_cast<std::int64_t>(index))
             return m_unsafe[index] || info.size > PackageCheck::MaxDocumentBytes;
     }
     return true;
