@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -300,13 +299,6 @@ struct Helpers
     }
 };
 
-// The path an entry is written to, spelt one way.
-QString writtenPath(const QString& name)
-{
-    return entryPathComponents(name).join(QLatin1Char('/'))
-           + (name.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
-}
-
 // A new archive names an entry by its path on disk, which must be its stored name,
 // and holds no bytes in a folder entry: such entries would come back otherwise.
 bool givenBackAsStored(const QString& path, const QString& name, const Entry& entry)
@@ -325,7 +317,7 @@ bool markShadowed(zip_t* archive, std::vector<Entry>& entries)
     byPath.reserve(entries.size());
     for (zip_uint64_t index = 0; index < entries.size(); ++index) {
         const QString name = entryName(archive, index);
-        const QString path = writtenPath(name);
+        const QString path = landingPath(name);
         shadowed = shadowed || !givenBackAsStored(path, name, entries[index]);
         byPath.emplace_back(qHash(path), index);
     }
@@ -335,7 +327,7 @@ bool markShadowed(zip_t* archive, std::vector<Entry>& entries)
         if (runEnd - run > 1) {
             std::vector<QString> taken;
             for (auto item = run; item != runEnd; ++item) {
-                const QString path = writtenPath(entryName(archive, item->second));
+                const QString path = landingPath(entryName(archive, item->second));
                 const bool seen = std::find(taken.begin(), taken.end(), path) != taken.end();
                 entries[item->second].shadowed = seen;
                 shadowed = shadowed || seen;

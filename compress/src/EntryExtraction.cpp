@@ -96,7 +96,7 @@ bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, co
     target.clear();
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || !isExtractable(archive, index, relativePath))
         return false;
-    QStringList components = entryPathComponents(relativePath);
+    QStringList components = landingPath(relativePath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (components.isEmpty())
         return false;
     const bool isFolder = relativePath.endsWith(QLatin1Char('/'));

@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringView>
 
@@ -96,20 +95,17 @@ QString damage(ZipInput::EnEntryCheck check, const EntryFacts& info)
     return QStringLiteral("its data cannot be read (truncated, or broken compressed data)");
 }
 
-// Why an entry would not be extracted; empty when it would be.
-QString unsafety(const EntryFacts& info, QStringView view)
+// Why an entry would not be extracted: stored as a link, or its name leaves the folder.
+QString unsafety(const EntryFacts& info, QStringView name)
 {
     if (info.isLink)
         return QStringLiteral("stored as a symbolic link, which could point anywhere");
-    if (info.contained)
-        return QString();
-    const QString name = view.toString();
-    if (name.isEmpty())
+    const detail::NameEscape escape = detail::nameEscape(name);
+    if (escape == detail::NameEscape::Empty)
         return QStringLiteral("has an empty name");
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+    if (escape == detail::NameEscape::Absolute)
         return QStringLiteral("has an absolute path");
-    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:"));
-    if (driveLetter.match(name).hasMatch())
+    if (escape == detail::NameEscape::DriveLetter)
         return QStringLiteral("starts with a drive letter");
     return QStringLiteral("climbs out of the folder it is extracted into through \"..\"");
 }
@@ -655,7 +651,7 @@ void Checker::markNames(LandingPaths& paths, std::vector<bool>& folders)
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         const EntryFacts& info = m_infos[index];
         const QStringView name = m_names[index];
-        m_unsafe[index] = !unsafety(info, name).isEmpty();
+        m_unsafe[index] = info.isLink || !info.contained;
         // The name itself, not a copy, where it is its path.
         if (!m_unsafe[index] && !detail::spellsItsLandingPath(name))
             paths.respell(index, detail::landingPath(name.toString()));
