@@ -243,6 +243,10 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
        1,
        {QStringLiteral("unsafe: 'C:/escaped.txt': starts with a drive letter")},
        QStringLiteral(": 2 problems")},
+      {dataFile("empty-name-entry.zip"),
+       1,
+       {QStringLiteral("unsafe: has an empty name")},
+       QStringLiteral(": 2 problems")},
       {dataFile("symlink-family-parameters.zip"),
        1,
        {QStringLiteral("unsafe: 'CustomData/FamilyParameters.xml': stored as a symbolic link, which could point "
