@@ -1,34 +1,27 @@
 #include "Command.h"
 
+#include "CheckReportFormat.h"
 #include "Console.h"
+#include "InOrder.h"
 #include "Output.h"
 #include "ProgressLine.h"
 #include "UnreachableNames.h"
 
 #include <orlabrix/PackageCheck.h>
-#include <orlabrix/ZipInput.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocale>
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,16 +29,9 @@ namespace orlabrix::cli {
 
 namespace {
 
-using Kind = PackageCheck::FindingKind;
-
 const QString recursiveOption = QStringLiteral("-r, --recursive");
 const QString globOption = QStringLiteral("--glob");
 const QString jobsOption = QStringLiteral("-j, --jobs");
-
-QString number(std::uint64_t value)
-{
-    return QLocale::c().toString(static_cast<qulonglong>(value));
-}
 
 // With a thousands separator, for the summary a person reads.
 QString count(std::uint64_t value)
@@ -54,260 +40,11 @@ QString count(std::uint64_t value)
     return english.toString(static_cast<qulonglong>(value));
 }
 
-QString plural(std::uint64_t count, const QString& one, const QString& many)
-{
-    return QStringLiteral("%1 %2").arg(number(count), count == 1 ? one : many);
-}
-
-QString kindWord(Kind kind)
-{
-    switch (kind) {
-    case Kind::Damaged:
-        return QStringLiteral("damaged");
-    case Kind::Unsafe:
-        return QStringLiteral("unsafe");
-    case Kind::UnreadableMethod:
-        return QStringLiteral("method");
-    case Kind::InconsistentHeaders:
-        return QStringLiteral("inconsistent");
-    case Kind::Overlap:
-        return QStringLiteral("overlap");
-    case Kind::PathConflict:
-        return QStringLiteral("conflict");
-    case Kind::LegacyName:
-        return QStringLiteral("legacy-name");
-    case Kind::Duplicate:
-        return QStringLiteral("duplicate");
-    case Kind::ExtraBytes:
-        return QStringLiteral("extra-bytes");
-    case Kind::Expansion:
-        return QStringLiteral("expands");
-    case Kind::TooMuchData:
-        return QStringLiteral("bomb");
-    case Kind::MissingDocument:
-    case Kind::UnreadableDocument:
-    case Kind::MalformedDocument:
-        return QStringLiteral("document");
-    case Kind::NoCategory:
-        return QStringLiteral("category");
-    case Kind::NoAppInfo:
-        return QStringLiteral("app-info");
-    case Kind::NotAnArchive:
-        return QStringLiteral("archive");
-    case Kind::WindowsBackslash:
-        return QStringLiteral("windows-backslash");
-    case Kind::WindowsCharacter:
-        return QStringLiteral("windows-character");
-    case Kind::WindowsDeviceName:
-        return QStringLiteral("windows-device");
-    case Kind::WindowsTrailingDot:
-        return QStringLiteral("windows-trailing");
-    case Kind::WindowsLongName:
-        return QStringLiteral("windows-long");
-    case Kind::WindowsSameName:
-        return QStringLiteral("windows-same-name");
-    case Kind::Unreadable:
-        break;
-    case Kind::OtherDirectory:
-        return QStringLiteral("directory");
-    }
-    return QStringLiteral("unreadable");
-}
-
-bool isDocumentKind(Kind kind)
-{
-    return kind == Kind::MissingDocument || kind == Kind::UnreadableDocument || kind == Kind::MalformedDocument;
-}
-
-// Said of the package as a whole: its path comes first.
-bool isPackageKind(Kind kind)
-{
-    return kind == Kind::NotAnArchive || kind == Kind::Unreadable;
-}
-
-bool isAfterDocuments(Kind kind)
-{
-    return kind == Kind::NoCategory || kind == Kind::NoAppInfo;
-}
-
-QString findingLine(const PackageCheck::Finding& finding)
-{
-    const QString message = QString::fromStdWString(finding.message);
-    if (finding.entry.empty())
-        return QStringLiteral("%1: %2").arg(kindWord(finding.kind), message);
-    return QStringLiteral("%1: %2: %3")
-        .arg(kindWord(finding.kind), quoted(QString::fromStdWString(finding.entry)), message);
-}
-
-QString documentState(PackageCheck::DocumentState state)
-{
-    switch (state) {
-    case PackageCheck::DocumentState::WellFormed:
-        return QStringLiteral("well-formed");
-    case PackageCheck::DocumentState::Missing:
-        return QStringLiteral("missing");
-    case PackageCheck::DocumentState::Unreadable:
-        return QStringLiteral("unreadable");
-    case PackageCheck::DocumentState::NotWellFormed:
-        break;
-    }
-    return QStringLiteral("not well-formed");
-}
-
-// A report as the command prints it: the text of one package alone (every line),
-// the lines of one among many (the verdict, then each finding indented), and JSON.
-struct Shown
-{
-    QString package;
-    QByteArray text;
-    QByteArray brief;
-    QJsonObject json;
-    std::uint64_t problems = 0;
-    std::uint64_t warnings = 0;
-    std::uint64_t bytes = 0;
-    bool unreadable = false; // no package file to read at all
-};
-
-// The stored bytes of the entries whose names are not stored as UTF-8, by the name
-// that the report gives them (their code page 437 reading), the first of one name:
-// only the archive tells them.
-std::map<std::wstring, QByteArray> legacyNameBytes(const QString& package, const PackageCheck::Report& report)
-{
-    std::map<std::wstring, QByteArray> bytes;
-    if (std::none_of(report.findings.begin(), report.findings.end(),
-                     [](const PackageCheck::Finding& f) { return f.kind == Kind::LegacyName; }))
-        return bytes;
-    ZipInput archive;
-    if (!archive.OpenZipFile(package.toStdWString()))
-        return bytes;
-    const std::uint64_t entries = archive.GetEntryCount();
-    for (std::uint64_t index = 0; index < entries; ++index) {
-        ZipInput::EntryInfo info;
-        if (archive.GetEntryInfo(index, info) && info.legacyName)
-            bytes.emplace(info.name, QByteArray::fromStdString(info.storedName));
-    }
-    return bytes;
-}
-
-// pathBytes, where the locale's encoding cannot carry the package's path (it is then
-// shown with those bytes as \xNN); json, where the JSON is wanted, which then tells
-// the bytes of such a path and of each entry name not stored as UTF-8: their text
-// alone cannot tell "\xff" written out from the byte.
-Shown show(const QString& package, const PackageCheck::Report& report, const QByteArray& pathBytes, bool json)
-{
-    const std::map<std::wstring, QByteArray> nameBytes =
-        json ? legacyNameBytes(package, report) : std::map<std::wstring, QByteArray>();
-    Shown shown;
-    shown.package = package;
-    shown.bytes = report.bytes;
-    QJsonArray problems;
-    QJsonArray warnings;
-    QStringList lines; // of the findings, for many packages
-    for (const PackageCheck::Finding& finding : report.findings) {
-        const bool problem = finding.severity == PackageCheck::Severity::Problem;
-        (problem ? shown.problems : shown.warnings) += 1;
-        QString detail = QString::fromStdWString(finding.message);
-        if (isPackageKind(finding.kind))
-            detail = quoted(package) + QLatin1Char(' ') + detail;
-        QJsonObject object{{QStringLiteral("kind"), kindWord(finding.kind)},
-                           {QStringLiteral("entry"), jsonText(QString::fromStdWString(finding.entry))},
-                           {QStringLiteral("detail"), detail}};
-        const auto stored = nameBytes.find(finding.entry);
-        if (stored != nameBytes.end())
-            object.insert(QStringLiteral("entryBytes"), hexBytes(stored->second));
-        (problem ? problems : warnings).append(object);
-        lines += isPackageKind(finding.kind) ? detail : findingLine(finding);
-    }
-
-    const auto packageFinding = std::find_if(report.findings.begin(), report.findings.end(),
-                                             [](const PackageCheck::Finding& f) { return isPackageKind(f.kind); });
-    QString verdict;
-    if (packageFinding != report.findings.end()) {
-        shown.unreadable = packageFinding->kind == Kind::Unreadable;
-        verdict =
-            QStringLiteral("problem: %1 %2").arg(quoted(package), QString::fromStdWString(packageFinding->message));
-        lines.clear();
-    } else if (shown.problems == 0) {
-        verdict = QStringLiteral("ok: %1: %2 checked, no problem")
-                      .arg(quoted(package), plural(report.entries, QStringLiteral("entry"), QStringLiteral("entries")));
-    } else {
-        verdict =
-            QStringLiteral("problem: %1: %2")
-                .arg(quoted(package), plural(shown.problems, QStringLiteral("problem"), QStringLiteral("problems")));
-    }
-    if (shown.warnings > 0 && packageFinding == report.findings.end())
-        verdict += QStringLiteral(", ") + plural(shown.warnings, QStringLiteral("warning"), QStringLiteral("warnings"));
-
-    shown.brief = line(verdict);
-    for (const QString& text : lines)
-        shown.brief += line(QStringLiteral("  ") + text);
-
-    QJsonObject& object = shown.json;
-    object.insert(QStringLiteral("package"), package);
-    if (!pathBytes.isEmpty())
-        object.insert(QStringLiteral("packageBytes"), hexBytes(pathBytes));
-    object.insert(QStringLiteral("problems"), problems);
-    object.insert(QStringLiteral("warnings"), warnings);
-    object.insert(QStringLiteral("ok"), shown.problems == 0);
-    object.insert(QStringLiteral("verdict"), verdict);
-    if (packageFinding != report.findings.end()) {
-        shown.text = line(verdict);
-        return shown;
-    }
-
-    QByteArray& text = shown.text;
-    text = line(QStringLiteral("entries: %1 (%2, %3, %4 bytes)")
-                    .arg(number(report.entries))
-                    .arg(plural(report.files, QStringLiteral("file"), QStringLiteral("files")),
-                         plural(report.folders, QStringLiteral("folder"), QStringLiteral("folders")),
-                         number(report.bytes)));
-    for (const PackageCheck::Finding& finding : report.findings) {
-        if (!isDocumentKind(finding.kind) && !isAfterDocuments(finding.kind))
-            text += line(findingLine(finding));
-    }
-    QJsonArray documents;
-    for (const PackageCheck::Document& document : report.documents) {
-        const QString name = QString::fromStdWString(document.name);
-        const QString detail = QString::fromStdWString(document.detail);
-        text += line(QStringLiteral("document: %1: %2%3")
-                         .arg(name, documentState(document.state),
-                              detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
-        documents.append(QJsonObject{{QStringLiteral("name"), name},
-                                     {QStringLiteral("state"), documentState(document.state)},
-                                     {QStringLiteral("detail"), jsonText(detail)}});
-    }
-    for (const PackageCheck::Finding& finding : report.findings) {
-        if (isAfterDocuments(finding.kind))
-            text += line(findingLine(finding));
-    }
-    const QString facts[][3] = {
-        {QStringLiteral("category"), QStringLiteral("guid"), QString::fromStdWString(report.categoryGuid)},
-        {QStringLiteral("project-app-name"), QStringLiteral("projectAppName"),
-         QString::fromStdWString(report.projectAppName)},
-        {QStringLiteral("project-app-version"), QStringLiteral("projectAppVersion"),
-         QString::fromStdWString(report.projectAppVersion)},
-        {QStringLiteral("component-editor-version"), QStringLiteral("componentEditorVersion"),
-         QString::fromStdWString(report.componentEditorVersion)},
-    };
-    for (const auto& fact : facts) {
-        const bool noCategory = fact[1] == QLatin1String("guid") && fact[2].isEmpty();
-        text += line(QStringLiteral("%1: %2").arg(fact[0], noCategory ? QStringLiteral("none") : fact[2]));
-        object.insert(fact[1], jsonText(fact[2]));
-    }
-    text += line(verdict);
-    object.insert(QStringLiteral("entries"), static_cast<qint64>(report.entries));
-    object.insert(QStringLiteral("files"), static_cast<qint64>(report.files));
-    object.insert(QStringLiteral("folders"), static_cast<qint64>(report.folders));
-    object.insert(QStringLiteral("bytes"), static_cast<qint64>(report.bytes));
-    object.insert(QStringLiteral("documents"), documents);
-    return shown;
-}
-
 PackageCheck::Report unreachableReport()
 {
     PackageCheck::Report report;
     PackageCheck::Finding finding;
-    finding.kind = Kind::Unreadable;
+    finding.kind = PackageCheck::FindingKind::Unreadable;
     finding.message = L"has a path that is not valid in the locale's encoding, so it cannot be read";
     report.findings.push_back(std::move(finding));
     return report;
@@ -329,8 +66,8 @@ Result checkOne(const QString& package, const QByteArray& pathBytes, bool json)
     const PackageCheck::Report report =
         pathBytes.isEmpty() ? PackageCheck::Check(package.toStdWString(), tell) : unreachableReport();
     progress.reset();
-    const Shown shown = show(package, report, pathBytes, json);
-    if (shown.unreadable) {
+    const CheckReportFormat shown(package, report);
+    if (shown.unreadable()) {
         QJsonObject object{{QStringLiteral("package"), package}};
         if (!pathBytes.isEmpty())
             object.insert(QStringLiteral("packageBytes"), hexBytes(pathBytes));
@@ -338,7 +75,10 @@ Result checkOne(const QString& package, const QByteArray& pathBytes, bool json)
             QString::fromStdWString(report.findings.front().message).prepend(quoted(package) + QLatin1Char(' ')),
             object);
     }
-    return Result{shown.problems == 0 ? ExitDone : ExitFailed, shown.text, shown.json, {}};
+    return Result{shown.problems() == 0 ? ExitDone : ExitFailed,
+                  shown.text(),
+                  json ? shown.json(pathBytes) : QJsonObject(),
+                  {}};
 }
 
 // The packages to check, in the order given; a folder's, found at any depth, sorted.
@@ -422,48 +162,37 @@ QString duration(qint64 milliseconds)
     return QStringLiteral("%1 s").arg(count(static_cast<std::uint64_t>((milliseconds + 500) / 1000)));
 }
 
+// A package checked among many: what is printed of it, and what the summary counts.
+struct Checked
+{
+    QByteArray printed;
+    std::uint64_t problems = 0;
+    std::uint64_t warnings = 0;
+    std::uint64_t bytes = 0;
+};
+
 // Many packages: checked on several threads, each verdict printed in the order of the
 // packages as soon as those before it are done, then a summary.
 Result checkMany(const Packages& given, int jobs, bool json)
 {
     QElapsedTimer clock;
     clock.start();
-    const std::vector<QString> packages(given.paths.begin(), given.paths.end());
-    const std::size_t total = packages.size();
-    std::vector<std::optional<Shown>> done(total);
-    std::mutex lock;
-    std::condition_variable ready;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::size_t finished = 0; // printed or not, under lock
-    const auto work = [&] {
-        for (std::size_t index = next++; index < total && !stop; index = next++) {
-            const auto keepGoing = [&](std::uint64_t, std::uint64_t) { return !stop.load(); };
-            const QByteArray& unreachable = given.unreachable[index];
-            Shown shown = show(packages[index],
-                               unreachable.isEmpty() ? PackageCheck::Check(packages[index].toStdWString(), keepGoing)
-                                                     : unreachableReport(),
-                               unreachable, json);
-            // Only what is printed waits for the packages before it.
-            QByteArray().swap(shown.text);
-            if (json)
-                QByteArray().swap(shown.brief);
-            else
-                shown.json = QJsonObject();
-            const std::lock_guard<std::mutex> guard(lock);
-            done[index] = std::move(shown);
-            ++finished;
-            ready.notify_all();
-        }
+    const std::size_t total = static_cast<std::size_t>(given.paths.size());
+    const auto checkAt = [&](std::size_t index, const auto& keepGoing) {
+        const QString& package = given.paths.at(static_cast<int>(index));
+        const QByteArray& unreachable = given.unreachable[index];
+        PackageCheck::Report report =
+            unreachable.isEmpty()
+                ? PackageCheck::Check(package.toStdWString(), [&](std::uint64_t, std::uint64_t) { return keepGoing(); })
+                : unreachableReport();
+        Checked checked;
+        checked.bytes = report.bytes;
+        const CheckReportFormat shown(package, std::move(report));
+        checked.problems = shown.problems();
+        checked.warnings = shown.warnings();
+        checked.printed = json ? jsonLine(shown.json(unreachable)) : shown.brief();
+        return checked;
     };
-    std::vector<std::thread> workers;
-    // A thread a package at most, and never so many that the system refuses them.
-    constexpr int mostThreads = 256;
-    const int threads =
-        std::max(1, std::min({jobs, mostThreads, static_cast<int>(std::min<std::size_t>(total, mostThreads))}));
-    workers.reserve(static_cast<std::size_t>(threads));
-    for (int i = 0; i < threads; ++i)
-        workers.emplace_back(work);
 
     std::optional<ProgressLine> progress;
     if (standardErrorIsTerminal())
@@ -475,43 +204,27 @@ Result checkMany(const Packages& given, int jobs, bool json)
     std::uint64_t withProblems = 0;
     std::uint64_t withWarnings = 0;
     std::uint64_t bytes = 0;
-    // The packages done, printed or not: a count that never goes back whatever the
-    // order they end in. The bytes and problems are those of the verdicts printed.
-    const auto showProgress = [&](std::size_t finishedNow) {
-        if (progress)
-            progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
-                               .arg(count(finishedNow), count(total), count(bytes), count(withProblems)),
-                           double(finishedNow) / double(total));
-    };
-    for (std::size_t index = 0; index < total && !out.failed(); ++index) {
-        Shown shown;
-        std::size_t finishedNow = 0;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            while (!done[index]) {
-                ready.wait_for(guard, std::chrono::milliseconds(200));
-                finishedNow = finished;
-                guard.unlock();
-                showProgress(finishedNow);
-                guard.lock();
-            }
-            shown = std::move(*done[index]);
-            done[index].reset();
-            finishedNow = finished;
-        }
-        if (shown.problems > 0)
+    const auto print = [&](std::size_t, Checked checked) {
+        if (checked.problems > 0)
             ++withProblems;
-        else if (shown.warnings > 0)
+        else if (checked.warnings > 0)
             ++withWarnings;
-        bytes += shown.bytes;
+        bytes += checked.bytes;
         if (wipeBeforeOutput)
             progress->wipe();
-        out.write(json ? jsonLine(shown.json) : shown.brief);
-        showProgress(finishedNow);
-    }
-    stop = true;
-    for (std::thread& worker : workers)
-        worker.join();
+        return out.write(checked.printed);
+    };
+    // The packages done, printed or not; the bytes and problems are those of the
+    // verdicts printed.
+    const auto showProgress = [&](std::size_t done) {
+        if (progress)
+            progress->show(QStringLiteral("checked %1 of %2 packages, %3 bytes, %4 with problems")
+                               .arg(count(done), count(total), count(bytes), count(withProblems)),
+                           double(done) / double(total));
+    };
+    // Never so many threads that the system refuses them.
+    constexpr int mostThreads = 256;
+    runInOrder<Checked>(total, std::min(jobs, mostThreads), checkAt, print, showProgress);
     progress.reset();
 
     if (out.failed()) {
