@@ -18,9 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -138,21 +136,16 @@ class Stream
 public:
     bool write(const QByteArray& bytes)
     {
-        if (m_failed)
-            return false;
-        errno = 0;
-        if (!writeText(stdout, bytes)) {
-            m_failed = true;
-            m_error = errno ? errno : EIO;
-        }
-        return !m_failed;
+        if (m_why.isEmpty())
+            m_why = writeStandardOutput(bytes);
+        return m_why.isEmpty();
     }
-    bool failed() const { return m_failed; }
-    QString error() const { return QString::fromLocal8Bit(std::strerror(m_error)); }
+    bool failed() const { return !m_why.isEmpty(); }
+    // The line that says why it failed.
+    QString why() const { return m_why; }
 
 private:
-    bool m_failed = false;
-    int m_error = 0;
+    QString m_why;
 };
 
 QString duration(qint64 milliseconds)
@@ -231,9 +224,7 @@ Result checkMany(const Packages& given, int jobs, bool json)
         // Said once, on standard error; JSON goes nowhere then.
         if (!json)
             std::clearerr(stdout);
-        return Result{ExitFailed, QByteArray(), QJsonObject(),
-                      json ? QStringList()
-                           : QStringList{QStringLiteral("cannot write to standard output: %1").arg(out.error())}};
+        return Result{ExitFailed, QByteArray(), QJsonObject(), json ? QStringList() : QStringList{out.why()}};
     }
     const qint64 elapsed = clock.elapsed();
     const QString summary = QStringLiteral("checked %1 %2, %3 with problems, %4 with warnings, in %5")

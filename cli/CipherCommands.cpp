@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace orlabrix::cli {
 
@@ -37,8 +36,7 @@ Digest digestOf(const QString& name)
             bytes.append(buffer, static_cast<int>(count));
         if (std::ferror(stdin)) {
             const int error = errno;
-            return {QString(),
-                    QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(error)))};
+            return {QString(), QStringLiteral("cannot read standard input: %1").arg(systemMessage(error))};
         }
         return {QString::fromStdWString(CipherUtils::GetBytesMd5(bytes)), QString()};
     }

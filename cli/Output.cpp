@@ -41,21 +41,16 @@ int deliver(const Result& result, Format format, const QString& helpCommand)
             object.insert(QStringLiteral("error"), result.errors.join(QStringLiteral("; ")));
         out = jsonLine(object);
     }
-    // Flushed before the status is known, so that a full disk or a closed descriptor
-    // cannot pass for success.
-    errno = 0;
-    const bool written = writeText(stdout, out);
-    const int writeError = errno;
+    // Written before the status is known, so that a failed write cannot pass for success.
+    const QString why = writeStandardOutput(out);
     if (format == Format::Text) {
         for (const QString& message : result.errors)
             printError(message);
         if (result.exitCode == ExitUsage)
             writeText(stderr, QStringLiteral("Try '%1'.\n").arg(helpCommand).toUtf8());
     }
-    if (written)
+    if (why.isEmpty())
         return result.exitCode;
-    const QString why = QStringLiteral("cannot write to standard output: %1")
-                            .arg(QString::fromLocal8Bit(std::strerror(writeError ? writeError : EIO)));
     // The package stays changed whatever becomes of the report, and a 1 would say that
     // it is not; the status tells it even where this line cannot be written either.
     if (result.changedPackage) {
@@ -64,6 +59,20 @@ int deliver(const Result& result, Format format, const QString& helpCommand)
     }
     printError(why);
     return result.exitCode == ExitDone ? ExitFailed : result.exitCode;
+}
+
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString writeStandardOutput(const QByteArray& bytes)
+{
+    errno = 0;
+    if (writeText(stdout, bytes))
+        return QString();
+    // A short write without an errno is still a failure of the device.
+    return QStringLiteral("cannot write to standard output: %1").arg(systemMessage(errno ? errno : EIO));
 }
 
 QString withControlsEscaped(const QString& text)

@@ -23,6 +23,14 @@ enum class Format
 // is written.
 int deliver(const Result& result, Format format, const QString& helpCommand);
 
+// The system's words for an errno value, in the locale's encoding.
+QString systemMessage(int error);
+
+// Writes bytes to standard output and flushes them, so that a full disk or a closed
+// descriptor shows at once. Empty where they are written; else the line that says why
+// not, "cannot write to standard output: ...".
+QString writeStandardOutput(const QByteArray& bytes);
+
 // Text with its control characters (C0, DEL and C1) written as \xNN, so that a name
 // from a package or a file system keeps its line and cannot command the terminal.
 QString withControlsEscaped(const QString& text);
