@@ -170,7 +170,7 @@ Result checkMany(const Packages& given, int jobs, bool json)
 {
     QElapsedTimer clock;
     clock.start();
-    const std::size_t total = static_cast<std::size_t>(given.paths.size());
+    const auto total = static_cast<std::size_t>(given.paths.size());
     const auto checkAt = [&](std::size_t index, const auto& keepGoing) {
         const QString& package = given.paths.at(static_cast<int>(index));
         const QByteArray& unreachable = given.unreachable[index];
@@ -197,7 +197,7 @@ Result checkMany(const Packages& given, int jobs, bool json)
     std::uint64_t withProblems = 0;
     std::uint64_t withWarnings = 0;
     std::uint64_t bytes = 0;
-    const auto print = [&](std::size_t, Checked checked) {
+    const auto print = [&](std::size_t, const Checked& checked) {
         if (checked.problems > 0)
             ++withProblems;
         else if (checked.warnings > 0)
