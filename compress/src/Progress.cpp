@@ -8,7 +8,7 @@ namespace {
 
 struct Observer
 {
-    ZipOutput::ProgressObserver report = nullptr;
+    Cancellation::ProgressObserver report = nullptr;
     void* context = nullptr;
 };
 
@@ -31,12 +31,12 @@ int stopsWriting(zip_t*, void*)
 
 void ZipOutput::SetProgressObserver(ProgressObserver observer, void* context)
 {
-    threadObserver = Observer{observer, observer ? context : nullptr};
+    detail::setProgressObserver(observer, context);
 }
 
 void ZipOutput::SetCancellationFlag(const std::atomic<bool>* flag)
 {
-    cancellation = flag;
+    detail::setCancellationFlag(flag);
 }
 
 bool ZipOutput::IsCancelled()
@@ -45,6 +45,11 @@ bool ZipOutput::IsCancelled()
 }
 
 namespace detail {
+
+void setProgressObserver(Cancellation::ProgressObserver observer, void* context)
+{
+    threadObserver = Observer{observer, observer ? context : nullptr};
+}
 
 void reportProgress(ProgressStep step, double done)
 {

@@ -40,7 +40,7 @@ namespace orlabrix {
 /// encoding (told from its byte-order mark or the opening "<" of its declaration).
 ///
 /// The package operations can be stopped from another thread: the calling thread's
-/// cancellation flag of OrlaBrixCompress (ZipOutput::SetCancellationFlag) stops their
+/// cancellation flag of OrlaBrixCompress (Cancellation::SetCancellationFlag) stops their
 /// reading and writing soon after it is raised. A stopped reading operation gives
 /// its failure result; a stopped update gives false with UpdateFailure::Cancelled,
 /// also when the flag is raised after the new package is written but before it

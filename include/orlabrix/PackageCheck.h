@@ -185,7 +185,7 @@ public:
     /// after each piece of an entry and now and then while a document is scanned;
     /// told (0, 0) now and then while the layout is read, before the total is known.
     /// false stops the check, as does the calling thread's cancellation flag of
-    /// OrlaBrixCompress (ZipOutput::SetCancellationFlag), at any of these steps.
+    /// OrlaBrixCompress (Cancellation::SetCancellationFlag), at any of these steps.
     using Progress = std::function<bool(std::uint64_t bytesDone, std::uint64_t bytesTotal)>;
 
     /// \brief Checks the package at packagePath.
@@ -219,7 +219,7 @@ public:
     ///         operations, to its end.
     /// \onfailure "cannot be read: ..." where the file cannot be opened, and "stopped
     ///         before the end" once the calling thread's cancellation flag of
-    ///         OrlaBrixCompress (ZipOutput::SetCancellationFlag) is raised.
+    ///         OrlaBrixCompress (Cancellation::SetCancellationFlag) is raised.
     static std::wstring DocumentProblem(const std::wstring& documentPath);
 };
 

@@ -3,7 +3,7 @@
 #include "package/DocumentFacts.h"
 #include "package/SingleEntryExtraction.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QFile>
 
@@ -38,9 +38,9 @@ std::wstring KraZipUtils::GetCategoryGuid(std::wstring packagePath, ReadReport& 
             // The GUID keeps what it held.
         }
         if (guid.empty()) {
-            const ReadFailure why = ZipOutput::IsCancelled() ? ReadFailure::Cancelled
-                                    : file.size() == 0       ? ReadFailure::EmptyDocument
-                                                             : ReadFailure::NoCategoryGuid;
+            const ReadFailure why = Cancellation::IsCancelled() ? ReadFailure::Cancelled
+                                    : file.size() == 0          ? ReadFailure::EmptyDocument
+                                                                : ReadFailure::NoCategoryGuid;
             detail::setRead(report, why,
                             why == ReadFailure::Cancelled ? QString() : detail::familyParametersEntryName());
         }

@@ -3,7 +3,7 @@
 #include "package/DocumentFacts.h"
 #include "package/SingleEntryExtraction.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QFile>
 
@@ -44,9 +44,9 @@ void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstrin
             // The outputs keep what the scan had found.
         }
         if (projectAppName.empty() && projectAppVersion.empty() && componentEditorVersion.empty()) {
-            const ReadFailure why = ZipOutput::IsCancelled() ? ReadFailure::Cancelled
-                                    : file.size() == 0       ? ReadFailure::EmptyDocument
-                                                             : ReadFailure::NoAppInfo;
+            const ReadFailure why = Cancellation::IsCancelled() ? ReadFailure::Cancelled
+                                    : file.size() == 0          ? ReadFailure::EmptyDocument
+                                                                : ReadFailure::NoAppInfo;
             detail::setRead(report, why, why == ReadFailure::Cancelled ? QString() : detail::editorVersionEntryName());
         }
         file.close();

@@ -5,9 +5,9 @@
 #include "package/FileReplacement.h"
 #include "package/PackageDiagnosis.h"
 
+#include <orlabrix/Cancellation.h>
 #include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
-#include <orlabrix/ZipOutput.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -127,7 +127,7 @@ void untakenEntry(ZipInput& archive, const QString& entryName, const QString& fo
         if (info.isLink || !info.methodReadable)
             return setRead(report, ReadFailure::UnsupportedDocument, entryName);
         switch (
-            archive.VerifyEntry(index, documentSizeLimit, [](std::uint64_t) { return !ZipOutput::IsCancelled(); })) {
+            archive.VerifyEntry(index, documentSizeLimit, [](std::uint64_t) { return !Cancellation::IsCancelled(); })) {
         case ZipInput::EnEntrySound:
             // It reads whole, so writing the copy failed.
             return setRead(report, ReadFailure::DataFolderUnwritable, folder);
@@ -186,7 +186,7 @@ std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath
     ZipInput archive;
     archive.SetEntrySizeLimit(documentSizeLimit);
     if (!archive.OpenZipFile(packagePath)) {
-        if (ZipOutput::IsCancelled())
+        if (Cancellation::IsCancelled())
             setRead(report, ReadFailure::Cancelled);
         else
             refusedPackage(path, held, report);
@@ -213,7 +213,7 @@ std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath
     // needs no flush to disk.
     const bool taken = archive.TakeCurrentEntryAsScratch(folder);
     if (!taken) {
-        if (ZipOutput::IsCancelled())
+        if (Cancellation::IsCancelled())
             setRead(report, ReadFailure::Cancelled);
         else
             untakenEntry(archive, entryName, base, report);
