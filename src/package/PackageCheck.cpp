@@ -12,7 +12,7 @@
 #include "package/WindowsNames.h"
 
 #include <orlabrix/ZipInput.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -909,7 +909,7 @@ bool Checker::readEntry(std::uint64_t index, const std::uint8_t* verified)
 
 bool Checker::stopAsked(std::uint64_t done)
 {
-    return ZipOutput::IsCancelled() || (m_progress && !m_progress(done, m_report.bytes));
+    return Cancellation::IsCancelled() || (m_progress && !m_progress(done, m_report.bytes));
 }
 
 // The document as XML, and what the reading operations would take from it, as soon
@@ -999,7 +999,7 @@ std::wstring PackageCheck::DocumentProblem(const std::wstring& documentPath)
         QFile file(QString::fromStdWString(documentPath));
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("cannot be read: %1").arg(file.errorString()).toStdWString();
-        return detail::documentProblem(file, [] { return ZipOutput::IsCancelled(); })
+        return detail::documentProblem(file, [] { return Cancellation::IsCancelled(); })
             .value_or(QStringLiteral("stopped before the end"))
             .toStdWString();
     } catch (const std::exception&) {

@@ -5,7 +5,7 @@
 
 #include <orlabrix/KraZipUtils.h>
 #include <orlabrix/PackageCheck.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -518,7 +518,7 @@ TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::atomic<bool> flag{false};
-        ZipOutput::SetCancellationFlag(&flag);
+        Cancellation::SetCancellationFlag(&flag);
         std::uint64_t firstTotal = ~std::uint64_t(0);
         int calls = 0;
         const PackageCheck::Report report =
@@ -530,7 +530,7 @@ TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
                 flag = c.byFlag;
                 return c.byFlag;
             });
-        ZipOutput::SetCancellationFlag(nullptr);
+        Cancellation::SetCancellationFlag(nullptr);
         EXPECT_EQ(report.verdict, Verdict::Stopped) << findingsText(report);
         EXPECT_EQ(firstTotal, c.firstTotal);
         EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
@@ -849,7 +849,7 @@ TEST_F(PackageTest, CheckOfManyTinyEntriesStopsWhereAsked)
     for (const bool byFlag : {false, true}) {
         SCOPED_TRACE(byFlag ? "flag" : "hook");
         std::atomic<bool> flag{false};
-        ZipOutput::SetCancellationFlag(&flag);
+        Cancellation::SetCancellationFlag(&flag);
         std::uint64_t last = 0;
         bool backwards = false;
         std::uint64_t whole = 0;
@@ -865,7 +865,7 @@ TEST_F(PackageTest, CheckOfManyTinyEntriesStopsWhereAsked)
                 flag = byFlag;
                 return byFlag;
             });
-        ZipOutput::SetCancellationFlag(nullptr);
+        Cancellation::SetCancellationFlag(nullptr);
         EXPECT_EQ(report.verdict, Verdict::Stopped) << findingsText(report);
         EXPECT_FALSE(backwards);
         EXPECT_LT(last, whole);
