@@ -1,6 +1,6 @@
 #include "Progress.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 namespace orlabrix {
 
@@ -28,21 +28,6 @@ int stopsWriting(zip_t*, void*)
 }
 
 } // namespace
-
-void ZipOutput::SetProgressObserver(ProgressObserver observer, void* context)
-{
-    detail::setProgressObserver(observer, context);
-}
-
-void ZipOutput::SetCancellationFlag(const std::atomic<bool>* flag)
-{
-    detail::setCancellationFlag(flag);
-}
-
-bool ZipOutput::IsCancelled()
-{
-    return detail::isCancelled();
-}
 
 namespace detail {
 
