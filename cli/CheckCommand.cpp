@@ -5,6 +5,7 @@
 #include "ProgressLine.h"
 #include "UnreachableNames.h"
 
+#include <orlabrix/Cancellation.h>
 #include <orlabrix/PackageCheck.h>
 #include <orlabrix/ZipInput.h>
 
@@ -324,7 +325,6 @@ Result checkOne(const QString& package, const QByteArray& pathBytes, bool json)
     const auto tell = [&](std::uint64_t done, std::uint64_t total) {
         if (progress)
             progress->show(progressText, total > 0 ? double(done) / double(total) : 1.0);
-        return true;
     };
     const PackageCheck::Report report =
         pathBytes.isEmpty() ? PackageCheck::Check(package.toStdWString(), tell) : unreachableReport();
@@ -437,13 +437,13 @@ Result checkMany(const Packages& given, int jobs, bool json)
     std::atomic<bool> stop{false};
     std::size_t finished = 0; // printed or not, under lock
     const auto work = [&] {
+        Cancellation::SetCancellationFlag(&stop);
         for (std::size_t index = next++; index < total && !stop; index = next++) {
-            const auto keepGoing = [&](std::uint64_t, std::uint64_t) { return !stop.load(); };
             const QByteArray& unreachable = given.unreachable[index];
-            Shown shown = show(packages[index],
-                               unreachable.isEmpty() ? PackageCheck::Check(packages[index].toStdWString(), keepGoing)
-                                                     : unreachableReport(),
-                               unreachable, json);
+            Shown shown =
+                show(packages[index],
+                     unreachable.isEmpty() ? PackageCheck::Check(packages[index].toStdWString()) : unreachableReport(),
+                     unreachable, json);
             // Only what is printed waits for the packages before it.
             QByteArray().swap(shown.text);
             if (json)

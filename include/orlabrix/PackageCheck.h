@@ -162,7 +162,7 @@ public:
     {
         Sound,    ///< no problem (there may be warnings)
         Problems, ///< at least one finding is a problem
-        Stopped,  ///< the progress hook or the cancellation flag stopped the check; the findings are those found so far
+        Stopped,  ///< the cancellation flag stopped the check; the findings are those found so far
     };
 
     /// All that a check found.
@@ -184,9 +184,10 @@ public:
     /// Told the bytes read so far (of Report::bytes, the total) while a check runs,
     /// after each piece of an entry and now and then while a document is scanned;
     /// told (0, 0) now and then while the layout is read, before the total is known.
-    /// false stops the check, as does the calling thread's cancellation flag of
-    /// OrlaBrixCompress (Cancellation::SetCancellationFlag), at any of these steps.
-    using Progress = std::function<bool(std::uint64_t bytesDone, std::uint64_t bytesTotal)>;
+    /// It only hears: the calling thread's cancellation flag of OrlaBrixCompress
+    /// (Cancellation::SetCancellationFlag) stops the check, at any of these steps; the
+    /// hook may raise it.
+    using Progress = std::function<void(std::uint64_t bytesDone, std::uint64_t bytesTotal)>;
 
     /// \brief Checks the package at packagePath.
     /// \return The report; its verdict is Sound exactly when no finding is a problem.
@@ -194,8 +195,8 @@ public:
     /// \onfailure A report whose verdict is Problems, with one finding Unreadable (no
     ///         file at the path, a folder, a file that cannot be opened) or
     ///         NotAnArchive; Unreadable too when the file changed or cannot be read
-    ///         again while it is checked, said as which; Stopped when progress gave
-    ///         false or the cancellation flag was raised.
+    ///         again while it is checked, said as which; Stopped when the
+    ///         cancellation flag was raised.
     static Report Check(const std::wstring& packagePath, const Progress& progress = Progress());
 
     /// \brief Why the file at packagePath is no package that can be opened at all,

@@ -11,8 +11,8 @@
 #include "package/SingleEntryExtraction.h"
 #include "package/WindowsNames.h"
 
-#include <orlabrix/ZipInput.h>
 #include <orlabrix/Cancellation.h>
+#include <orlabrix/ZipInput.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -296,6 +296,7 @@ private:
     bool onlyVerified(std::uint64_t index) const;
     bool readEntry(std::uint64_t index, const std::uint8_t* verified);
     bool scanDocument(DocumentRead& read, std::uint64_t done);
+    bool tell(std::uint64_t done, std::uint64_t total);
     bool stopAsked(std::uint64_t done);
     void checkDocuments();
     DocumentRead* documentOf(std::uint64_t index);
@@ -331,7 +332,7 @@ PackageCheck::Report Checker::run()
     // fails, the archive is opened plainly and laid out after, so that what is wrong is
     // told as that order finds it.
     ZipInput::ArchiveLayout layout;
-    layout.keepGoing = [this] { return !m_progress || m_progress(0, 0); };
+    layout.keepGoing = [this] { return tell(0, 0); };
     const bool opened = m_archive.OpenZipFile(m_path.toStdWString(), layout);
     if (!opened && layout.openedBefore) {
         checkLayout(false, layout); // the file was read, then taken away or changed
@@ -786,7 +787,7 @@ bool Checker::readEntries(const std::function<void()>& beforeFindings)
         }
     }
     std::vector<std::uint8_t> checks;
-    const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(read, m_report.bytes); };
+    const auto hook = [&](std::uint64_t read) { return tell(read, m_report.bytes); };
     const bool finished = m_archive.VerifyEntries(verified, checks, hook);
     m_done = verifiedBytes;
     beforeFindings();
@@ -819,13 +820,13 @@ bool Checker::readEntries(const std::function<void()>& beforeFindings)
         if (verified[index])
             continue; // told by VerifyEntries
         m_done += info.size;
-        if (m_progress && !m_progress(m_done, m_report.bytes))
+        if (!tell(m_done, m_report.bytes))
             return false;
     }
     return finished;
 }
 
-// False when the progress hook stopped the reading. verified: the entry's check as
+// False when the cancellation flag stopped the reading. verified: the entry's check as
 // VerifyEntries found it, where it was read there.
 bool Checker::readEntry(std::uint64_t index, const std::uint8_t* verified)
 {
@@ -876,12 +877,12 @@ bool Checker::readEntry(std::uint64_t index, const std::uint8_t* verified)
         // Room for what it declares, so that growing does not take twice that.
         document->bytes.reserve(static_cast<std::size_t>(info.size));
         check = m_archive.ReadEntry(index, PackageCheck::MaxDocumentBytes, document->bytes);
-        if (check == ZipInput::EnEntryStopped || (m_progress && !m_progress(m_done + info.size, m_report.bytes)))
+        if (check == ZipInput::EnEntryStopped || !tell(m_done + info.size, m_report.bytes))
             return false;
         if (check == ZipInput::EnEntrySound && !scanDocument(*document, m_done + info.size))
             return false;
     } else {
-        const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(m_done + read, m_report.bytes); };
+        const auto hook = [&](std::uint64_t read) { return tell(m_done + read, m_report.bytes); };
         check = verified ? static_cast<ZipInput::EnEntryCheck>(*verified) : m_archive.VerifyEntry(index, 0, hook);
         if (check == ZipInput::EnEntryStopped)
             return false;
@@ -907,9 +908,17 @@ bool Checker::readEntry(std::uint64_t index, const std::uint8_t* verified)
     return true;
 }
 
+// Tells the hook how far the check has come; false once the flag stops it.
+bool Checker::tell(std::uint64_t done, std::uint64_t total)
+{
+    if (m_progress)
+        m_progress(done, total);
+    return !Cancellation::IsCancelled();
+}
+
 bool Checker::stopAsked(std::uint64_t done)
 {
-    return Cancellation::IsCancelled() || (m_progress && !m_progress(done, m_report.bytes));
+    return !tell(done, m_report.bytes);
 }
 
 // The document as XML, and what the reading operations would take from it, as soon
