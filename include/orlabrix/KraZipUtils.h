@@ -8,7 +8,8 @@
 namespace orlabrix {
 
 /// \brief Reads and rewrites the documents inside a component package (a zip archive):
-/// "CustomData/FamilyParameters.xml" and "CustomData/component_editor_version.xml".
+/// "CustomData/FamilyParameters.xml" (FamilyParametersDocument) and
+/// "CustomData/component_editor_version.xml" (EditorVersionDocument).
 ///
 /// Failures are reported by the result alone: an empty string, false, or empty
 /// outputs; the causes are not told apart, but by the overloads with a report: an
@@ -60,6 +61,11 @@ public:
     virtual ~KraZipUtils();
     KraZipUtils(const KraZipUtils&) = delete;
     KraZipUtils& operator=(const KraZipUtils&) = delete;
+
+    /// The entry name of the family parameters document in a package.
+    static constexpr const wchar_t FamilyParametersDocument[] = L"CustomData/FamilyParameters.xml";
+    /// The entry name of the editor version document in a package.
+    static constexpr const wchar_t EditorVersionDocument[] = L"CustomData/component_editor_version.xml";
 
     /// \brief The category GUID of the package at packagePath.
     /// \return The trimmed GUID attribute of the family parameters document's first

@@ -152,7 +152,7 @@ public:
     /// One of the two documents.
     struct Document
     {
-        std::wstring name; ///< "CustomData/FamilyParameters.xml" or "CustomData/component_editor_version.xml"
+        std::wstring name; ///< KraZipUtils::FamilyParametersDocument or KraZipUtils::EditorVersionDocument
         DocumentState state = DocumentState::Missing; ///< how it reads
         std::wstring detail;                          ///< why, where it is unreadable or not well-formed; else empty
     };

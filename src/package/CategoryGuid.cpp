@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include <exception>
-#include <optional>
 
 namespace orlabrix {
 
@@ -22,16 +21,11 @@ std::wstring KraZipUtils::GetCategoryGuid(std::wstring packagePath, ReadReport& 
 {
     report = ReadReport();
     try {
-        const std::optional<detail::ExtractedEntry> entry =
-            detail::extractSingleEntry(packagePath, detail::familyParametersEntryName(), report);
-        if (!entry)
+        detail::ExtractedDocument document(packagePath, detail::familyParametersEntryName(), report);
+        if (!document.isOpen())
             return std::wstring();
+        QFile& file = document.file();
         std::wstring guid;
-        QFile file(entry->filePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            detail::setRead(report, ReadFailure::Other, detail::familyParametersEntryName(), file.errorString());
-            return guid;
-        }
         try {
             detail::scanCategoryGuid(file, guid);
         } catch (const std::exception&) {
@@ -44,7 +38,6 @@ std::wstring KraZipUtils::GetCategoryGuid(std::wstring packagePath, ReadReport& 
             detail::setRead(report, why,
                             why == ReadFailure::Cancelled ? QString() : detail::familyParametersEntryName());
         }
-        file.close();
         return guid;
     } catch (const std::exception&) {
         detail::setRead(report, ReadFailure::Other);

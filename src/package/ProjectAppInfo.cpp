@@ -9,7 +9,6 @@
 
 #include <array>
 #include <exception>
-#include <optional>
 
 namespace orlabrix {
 
@@ -29,15 +28,10 @@ void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstrin
     projectAppVersion.clear();
     componentEditorVersion.clear();
     try {
-        const std::optional<detail::ExtractedEntry> entry =
-            detail::extractSingleEntry(packagePath, detail::editorVersionEntryName(), report);
-        if (!entry)
+        detail::ExtractedDocument document(packagePath, detail::editorVersionEntryName(), report);
+        if (!document.isOpen())
             return;
-        QFile file(entry->filePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            detail::setRead(report, ReadFailure::Other, detail::editorVersionEntryName(), file.errorString());
-            return;
-        }
+        QFile& file = document.file();
         try {
             detail::scanAppInfo(file, {&projectAppName, &projectAppVersion, &componentEditorVersion});
         } catch (const std::exception&) {
@@ -49,7 +43,6 @@ void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstrin
                                                                 : ReadFailure::NoAppInfo;
             detail::setRead(report, why, why == ReadFailure::Cancelled ? QString() : detail::editorVersionEntryName());
         }
-        file.close();
     } catch (const std::exception&) {
         // The outputs keep what they hold.
         if (projectAppName.empty() && projectAppVersion.empty() && componentEditorVersion.empty())

@@ -6,6 +6,7 @@
 #include "package/PackageDiagnosis.h"
 
 #include <orlabrix/Cancellation.h>
+#include <orlabrix/KraZipUtils.h>
 #include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
 
@@ -17,12 +18,12 @@ namespace orlabrix::detail {
 
 QString familyParametersEntryName()
 {
-    return QStringLiteral("CustomData/FamilyParameters.xml");
+    return QString::fromWCharArray(KraZipUtils::FamilyParametersDocument);
 }
 
 QString editorVersionEntryName()
 {
-    return QStringLiteral("CustomData/component_editor_version.xml");
+    return QString::fromWCharArray(KraZipUtils::EditorVersionDocument);
 }
 
 namespace {
@@ -228,6 +229,16 @@ std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath
         return std::nullopt;
     }
     return entry;
+}
+
+ExtractedDocument::ExtractedDocument(const std::wstring& packagePath, const QString& entryName, ReadReport& report)
+    : m_entry(extractSingleEntry(packagePath, entryName, report))
+{
+    if (!m_entry)
+        return;
+    m_file.setFileName(m_entry->filePath);
+    if (!m_file.open(QIODevice::ReadOnly))
+        setRead(report, KraZipUtils::ReadFailure::Other, entryName, m_file.errorString());
 }
 
 } // namespace orlabrix::detail
