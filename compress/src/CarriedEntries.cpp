@@ -78,6 +78,8 @@ const zip_uint64_t* CarriedEntries::sourceEntry(const QString& name) const
     return nullptr;
 }
 
+// libzip guesses the encoding of the raw bytes: it marks bytes that are valid UTF-8 as
+// UTF-8, and cannot be told to leave the mark off.
 StoredName CarriedEntries::storedName(const QString& name) const
 {
     if (const zip_uint64_t* index = sourceEntry(name)) {

@@ -145,7 +145,8 @@ bool ZipOutput::Archive::addFile(const QString& filePath, const QString& name)
         }
     }
     // The source opens the file only when the archive is written, so thousands of
-    // entries never hold thousands of open files.
+    // entries never hold thousands of open files. libzip deflates it, but stores one
+    // that deflating would make bigger.
     zip_source_t* bytes = zip_source_file(zip, detail::archivePathForLibzip(filePath).constData(), 0, -1);
     if (!bytes)
         return fail();

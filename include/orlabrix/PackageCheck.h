@@ -67,21 +67,9 @@ namespace orlabrix {
 ///   earlier one is a Duplicate (or a PathConflict) and no more, and an entry with
 ///   a name that Windows refuses is told for that alone.
 ///
-/// libzip tells no offsets: the layout is taken from where libzip reads when it
-/// opens the file with its consistency check (ZIP_CHECKCONS), which compares every
-/// local header with the central directory (see ZipInput::GetArchiveLayout); every
-/// local header that disagrees is named. The end of the central directory is taken
-/// from the end record, which is all the check reads of the zip format itself: to
-/// tell bytes before the central directory, and to tell a file that libzip refuses
-/// because data was put in front of it without its offsets moved (their shortfall
-/// is the distance between where the end record says the central directory starts
-/// and where it ends, just before the record). An entry of method 99 without its
-/// AES field makes libzip 1.7 refuse the whole archive without naming the entry or
-/// the method, so such a package is "a damaged zip archive". The archive is closed
-/// while its layout is read and opened again after, so that libzip holds one
-/// central directory at a time: a package of 1,000,000 tiny entries is checked in
-/// about 510 bytes an entry at the peak (the whole process), a third of it the
-/// check's own.
+/// Every local header that disagrees with the central directory is named. A package
+/// with an entry of method 99 (AES) that lacks its AES extra field is told as "a
+/// damaged zip archive" (NotAnArchive), without the entry.
 class ORLABRIXTOOLS_EXPORT PackageCheck
 {
 public:
