@@ -11,12 +11,6 @@
 
 namespace orlabrix {
 
-std::wstring KraZipUtils::GetCategoryGuid(std::wstring packagePath)
-{
-    ReadReport report;
-    return GetCategoryGuid(std::move(packagePath), report);
-}
-
 std::wstring KraZipUtils::GetCategoryGuid(std::wstring packagePath, ReadReport& report)
 {
     report = ReadReport();

@@ -10,12 +10,6 @@
 
 namespace orlabrix {
 
-std::string KraZipUtils::GetFamilyParametersXml(std::wstring packagePath)
-{
-    ReadReport report;
-    return GetFamilyParametersXml(std::move(packagePath), report);
-}
-
 std::string KraZipUtils::GetFamilyParametersXml(std::wstring packagePath, ReadReport& report)
 {
     report = ReadReport();

@@ -13,13 +13,6 @@
 namespace orlabrix {
 
 void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstring& projectAppName,
-                                    std::wstring& projectAppVersion, std::wstring& componentEditorVersion)
-{
-    ReadReport report;
-    GetProjectAppInfo(packagePath, projectAppName, projectAppVersion, componentEditorVersion, report);
-}
-
-void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstring& projectAppName,
                                     std::wstring& projectAppVersion, std::wstring& componentEditorVersion,
                                     ReadReport& report)
 {
