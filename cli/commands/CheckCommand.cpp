@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "platform/UnreachableNames.h"
 
+#include <orlabrix/Cancellation.h>
 #include <orlabrix/PackageCheck.h>
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -59,7 +61,6 @@ Result checkOne(const QString& package, const QByteArray& pathBytes, bool json)
     const auto tell = [&](std::uint64_t done, std::uint64_t total) {
         if (progress)
             progress->show(progressText, total > 0 ? double(done) / double(total) : 1.0);
-        return true;
     };
     const PackageCheck::Report report =
         pathBytes.isEmpty() ? PackageCheck::Check(package.toStdWString(), tell) : unreachableReport();
@@ -171,13 +172,14 @@ Result checkMany(const Packages& given, int jobs, bool json)
     QElapsedTimer clock;
     clock.start();
     const auto total = static_cast<std::size_t>(given.paths.size());
-    const auto checkAt = [&](std::size_t index, const auto& keepGoing) {
+    const auto checkAt = [&](std::size_t index, const std::atomic<bool>& stopped) {
         const QString& package = given.paths.at(static_cast<int>(index));
         const QByteArray& unreachable = given.unreachable[index];
+        // The hand-over's stop ends the check of this package too.
+        Cancellation::SetCancellationFlag(&stopped);
         PackageCheck::Report report =
-            unreachable.isEmpty()
-                ? PackageCheck::Check(package.toStdWString(), [&](std::uint64_t, std::uint64_t) { return keepGoing(); })
-                : unreachableReport();
+            unreachable.isEmpty() ? PackageCheck::Check(package.toStdWString()) : unreachableReport();
+        Cancellation::SetCancellationFlag(nullptr);
         Checked checked;
         checked.bytes = report.bytes;
         const CheckReportFormat shown(package, std::move(report));

@@ -7,7 +7,7 @@
 #include "platform/Console.h"
 
 #include <orlabrix/KraZipUtils.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -111,9 +111,9 @@ class UpdateProgress
 public:
     explicit UpdateProgress(QString package) : m_package(std::move(package))
     {
-        ZipOutput::SetProgressObserver(&UpdateProgress::show, this);
+        Cancellation::SetProgressObserver(&UpdateProgress::show, this);
     }
-    ~UpdateProgress() { ZipOutput::SetProgressObserver(nullptr, nullptr); }
+    ~UpdateProgress() { Cancellation::SetProgressObserver(nullptr, nullptr); }
     UpdateProgress(const UpdateProgress&) = delete;
     UpdateProgress& operator=(const UpdateProgress&) = delete;
 

@@ -13,12 +13,12 @@ namespace orlabrix::cli {
 
 QString familyParametersEntry()
 {
-    return QStringLiteral("CustomData/FamilyParameters.xml");
+    return QString::fromWCharArray(KraZipUtils::FamilyParametersDocument);
 }
 
 QString editorVersionEntry()
 {
-    return QStringLiteral("CustomData/component_editor_version.xml");
+    return QString::fromWCharArray(KraZipUtils::EditorVersionDocument);
 }
 
 QString readFailureLine(const QString& package, const KraZipUtils::ReadReport& report, const QString& found,

@@ -17,8 +17,8 @@ namespace orlabrix::cli {
 // each over on the calling thread in the order of the index, as soon as those before it
 // are made: a reader sees the first results early however long the last ones take.
 //
-// make(index, keepGoing) gives the value; keepGoing() turns false once the hand-over has
-// stopped, for work that can give up early. take(index, value) returns false to stop:
+// make(index, stopped) gives the value; stopped, an atomic flag, is raised once the
+// hand-over has stopped, for work that can give up early. take(index, value) returns false to stop:
 // no index is started after that, and nothing more is handed over. tell(made), on the
 // calling thread, after each value made and each hand-over: the values made so far,
 // handed over or not, a count that never goes back whatever the order they end in.
@@ -31,10 +31,9 @@ void runInOrder(std::size_t count, int threads, Make make, Take take, Tell tell)
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::size_t madeCount = 0; // under lock
-    const auto keepGoing = [&stop] { return !stop.load(); };
     const auto work = [&] {
         for (std::size_t index = next++; index < count && !stop; index = next++) {
-            Value value = make(index, keepGoing);
+            Value value = make(index, std::as_const(stop));
             const std::lock_guard<std::mutex> guard(lock);
             made[index] = std::move(value);
             ++madeCount;

@@ -14,7 +14,7 @@ void ignoreBrokenPipeSignal();
 
 // From here on SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and the
 // console's closing) no longer end the process at once: they raise the cancellation
-// flag of the calling thread's archive steps (ZipOutput::SetCancellationFlag), so
+// flag of the calling thread's archive steps (Cancellation::SetCancellationFlag), so
 // that the operation stops soon and removes what it made. A signal ignored at the
 // start (nohup) stays ignored. Called on the main thread before any other thread
 // starts, so that every thread inherits the blocked signals.

@@ -1,6 +1,6 @@
 #include "platform/Signals.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <atomic>
 #include <csignal>
@@ -86,7 +86,7 @@ void stopOnSignals()
         ::pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
         return;
     }
-    ZipOutput::SetCancellationFlag(&cancelled);
+    Cancellation::SetCancellationFlag(&cancelled);
     watching = true;
 }
 

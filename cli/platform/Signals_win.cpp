@@ -1,6 +1,6 @@
 #include "platform/Signals.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <atomic>
 
@@ -46,7 +46,7 @@ void ignoreBrokenPipeSignal() {}
 
 void stopOnSignals()
 {
-    ZipOutput::SetCancellationFlag(&cancelled);
+    Cancellation::SetCancellationFlag(&cancelled);
     watching = SetConsoleCtrlHandler(&handleControl, TRUE) != 0;
 }
 

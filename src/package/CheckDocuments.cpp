@@ -3,7 +3,7 @@
 #include "package/DocumentFacts.h"
 #include "package/DocumentProblem.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QBuffer>
 
@@ -24,9 +24,17 @@ PackageChecker::DocumentRead* PackageChecker::documentOf(std::uint64_t index)
     return nullptr;
 }
 
+// Tells the hook how far the check has come; false once the flag stops it.
+bool PackageChecker::tell(std::uint64_t done, std::uint64_t total)
+{
+    if (m_progress)
+        m_progress(done, total);
+    return !Cancellation::IsCancelled();
+}
+
 bool PackageChecker::stopAsked(std::uint64_t done)
 {
-    return ZipOutput::IsCancelled() || (m_progress && !m_progress(done, m_report.bytes));
+    return !tell(done, m_report.bytes);
 }
 
 // The document as XML, and what the reading operations would take from it, as soon

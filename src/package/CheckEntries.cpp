@@ -104,7 +104,7 @@ bool PackageChecker::readEntries(const std::function<void()>& beforeFindings)
         }
     }
     std::vector<std::uint8_t> checks;
-    const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(read, m_report.bytes); };
+    const auto hook = [&](std::uint64_t read) { return tell(read, m_report.bytes); };
     const bool finished = m_archive.VerifyEntries(verified, checks, hook);
     m_done = verifiedBytes;
     beforeFindings();
@@ -132,13 +132,13 @@ bool PackageChecker::readEntries(const std::function<void()>& beforeFindings)
         if (verified[index])
             continue; // told by VerifyEntries
         m_done += info.size;
-        if (m_progress && !m_progress(m_done, m_report.bytes))
+        if (!tell(m_done, m_report.bytes))
             return false;
     }
     return finished;
 }
 
-// False when the progress hook stopped the reading. verified: the entry's check as
+// False when the cancellation flag stopped the reading. verified: the entry's check as
 // VerifyEntries found it, where it was read there.
 bool PackageChecker::readEntry(std::uint64_t index, const std::uint8_t* verified)
 {
@@ -184,12 +184,12 @@ bool PackageChecker::readEntry(std::uint64_t index, const std::uint8_t* verified
         // Room for what it declares, so that growing does not take twice that.
         document->bytes.reserve(static_cast<std::size_t>(info.size));
         check = m_archive.ReadEntry(index, PackageCheck::MaxDocumentBytes, document->bytes);
-        if (check == ZipInput::EnEntryStopped || (m_progress && !m_progress(m_done + info.size, m_report.bytes)))
+        if (check == ZipInput::EnEntryStopped || !tell(m_done + info.size, m_report.bytes))
             return false;
         if (check == ZipInput::EnEntrySound && !scanDocument(*document, m_done + info.size))
             return false;
     } else {
-        const auto hook = [&](std::uint64_t read) { return !m_progress || m_progress(m_done + read, m_report.bytes); };
+        const auto hook = [&](std::uint64_t read) { return tell(m_done + read, m_report.bytes); };
         check = verified ? static_cast<ZipInput::EnEntryCheck>(*verified) : m_archive.VerifyEntry(index, 0, hook);
         if (check == ZipInput::EnEntryStopped)
             return false;

@@ -7,7 +7,7 @@
 #include "package/SingleEntryExtraction.h"
 
 #include <orlabrix/ZipInput.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QFile>
 
@@ -56,7 +56,7 @@ PackageCheck::Report PackageChecker::run()
     // fails, the archive is opened plainly and laid out after, so that what is wrong is
     // told as that order finds it.
     ZipInput::ArchiveLayout layout;
-    layout.keepGoing = [this] { return !m_progress || m_progress(0, 0); };
+    layout.keepGoing = [this] { return tell(0, 0); };
     const bool opened = m_archive.OpenZipFile(m_path.toStdWString(), layout);
     if (!opened && layout.openedBefore) {
         checkLayout(false, layout); // the file was read, then taken away or changed
@@ -156,7 +156,7 @@ std::wstring PackageCheck::DocumentProblem(const std::wstring& documentPath)
         QFile file(QString::fromStdWString(documentPath));
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("cannot be read: %1").arg(file.errorString()).toStdWString();
-        return detail::documentProblem(file, [] { return ZipOutput::IsCancelled(); })
+        return detail::documentProblem(file, [] { return Cancellation::IsCancelled(); })
             .value_or(QStringLiteral("stopped before the end"))
             .toStdWString();
     } catch (const std::exception&) {

@@ -102,6 +102,7 @@ private:
     // CheckDocuments.cpp
     DocumentRead* documentOf(std::uint64_t index);
     bool scanDocument(DocumentRead& read, std::uint64_t done);
+    bool tell(std::uint64_t done, std::uint64_t total);
     bool stopAsked(std::uint64_t done);
     void checkDocuments();
 

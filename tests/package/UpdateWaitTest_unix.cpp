@@ -7,7 +7,7 @@
 #include "UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,13 +80,13 @@ struct Waiter
     void start(const QString& package, const QString& document, long long waitMilliseconds)
     {
         thread = std::thread([this, package, document, waitMilliseconds] {
-            ZipOutput::SetCancellationFlag(&cancel);
+            Cancellation::SetCancellationFlag(&cancel);
             KraZipUtils::UpdateOptions options;
             options.lockWaitMilliseconds = waitMilliseconds;
             options.waiting = [](void* context) { ++static_cast<Waiter*>(context)->toldWaiting; };
             options.waitingContext = this;
             updated = KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(document), options, report);
-            ZipOutput::SetCancellationFlag(nullptr);
+            Cancellation::SetCancellationFlag(nullptr);
             done = true;
         });
     }

@@ -90,13 +90,13 @@ TEST(InOrderStop, RefusedHandOverStopsTheWork)
     std::vector<std::size_t> handedOver;
     runInOrder<int>(
         100, 2,
-        [&](std::size_t index, const auto& keepGoing) {
+        [&](std::size_t index, const std::atomic<bool>& stopped) {
             if (index == 1) {
                 // A bound that only a run that never stops reaches.
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (keepGoing() && std::chrono::steady_clock::now() < until)
+                while (!stopped && std::chrono::steady_clock::now() < until)
                     std::this_thread::yield();
-                gaveUp = !keepGoing();
+                gaveUp = stopped.load();
             }
             return static_cast<int>(index);
         },
