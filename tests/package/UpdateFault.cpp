@@ -110,6 +110,13 @@ void UpdateFault::expectUnchanged(const QString& package, const Picture& before)
         << "something was left beside the package";
 }
 
+void UpdateFault::expectUpdatedAlone(const Scene& at)
+{
+    EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+    EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip")
+        << "something was left beside the new package";
+}
+
 QString UpdateFault::verdict(const QString& package, const QString& oldPackage, const QString& document)
 {
     const QString said = zipfileVerdict(package, oldPackage, document);

@@ -60,6 +60,9 @@ public:
     };
     static Picture pictureOf(const QString& package);
     static void expectUnchanged(const QString& package, const Picture& before);
+    // What must hold when an update of the scene succeeds: the new package, alone in
+    // its folder.
+    static void expectUpdatedAlone(const Scene& at);
 
     // "old", "new" or "bad: ..." for what stands at package (check_update_result.py),
     // with "bad: unzip -t ..." when Info-ZIP's unzip does not accept it.

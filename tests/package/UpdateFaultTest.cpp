@@ -102,8 +102,7 @@ TEST_F(UpdateFault, AddressSpaceLimitLeavesThePackageWhole)
         const QByteArray output = readFile(at.output);
         if (exitCode == 0) {
             ++completed;
-            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip");
+            expectUpdatedAlone(at);
         } else if (exitCode == 1) {
             expectCommandFails(exitCode, output);
             expectUnchanged(at.package, before);
@@ -145,9 +144,7 @@ TEST_F(UpdateFault, FewFileDescriptorsLeaveNothingBehind)
         ASSERT_TRUE(squeezed) << "could not take up the file descriptors";
         if (updated) {
             ++completed;
-            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip")
-                << "the update succeeded";
+            expectUpdatedAlone(at);
         } else {
             expectUnchanged(at.package, before);
         }
@@ -211,8 +208,7 @@ TEST_F(UpdateFault, FailingSystemCallsLeaveThePackageAsItWas)
             expectCommandFails(exitCode, output);
             expectUnchanged(at.package, before);
         } else {
-            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip");
+            expectUpdatedAlone(at);
         }
     }
 }
