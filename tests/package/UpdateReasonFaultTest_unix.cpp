@@ -715,13 +715,7 @@ QByteArray change(Change kind, const QString& package, const QString& other)
             || ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(package).constData()) != 0)
             ADD_FAILURE() << "could not replace the package";
     } else if (kind == Change::Append) {
-        if (runProgram(QStringLiteral("python3"),
-                       {QStringLiteral("-c"),
-                        QStringLiteral("import sys, zipfile\n"
-                                       "with zipfile.ZipFile(sys.argv[1], 'a') as z:\n"
-                                       "    z.writestr('appended.txt', b'the other writer')\n"),
-                        package})
-            != 0)
+        if (zipWithPython(package, QStringLiteral("    z.writestr('appended.txt', b'the other writer')\n"), "a") != 0)
             ADD_FAILURE() << "could not append to the package";
     } else if (kind == Change::Overwrite) {
         QFile file(package);
