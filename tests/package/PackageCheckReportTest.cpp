@@ -68,11 +68,7 @@ bool pythonRejects(const QString& path)
 // command line.
 bool writeByScript(const QString& path, const QString& script)
 {
-    return runProgram(QStringLiteral("python3"),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n") + script,
-                       path})
-           == 0;
+    return zipWithPython(path, script) == 0;
 }
 
 } // namespace
