@@ -279,99 +279,8 @@ void putLittleEndian(std::array<unsigned char, 24>& bytes, std::size_t at, zip_u
         bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// A data descriptor may follow an entry's data: its CRC and sizes, in 4 or 8 bytes
-// each, with or without a signature. The bytes after the data are compared with
-// each form, built from what the central directory says.
-zip_uint64_t descriptorLength(zip_source_t* source, const zip_stat_t& stat, zip_uint64_t at, zip_uint64_t fileSize)
-{
-    std::array<unsigned char, 24> found{};
-    const zip_uint64_t available = fileSize > at ? std::min<zip_uint64_t>(fileSize - at, found.size()) : 0;
-    if (available < 12 || zip_source_seek(source, static_cast<zip_int64_t>(at), SEEK_SET) < 0
-        || zip_source_read(source, found.data(), available) != static_cast<zip_int64_t>(available))
-        return 0;
-    for (const bool signature : {true, false}) {
-        for (const int width : {4, 8}) {
-            std::array<unsigned char, 24> expected{};
-            std::size_t length = 0;
-            if (signature) {
-                std::memcpy(expected.data(), "PK\x07\x08", 4);
-                length = 4;
-            }
-            putLittleEndian(expected, length, stat.crc, 4);
-            putLittleEndian(expected, length + 4, stat.comp_size, width);
-            putLittleEndian(expected, length + 4 + static_cast<std::size_t>(width), stat.size, width);
-            length += 4 + 2 * static_cast<std::size_t>(width);
-            if (length <= available && std::memcmp(found.data(), expected.data(), length) == 0)
-                return length;
-        }
-    }
-    return 0;
-}
-
-// Read from the recorder's own source, which libzip keeps open and seeks before
-// each read of its own.
-void addDescriptors(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
-{
-    zip_source_t* source = recorder.inner;
-    for (zip_uint64_t index = 0; index < layout.entries.size() && !recorder.stop(); ++index) {
-        ZipInput::EntryPlacement& place = layout.entries[index];
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (!place.known || zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_CRC))
-            continue;
-        place.end += descriptorLength(source, stat, place.end, layout.fileSize);
-    }
-}
-
-std::uint32_t littleEndian(const unsigned char* bytes, int width)
-{
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
-// ZIP_CHECKCONS also refuses what does no reader harm (a version needed that is
-// higher in the local header; Info-ZIP writing to a pipe gives the size but no CRC
-// before a data descriptor), and stops at the first entry it refuses. So where it
-// refuses, the fields that make a reader of local headers see another entry are
-// compared at the offset libzip read each header from: name, method, and CRC and
-// sizes as far as the local header gives them (all of them without a data
-// descriptor, those not 0 with one).
-bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip_uint64_t offset)
-{
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
-    if (!name || zip_stat_index(zip, index, 0, &stat) != 0)
-        return true;
-    const std::size_t nameLength = std::strlen(name);
-    std::vector<unsigned char> header(30 + nameLength);
-    if (zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) < 0
-        || zip_source_read(source, header.data(), header.size()) != static_cast<zip_int64_t>(header.size()))
-        return false;
-    if (std::memcmp(header.data(), "PK\x03\x04", 4) != 0 || littleEndian(&header[26], 2) != nameLength
-        || std::memcmp(&header[30], name, nameLength) != 0)
-        return false;
-    const std::uint32_t method = littleEndian(&header[8], 2);
-    // libzip gives the method inside WinZip AES, whose headers say 99.
-    if (method != stat.comp_method && !(method == 99 && stat.encryption_method != ZIP_EM_NONE))
-        return false;
-    const bool descriptor = (littleEndian(&header[6], 2) & 0x08) != 0;
-    const auto agrees = [&](std::uint32_t local, zip_uint64_t central, bool mayOverflow) {
-        if (descriptor && local == 0)
-            return true;
-        if (mayOverflow && local == 0xffffffffu)
-            return true; // in the local Zip64 field, which libzip has compared
-        return local == central;
-    };
-    return agrees(littleEndian(&header[14], 4), stat.crc, false)
-           && agrees(littleEndian(&header[18], 4), stat.comp_size, true)
-           && agrees(littleEndian(&header[22], 4), stat.size, true);
-}
-
-// Reads the file through source in windows, so that local headers that follow one
-// another cost one read for many.
+// Reads the file through source in windows, so that local headers (or data
+// descriptors) that follow one another cost one read for many.
 class HeaderWindow
 {
 public:
@@ -403,6 +312,90 @@ private:
     zip_uint64_t m_at = 0;
     std::size_t m_held = 0;
 };
+
+// A data descriptor may follow an entry's data: its CRC and sizes, in 4 or 8 bytes
+// each, with or without a signature. The bytes after the data are compared with
+// each form, built from what the central directory says.
+zip_uint64_t descriptorLength(HeaderWindow& window, const zip_stat_t& stat, zip_uint64_t at, zip_uint64_t fileSize)
+{
+    constexpr std::size_t longest = 24;
+    const zip_uint64_t available = fileSize > at ? std::min<zip_uint64_t>(fileSize - at, longest) : 0;
+    const unsigned char* found = available < 12 ? nullptr : window.get(at, static_cast<std::size_t>(available));
+    // Every form starts with the signature or the CRC: most entries are told by that.
+    if (!found || (!hasSignature(found, dataDescriptorSignature) && littleEndian(found, 4) != stat.crc))
+        return 0;
+    for (const bool signature : {true, false}) {
+        for (const int width : {4, 8}) {
+            std::array<unsigned char, longest> expected{};
+            std::size_t length = 0;
+            if (signature) {
+                std::memcpy(expected.data(), dataDescriptorSignature, 4);
+                length = 4;
+            }
+            putLittleEndian(expected, length, stat.crc, 4);
+            putLittleEndian(expected, length + 4, stat.comp_size, width);
+            putLittleEndian(expected, length + 4 + static_cast<std::size_t>(width), stat.size, width);
+            length += 4 + 2 * static_cast<std::size_t>(width);
+            if (length <= available && std::memcmp(found, expected.data(), length) == 0)
+                return length;
+        }
+    }
+    return 0;
+}
+
+// Read from the recorder's own source, which libzip keeps open and seeks before
+// each read of its own; a window at a time, as the entries' ends follow one another.
+void addDescriptors(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
+{
+    HeaderWindow window(recorder.inner, layout.fileSize);
+    for (zip_uint64_t index = 0; index < layout.entries.size() && !recorder.stop(); ++index) {
+        ZipInput::EntryPlacement& place = layout.entries[index];
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (!place.known || zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_CRC))
+            continue;
+        place.end += descriptorLength(window, stat, place.end, layout.fileSize);
+    }
+}
+
+// ZIP_CHECKCONS also refuses what does no reader harm (a version needed that is
+// higher in the local header; Info-ZIP writing to a pipe gives the size but no CRC
+// before a data descriptor), and stops at the first entry it refuses. So where it
+// refuses, the fields that make a reader of local headers see another entry are
+// compared at the offset libzip read each header from: name, method, and CRC and
+// sizes as far as the local header gives them (all of them without a data
+// descriptor, those not 0 with one).
+bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip_uint64_t offset)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+    if (!name || zip_stat_index(zip, index, 0, &stat) != 0)
+        return true;
+    const std::size_t nameLength = std::strlen(name);
+    std::vector<unsigned char> header(30 + nameLength);
+    if (zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) < 0
+        || zip_source_read(source, header.data(), header.size()) != static_cast<zip_int64_t>(header.size()))
+        return false;
+    if (!hasSignature(header.data(), localHeaderSignature) || littleEndian(&header[26], 2) != nameLength
+        || std::memcmp(&header[30], name, nameLength) != 0)
+        return false;
+    const std::uint64_t method = littleEndian(&header[8], 2);
+    // libzip gives the method inside WinZip AES, whose headers say 99.
+    if (method != stat.comp_method && !(method == 99 && stat.encryption_method != ZIP_EM_NONE))
+        return false;
+    const bool descriptor = (littleEndian(&header[6], 2) & 0x08) != 0;
+    const auto agrees = [&](std::uint64_t local, zip_uint64_t central, bool mayOverflow) {
+        if (descriptor && local == 0)
+            return true;
+        if (mayOverflow && local == 0xffffffffu)
+            return true; // in the local Zip64 field, which libzip has compared
+        return local == central;
+    };
+    return agrees(littleEndian(&header[14], 4), stat.crc, false)
+           && agrees(littleEndian(&header[18], 4), stat.comp_size, true)
+           && agrees(littleEndian(&header[22], 4), stat.size, true);
+}
 
 using HeaderFault = ZipInput::ArchiveLayout::LocalHeaderFault;
 
@@ -473,11 +466,10 @@ void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
             if (placed || !header)
                 return true;
             const bool descriptor = (littleEndian(header + 6, 2) & 0x0008) != 0;
-            const bool agrees =
-                nameLength == record.nameLength()
-                && std::memcmp(header + localHeaderLength, record.name(), nameLength) == 0
-                && littleEndian(header + 8, 2) == detail::littleEndian(static_cast<const void*>(record.bytes + 10), 2)
-                && (descriptor || std::memcmp(header + 14, record.bytes + 16, 12) == 0);
+            const bool agrees = nameLength == record.nameLength()
+                                && std::memcmp(header + localHeaderLength, record.name(), nameLength) == 0
+                                && littleEndian(header + 8, 2) == littleEndian(record.bytes + 10, 2)
+                                && (descriptor || std::memcmp(header + 14, record.bytes + 16, 12) == 0);
             if (!agrees)
                 disagreeing.push_back(index);
             return true;
@@ -492,6 +484,138 @@ void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
         layout.disagreeingEntries.erase(std::unique(layout.disagreeingEntries.begin(), layout.disagreeingEntries.end()),
                                         layout.disagreeingEntries.end());
     }
+}
+
+// Where the central directory of the records at the file's end lies, where they are
+// as ZIP_CHECKCONS takes them and more: a single end record (libzip weighs several
+// against each other only with that check), its comment running to the end of the
+// file, one disk, and the directory (through a Zip64 end record and its locator, each
+// of its own length) right before it. False otherwise.
+bool plainEnd(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& directoryOffset)
+{
+    const std::uint64_t reach = std::min<std::uint64_t>(fileSize, endRecordReach + zip64LocatorLength);
+    if (reach < endRecordLength)
+        return false;
+    std::vector<unsigned char> tail(static_cast<std::size_t>(reach));
+    const std::uint64_t tailStart = fileSize - reach;
+    if (!read(tailStart, tail.data(), tail.size()))
+        return false;
+    std::size_t found = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + endRecordLength <= tail.size(); ++i) {
+        if (hasSignature(tail.data() + i, endRecordSignature)) {
+            ++found;
+            at = i;
+        }
+    }
+    const unsigned char* end = tail.data() + at;
+    const std::uint64_t endAt = tailStart + at;
+    if (found != 1 || endAt + endRecordLength + littleEndian(end + 20, 2) != fileSize || littleEndian(end + 4, 4) != 0
+        || littleEndian(end + 8, 2) != littleEndian(end + 10, 2))
+        return false;
+    std::uint64_t size = littleEndian(end + 12, 4);
+    directoryOffset = littleEndian(end + 16, 4);
+    std::uint64_t directoryEnd = endAt;
+    if (at >= zip64LocatorLength && hasSignature(end - zip64LocatorLength, zip64LocatorSignature)) {
+        const unsigned char* locator = end - zip64LocatorLength;
+        const std::uint64_t zip64At = littleEndian(locator + 8, 8);
+        unsigned char zip64[zip64EndRecordLength];
+        if (littleEndian(locator + 4, 4) != 0 || littleEndian(locator + 16, 4) != 1
+            || zip64At != endAt - zip64LocatorLength - zip64EndRecordLength || !read(zip64At, zip64, sizeof zip64)
+            || !hasSignature(zip64, zip64EndRecordSignature) || littleEndian(zip64 + 4, 8) != zip64EndRecordLength - 12
+            || littleEndian(zip64 + 16, 8) != 0 || littleEndian(zip64 + 24, 8) != littleEndian(zip64 + 32, 8))
+            return false;
+        size = littleEndian(zip64 + 40, 8);
+        directoryOffset = littleEndian(zip64 + 48, 8);
+        directoryEnd = zip64At;
+    }
+    return directoryOffset <= directoryEnd && directoryEnd - directoryOffset == size;
+}
+
+// Extra fields that fill their length exactly, each kind once, and none that makes
+// libzip read a name, sizes, an offset or a method from them.
+bool plainExtra(const unsigned char* extra, std::size_t length)
+{
+    std::array<std::uint64_t, 16> kinds{};
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (at + 4 <= length) {
+        const std::uint64_t kind = littleEndian(extra + at, 2);
+        const std::size_t fieldLength = littleEndian(extra + at + 2, 2);
+        if (fieldLength > length - at - 4 || kind == 0x0001 || kind == 0x7075 || kind == 0x9901 || count == kinds.size()
+            || std::find(kinds.begin(), kinds.begin() + count, kind) != kinds.begin() + count)
+            return false;
+        kinds[count++] = kind;
+        at += 4 + fieldLength;
+    }
+    return at == length;
+}
+
+// An archive opened without ZIP_CHECKCONS whose every local header that check would
+// compare is, in what it compares, the very bytes of its central record (version
+// needed no higher, same flags, no encryption), with well-formed extra fields, and
+// every entry's data before the central directory: then the check would have taken
+// it, and read each local header as one run. Places every entry as those runs would,
+// one window after the other; false, with nothing placed, where any of it does not
+// hold, so that the check itself decides.
+bool placePlainHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
+{
+    zip_source_t* source = recorder.inner;
+    const zip_uint64_t count = entryCount(zip);
+    const ReadExactly read = [source](std::uint64_t offset, void* data, std::size_t length) {
+        return zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) == 0
+               && zip_source_read(source, data, length) == static_cast<zip_int64_t>(length);
+    };
+    std::uint64_t directoryOffset = 0;
+    if (!plainEnd(layout.fileSize, read, directoryOffset))
+        return false;
+    std::vector<ZipInput::EntryPlacement> entries(count);
+    HeaderWindow window(source, layout.fileSize);
+    std::string name;
+    std::size_t records = 0;
+    const CentralDirectoryWalk walked =
+        walkDirectory(layout.fileSize, read, [&](std::size_t index, const DirectoryRecord& record) {
+            records = index + 1;
+            const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
+            if (recorder.stop() || !libzipName || !record.nameAsLibzipReads(name) || name != libzipName)
+                return false;
+            const auto* central = reinterpret_cast<const unsigned char*>(record.bytes);
+            const std::uint64_t offset = littleEndian(central + 42, 4);
+            const std::uint64_t compressed = littleEndian(central + 20, 4);
+            const std::size_t nameLength = record.nameLength();
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (offset == 0xffffffffu || compressed == 0xffffffffu || littleEndian(central + 24, 4) == 0xffffffffu
+                || (littleEndian(central + 8, 2) & 0x0001) != 0 || littleEndian(central + 10, 2) == 99
+                || !plainExtra(reinterpret_cast<const unsigned char*>(record.extra()), record.extraLength())
+                || offset > directoryOffset || directoryOffset - offset < localHeaderLength + nameLength + compressed
+                || zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE)
+                || stat.comp_size != compressed)
+                return false;
+            const unsigned char* fixed = window.get(offset, localHeaderLength);
+            // Flags, method, time and date (8 bytes), then CRC and both sizes (12).
+            if (!fixed || !hasSignature(fixed, localHeaderSignature) || littleEndian(fixed + 26, 2) != nameLength
+                || littleEndian(fixed + 4, 2) > littleEndian(central + 6, 2)
+                || std::memcmp(fixed + 6, central + 8, 8) != 0 || std::memcmp(fixed + 14, central + 16, 12) != 0)
+                return false;
+            const std::size_t extraLength = littleEndian(fixed + 28, 2);
+            const std::size_t headerLength = localHeaderLength + nameLength + extraLength;
+            const unsigned char* header =
+                directoryOffset - offset - compressed < headerLength ? nullptr : window.get(offset, headerLength);
+            if (!header || std::memcmp(header + localHeaderLength, record.name(), nameLength) != 0
+                || !plainExtra(header + localHeaderLength + nameLength, extraLength))
+                return false;
+            ZipInput::EntryPlacement& place = entries[index];
+            place = {true, offset, offset + headerLength, pastData(offset + headerLength, stat.comp_size)};
+            // As addDescriptors, through the same window: the data end where the next header starts.
+            if (stat.valid & ZIP_STAT_CRC)
+                place.end += descriptorLength(window, stat, place.end, layout.fileSize);
+            return true;
+        });
+    if (walked != CentralDirectoryWalk::Read || records != count)
+        return false;
+    layout.entries = std::move(entries);
+    return true;
 }
 
 // Whether zip holds the entries of the directory that the last end record names:
@@ -515,7 +639,7 @@ bool readsDirectory(zip_t* zip, std::uint64_t fileSize, const ReadExactly& read)
                 return false;
             }
             const auto differs = [&](int at, zip_uint64_t value, zip_uint64_t valid) {
-                const std::uint64_t stated = detail::littleEndian(static_cast<const void*>(record.bytes + at), 4);
+                const std::uint64_t stated = littleEndian(record.bytes + at, 4);
                 return (stat.valid & valid) && stated != 0xffffffffu && stated != value;
             };
             same = !differs(16, stat.crc, ZIP_STAT_CRC) && !differs(20, stat.comp_size, ZIP_STAT_COMP_SIZE)
@@ -540,8 +664,8 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     keepGoing.swap(layout.keepGoing);
     layout = ZipInput::ArchiveLayout();
     // The layout as found, or only the failure and the file's size.
-    const auto done = [&](Failure failure, RecorderHandle& recorder, OpenArchive& zip) {
-        if (failure == Failure::EnLaidOut && zip && !recorder->stopped)
+    const auto done = [&](Failure failure, RecorderHandle& recorder, OpenArchive& zip, bool headersToCheck) {
+        if (failure == Failure::EnLaidOut && zip && !recorder->stopped && headersToCheck)
             checkLocalHeaders(zip.get(), *recorder, layout);
         const Failure why = recorder->stopped ? Failure::EnStopped : failure;
         if (why != Failure::EnLaidOut) {
@@ -561,13 +685,30 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     };
     int errorCode = ZIP_ER_OK;
     Failure failure = Failure::EnLaidOut;
+    bool openedBefore = false;
+    // The consistency check reads every local header one after the other, which costs
+    // as much as the open itself: an archive whose headers can be seen to pass it is
+    // opened without it. What is seen here has no faults and no disagreeing headers.
+    {
+        RecorderHandle plain(new Recorder(keepGoing));
+        OpenArchive zip(openRecorded(file, first, *plain, ZIP_RDONLY, errorCode, failure));
+        layout.fileSize = plain->size;
+        if (zip && placePlainHeaders(zip.get(), *plain, layout))
+            return done(Failure::EnLaidOut, plain, zip, false);
+        if (plain->stopped)
+            return done(failure, plain, zip, false);
+        if (zip)
+            openedBefore = true;
+        layout.entries = {};
+    }
     RecorderHandle recorder(new Recorder(keepGoing));
-    OpenArchive zip(openRecorded(file, first, *recorder, ZIP_RDONLY | ZIP_CHECKCONS, errorCode, failure));
+    OpenArchive zip(
+        openRecorded(file, first && !openedBefore, *recorder, ZIP_RDONLY | ZIP_CHECKCONS, errorCode, failure));
     layout.fileSize = recorder->size;
     if (zip) {
         if (placeFromHeaderRuns(zip.get(), recorder->runs, layout.entries))
             addDescriptors(zip.get(), *recorder, layout);
-        return done(Failure::EnLaidOut, recorder, zip);
+        return done(Failure::EnLaidOut, recorder, zip, true);
     }
     // ZIP_ER_EXISTS: every header agreed, but ZIP_CHECKCONS also refuses two entries
     // of one name, once it has read them all. The others: it refused a local header
@@ -576,20 +717,24 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     // system's, not the archive's.
     const bool agreed = errorCode == ZIP_ER_EXISTS;
     if (recorder->stopped
-        || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP && errorCode != ZIP_ER_EOF))
-        return done(failure, recorder, zip);
+        || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP && errorCode != ZIP_ER_EOF)) {
+        done(failure, recorder, zip, true);
+        layout.openedBefore =
+            openedBefore && (layout.failure == Failure::EnCannotOpen || layout.failure == Failure::EnChanged);
+        return false;
+    }
     // The file as the first open found it, not any file that took its path since.
     RecorderHandle again(new Recorder(keepGoing));
     OpenArchive plain(openRecorded(file, false, *again, ZIP_RDONLY, errorCode, failure));
     if (!plain) {
-        done(failure, again, plain);
+        done(failure, again, plain, true);
         layout.openedBefore = layout.failure == Failure::EnCannotOpen || layout.failure == Failure::EnChanged;
         return false;
     }
     if (agreed) {
         if (placeFromHeaderRuns(plain.get(), recorder->runs, layout.entries))
             addDescriptors(plain.get(), *again, layout);
-        return done(Failure::EnLaidOut, again, plain);
+        return done(Failure::EnLaidOut, again, plain, true);
     }
     placeByOpening(plain.get(), *again, layout.entries);
     for (std::size_t index = 0; index < layout.entries.size() && !again->stop(); ++index) {
@@ -600,7 +745,7 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
         }
     }
     addDescriptors(plain.get(), *again, layout);
-    return done(Failure::EnLaidOut, again, plain);
+    return done(Failure::EnLaidOut, again, plain, true);
 }
 
 } // namespace
