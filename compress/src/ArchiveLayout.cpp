@@ -486,52 +486,6 @@ void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
     }
 }
 
-// Where the central directory of the records at the file's end lies, where they are
-// as ZIP_CHECKCONS takes them and more: a single end record (libzip weighs several
-// against each other only with that check), its comment running to the end of the
-// file, one disk, and the directory (through a Zip64 end record and its locator, each
-// of its own length) right before it. False otherwise.
-bool plainEnd(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& directoryOffset)
-{
-    const std::uint64_t reach = std::min<std::uint64_t>(fileSize, endRecordReach + zip64LocatorLength);
-    if (reach < endRecordLength)
-        return false;
-    std::vector<unsigned char> tail(static_cast<std::size_t>(reach));
-    const std::uint64_t tailStart = fileSize - reach;
-    if (!read(tailStart, tail.data(), tail.size()))
-        return false;
-    std::size_t found = 0;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i + endRecordLength <= tail.size(); ++i) {
-        if (hasSignature(tail.data() + i, endRecordSignature)) {
-            ++found;
-            at = i;
-        }
-    }
-    const unsigned char* end = tail.data() + at;
-    const std::uint64_t endAt = tailStart + at;
-    if (found != 1 || endAt + endRecordLength + littleEndian(end + 20, 2) != fileSize || littleEndian(end + 4, 4) != 0
-        || littleEndian(end + 8, 2) != littleEndian(end + 10, 2))
-        return false;
-    std::uint64_t size = littleEndian(end + 12, 4);
-    directoryOffset = littleEndian(end + 16, 4);
-    std::uint64_t directoryEnd = endAt;
-    if (at >= zip64LocatorLength && hasSignature(end - zip64LocatorLength, zip64LocatorSignature)) {
-        const unsigned char* locator = end - zip64LocatorLength;
-        const std::uint64_t zip64At = littleEndian(locator + 8, 8);
-        unsigned char zip64[zip64EndRecordLength];
-        if (littleEndian(locator + 4, 4) != 0 || littleEndian(locator + 16, 4) != 1
-            || zip64At != endAt - zip64LocatorLength - zip64EndRecordLength || !read(zip64At, zip64, sizeof zip64)
-            || !hasSignature(zip64, zip64EndRecordSignature) || littleEndian(zip64 + 4, 8) != zip64EndRecordLength - 12
-            || littleEndian(zip64 + 16, 8) != 0 || littleEndian(zip64 + 24, 8) != littleEndian(zip64 + 32, 8))
-            return false;
-        size = littleEndian(zip64 + 40, 8);
-        directoryOffset = littleEndian(zip64 + 48, 8);
-        directoryEnd = zip64At;
-    }
-    return directoryOffset <= directoryEnd && directoryEnd - directoryOffset == size;
-}
-
 // Extra fields that fill their length exactly, each kind once, and none that makes
 // libzip read a name, sizes, an offset or a method from them.
 bool plainExtra(const unsigned char* extra, std::size_t length)
@@ -567,7 +521,7 @@ bool placePlainHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
                && zip_source_read(source, data, length) == static_cast<zip_int64_t>(length);
     };
     std::uint64_t directoryOffset = 0;
-    if (!plainEnd(layout.fileSize, read, directoryOffset))
+    if (!endRecordsInPlace(layout.fileSize, read, directoryOffset))
         return false;
     std::vector<ZipInput::EntryPlacement> entries(count);
     HeaderWindow window(source, layout.fileSize);
