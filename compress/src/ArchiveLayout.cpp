@@ -279,6 +279,15 @@ void putLittleEndian(std::array<unsigned char, 24>& bytes, std::size_t at, zip_u
         bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// Reads through source, which libzip keeps open and seeks before each read of its own.
+ReadExactly readerOf(zip_source_t* source)
+{
+    return [source](std::uint64_t offset, void* data, std::size_t length) {
+        return zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) == 0
+               && zip_source_read(source, data, length) == static_cast<zip_int64_t>(length);
+    };
+}
+
 // Reads the file through source in windows, so that local headers (or data
 // descriptors) that follow one another cost one read for many.
 class HeaderWindow
@@ -399,6 +408,30 @@ bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip
 
 using HeaderFault = ZipInput::ArchiveLayout::LocalHeaderFault;
 
+// Visits the records of the directory that the last end record names, as walkDirectory
+// does, while they are libzip's entries of zip: by index and by name, where the name
+// can be told from the record (always, where namesTold). True where every record was
+// visited and they are as many as libzip's; false where they are not, visit gave
+// false, or the caller stopped the reading.
+bool walkBeside(zip_t* zip, Recorder& recorder, std::uint64_t fileSize, bool namesTold,
+                const std::function<bool(std::size_t index, const DirectoryRecord& record)>& visit)
+{
+    const zip_uint64_t count = entryCount(zip);
+    std::string name;
+    std::size_t records = 0;
+    const CentralDirectoryWalk walked =
+        walkDirectory(fileSize, readerOf(recorder.inner), [&](std::size_t index, const DirectoryRecord& record) {
+            records = index + 1;
+            const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
+            if (recorder.stop() || !libzipName)
+                return false;
+            if (record.nameAsLibzipReads(name) ? name != libzipName : namesTold)
+                return false;
+            return visit(index, record);
+        });
+    return walked == CentralDirectoryWalk::Read && records == count;
+}
+
 // What is wrong with a local header's extra fields, if anything: each must lie
 // within the extra length, and no kind may come twice, or readers take them apart
 // otherwise.
@@ -428,23 +461,11 @@ bool extraFault(const unsigned char* extra, std::size_t length, HeaderFault::EnW
 // names the entry as its central record does. Only where that directory is libzip's.
 void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
 {
-    zip_source_t* source = recorder.inner;
-    const zip_uint64_t count = entryCount(zip);
-    const ReadExactly read = [source](std::uint64_t offset, void* data, std::size_t length) {
-        return zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) == 0
-               && zip_source_read(source, data, length) == static_cast<zip_int64_t>(length);
-    };
-    HeaderWindow window(source, layout.fileSize);
+    HeaderWindow window(recorder.inner, layout.fileSize);
     std::vector<HeaderFault> faults;
     std::vector<std::uint64_t> disagreeing;
-    std::string name;
-    std::size_t records = 0;
-    const CentralDirectoryWalk walked =
-        walkDirectory(layout.fileSize, read, [&](std::size_t index, const DirectoryRecord& record) {
-            records = index + 1;
-            const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
-            if (recorder.stop() || !libzipName || (record.nameAsLibzipReads(name) && name != libzipName))
-                return false;
+    const bool walked =
+        walkBeside(zip, recorder, layout.fileSize, false, [&](std::size_t index, const DirectoryRecord& record) {
             std::uint64_t offset = 0;
             if (!record.localHeaderOffset(offset))
                 return true;
@@ -474,7 +495,7 @@ void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
                 disagreeing.push_back(index);
             return true;
         });
-    if (walked != CentralDirectoryWalk::Read || records != count)
+    if (!walked)
         return;
     layout.localHeaderFaults = std::move(faults);
     if (!disagreeing.empty()) {
@@ -514,25 +535,13 @@ bool plainExtra(const unsigned char* extra, std::size_t length)
 // hold, so that the check itself decides.
 bool placePlainHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
 {
-    zip_source_t* source = recorder.inner;
-    const zip_uint64_t count = entryCount(zip);
-    const ReadExactly read = [source](std::uint64_t offset, void* data, std::size_t length) {
-        return zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) == 0
-               && zip_source_read(source, data, length) == static_cast<zip_int64_t>(length);
-    };
     std::uint64_t directoryOffset = 0;
-    if (!endRecordsInPlace(layout.fileSize, read, directoryOffset))
+    if (!endRecordsInPlace(layout.fileSize, readerOf(recorder.inner), directoryOffset))
         return false;
-    std::vector<ZipInput::EntryPlacement> entries(count);
-    HeaderWindow window(source, layout.fileSize);
-    std::string name;
-    std::size_t records = 0;
-    const CentralDirectoryWalk walked =
-        walkDirectory(layout.fileSize, read, [&](std::size_t index, const DirectoryRecord& record) {
-            records = index + 1;
-            const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
-            if (recorder.stop() || !libzipName || !record.nameAsLibzipReads(name) || name != libzipName)
-                return false;
+    std::vector<ZipInput::EntryPlacement> entries(entryCount(zip));
+    HeaderWindow window(recorder.inner, layout.fileSize);
+    const bool walked =
+        walkBeside(zip, recorder, layout.fileSize, true, [&](std::size_t index, const DirectoryRecord& record) {
             const auto* central = reinterpret_cast<const unsigned char*>(record.bytes);
             const std::uint64_t offset = littleEndian(central + 42, 4);
             const std::uint64_t compressed = littleEndian(central + 20, 4);
@@ -566,7 +575,7 @@ bool placePlainHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
                 place.end += descriptorLength(window, stat, place.end, layout.fileSize);
             return true;
         });
-    if (walked != CentralDirectoryWalk::Read || records != count)
+    if (!walked)
         return false;
     layout.entries = std::move(entries);
     return true;
