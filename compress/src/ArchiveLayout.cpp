@@ -21,184 +21,13 @@ namespace orlabrix::detail {
 
 namespace {
 
-// libzip tells no offsets, so the layout is taken from where it reads: each seek
-// starts a run, and the bytes read from there before the next seek belong to it.
-struct ReadRun
-{
-    zip_uint64_t start = 0;
-    zip_uint64_t length = 0;
-};
-
 using Failure = ZipInput::ArchiveLayout::EnFailure;
-
-} // namespace
-
-struct Recorder
-{
-    zip_source_t* inner = nullptr;
-    zip_error_t error;
-    zip_uint64_t position = 0;
-    zip_uint64_t size = 0;
-    std::vector<ReadRun> runs;
-    const std::function<bool()>* keepGoing = nullptr;
-    unsigned long calls = 0;
-    bool stopped = false;
-    bool recording = true; // off once the layout is read: then it only passes reads on
-
-    explicit Recorder(const std::function<bool()>& wanted) : keepGoing(&wanted) { zip_error_init(&error); }
-
-    // Stops noting reads and asking whether to go on, for an archive kept open.
-    void passOn()
-    {
-        recording = false;
-        keepGoing = nullptr;
-        std::vector<ReadRun>().swap(runs);
-    }
-
-    // Whether the caller wants the reading to end: the flag at every read, the
-    // caller's function (which may cost more) at every 256th.
-    bool stop()
-    {
-        if (!recording)
-            return false;
-        if (!stopped && (isCancelled() || (*keepGoing && ++calls % 256 == 0 && !(*keepGoing)())))
-            stopped = true;
-        return stopped;
-    }
-    ~Recorder()
-    {
-        zip_source_free(inner);
-        zip_error_fini(&error);
-    }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
-};
-
-void RecorderRelease::operator()(Recorder* recorder) const
-{
-    delete recorder;
-}
-
-namespace {
-
-zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto* recorder = static_cast<Recorder*>(userdata);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        if (zip_source_open(recorder->inner) < 0)
-            return -1;
-        recorder->position = 0;
-        if (recorder->recording)
-            recorder->runs.push_back({0, 0});
-        return 0;
-    case ZIP_SOURCE_READ: {
-        if (recorder->stop()) {
-            zip_error_set(&recorder->error, ZIP_ER_CANCELLED, 0);
-            return -1;
-        }
-        const zip_int64_t got = zip_source_read(recorder->inner, data, length);
-        if (got > 0) {
-            if (recorder->recording)
-                recorder->runs.back().length += static_cast<zip_uint64_t>(got);
-            recorder->position += static_cast<zip_uint64_t>(got);
-        }
-        return got;
-    }
-    case ZIP_SOURCE_CLOSE:
-        return zip_source_close(recorder->inner);
-    case ZIP_SOURCE_STAT:
-        if (zip_source_stat(recorder->inner, static_cast<zip_stat_t*>(data)) < 0)
-            return -1;
-        return sizeof(zip_stat_t);
-    case ZIP_SOURCE_ERROR:
-        if (zip_error_code_zip(&recorder->error) != ZIP_ER_OK)
-            return zip_error_to_data(&recorder->error, data, length);
-        return zip_error_to_data(zip_source_error(recorder->inner), data, length);
-    case ZIP_SOURCE_FREE:
-        return 0; // the recorder is the caller's
-    case ZIP_SOURCE_SEEK: {
-        if (recorder->stop()) {
-            zip_error_set(&recorder->error, ZIP_ER_CANCELLED, 0);
-            return -1;
-        }
-        const zip_int64_t to =
-            zip_source_seek_compute_offset(recorder->position, recorder->size, data, length, &recorder->error);
-        if (to < 0 || zip_source_seek(recorder->inner, to, SEEK_SET) < 0)
-            return -1;
-        recorder->position = static_cast<zip_uint64_t>(to);
-        if (recorder->recording)
-            recorder->runs.push_back({recorder->position, 0});
-        return 0;
-    }
-    case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(recorder->position);
-    case ZIP_SOURCE_ACCEPT_EMPTY:
-        return 0; // an empty file is no archive
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_ACCEPT_EMPTY, -1);
-    default:
-        zip_error_set(&recorder->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-}
 
 struct ArchiveCloser
 {
     void operator()(zip_t* zip) const { zip_discard(zip); }
 };
 using OpenArchive = std::unique_ptr<zip_t, ArchiveCloser>;
-
-// What a failed open of libzip's says of the file opened through recorder.
-Failure failureOf(const Recorder& recorder, int errorCode)
-{
-    if (recorder.stopped)
-        return Failure::EnStopped;
-    return errorCode == ZIP_ER_MEMORY ? Failure::EnOutOfMemory : Failure::EnCannotRead;
-}
-
-// The archive's file opened again, through a recorder, if it is still the file that
-// was opened (any file that stands at its path, for a first open, which fills in its
-// identity); else failure says why. The recorder must outlive the archive.
-zip_t* openRecorded(ArchiveFile& file, bool first, Recorder& recorder, int flags, int& errorCode, Failure& failure)
-{
-    errorCode = ZIP_ER_OPEN;
-    failure = Failure::EnCannotOpen;
-    const qintptr handle = openForReading(file.path);
-    if (handle == -1)
-        return nullptr;
-    const std::optional<FileIdentity> identity = fileIdentityOfHandle(handle);
-    if (identity && first)
-        file.identity = *identity;
-    if (!identity || !(*identity == file.identity)) {
-        closeFile(handle);
-        failure = identity ? Failure::EnChanged : Failure::EnCannotRead;
-        return nullptr;
-    }
-    file.handle = handle;
-    zip_error_t error;
-    zip_error_init(&error);
-    recorder.inner = createFileSource(handle, static_cast<std::uint64_t>(identity->size), &error);
-    if (!recorder.inner) {
-        failure = zip_error_code_zip(&error) == ZIP_ER_MEMORY ? Failure::EnOutOfMemory : Failure::EnCannotRead;
-        zip_error_fini(&error);
-        return nullptr;
-    }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(recorder.inner, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
-        recorder.size = stat.size;
-    zip_source_t* source = zip_source_function_create(&record, &recorder, &error);
-    zip_t* zip = source ? zip_open_from_source(source, flags, &error) : nullptr;
-    errorCode = zip_error_code_zip(&error);
-    failure = zip ? Failure::EnLaidOut : failureOf(recorder, errorCode);
-    zip_error_fini(&error);
-    if (!zip && source)
-        zip_source_free(source);
-    return zip;
-}
 
 zip_uint64_t entryCount(zip_t* zip)
 {
@@ -285,6 +114,14 @@ ReadExactly readerOf(zip_source_t* source)
     return [source](std::uint64_t offset, void* data, std::size_t length) {
         return zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) == 0
                && zip_source_read(source, data, length) == static_cast<zip_int64_t>(length);
+    };
+}
+
+// Reads the file open as handle.
+ReadExactly readerOf(qintptr handle)
+{
+    return [handle](std::uint64_t offset, void* data, std::size_t length) {
+        return readAt(handle, offset, data, length) == static_cast<std::int64_t>(length);
     };
 }
 
@@ -727,11 +564,7 @@ bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutAr
         return false;
     // Of several end records, the consistency check may take another directory than
     // a plain open does: the archive is then opened again as OpenZipFile opens it.
-    const qintptr handle = opened.file.handle;
-    const ReadExactly read = [handle](std::uint64_t offset, void* data, std::size_t length) {
-        return readAt(handle, offset, data, length) == static_cast<std::int64_t>(length);
-    };
-    if (endRecordSignatures(static_cast<std::uint64_t>(opened.file.identity.size), read) <= 1)
+    if (endRecordSignatures(static_cast<std::uint64_t>(opened.file.identity.size), readerOf(opened.file.handle)) <= 1)
         return true;
     ArchiveFile again;
     zip_t* plain = reopenArchive(opened.file, again);
@@ -750,56 +583,20 @@ bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutAr
     return true;
 }
 
-} // namespace orlabrix::detail
-
-namespace orlabrix {
-
-// Here rather than beside GetArchiveLayout, as the layout's way of keeping one
-// central directory in memory.
-bool ZipInput::GetArchiveLayoutReopening(ArchiveLayout& layout)
+bool readsLastDirectory(const ArchiveFile& file)
 {
-    if (!m_archive) {
-        layout.failure = ArchiveLayout::EnNotOpen;
-        return false;
-    }
-    detail::ArchiveFile file = m_archive->file;
-    file.handle = -1; // goes with the archive
-    m_archive.reset();
-    const bool laid = detail::readArchiveLayout(file, layout);
-    detail::ArchiveFile again;
-    zip_t* zip = detail::reopenArchive(file, again);
-    if (!zip) {
-        if (laid) {
-            layout.entries = {};
-            layout.disagreeingEntries = {};
-            layout.failure = ArchiveLayout::EnChanged;
-        }
-        return false;
-    }
-    m_archive = std::make_unique<Archive>(zip);
-    m_archive->file = again;
-    return laid;
-}
-
-bool ZipInput::ReadsLastDirectory()
-{
-    if (!m_archive)
-        return false;
-    const qintptr handle = m_archive->file.handle;
-    const auto size = static_cast<std::uint64_t>(m_archive->file.identity.size);
-    const detail::ReadExactly read = [handle](std::uint64_t offset, void* data, std::size_t length) {
-        return detail::readAt(handle, offset, data, length) == static_cast<std::int64_t>(length);
-    };
-    if (detail::endRecordSignatures(size, read) <= 1)
+    const auto size = static_cast<std::uint64_t>(file.identity.size);
+    const ReadExactly read = readerOf(file.handle);
+    if (endRecordSignatures(size, read) <= 1)
         return true;
     // Opened as OpenZipFile opens it: the consistency check may take another directory.
-    detail::ArchiveFile again;
-    zip_t* zip = detail::reopenArchive(m_archive->file, again);
+    ArchiveFile again;
+    zip_t* zip = reopenArchive(file, again);
     if (!zip)
         return true;
-    const bool same = detail::readsDirectory(zip, size, read);
+    const bool same = readsDirectory(zip, size, read);
     zip_discard(zip);
     return same;
 }
 
-} // namespace orlabrix
+} // namespace orlabrix::detail

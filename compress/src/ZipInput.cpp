@@ -294,4 +294,34 @@ bool ZipInput::GetArchiveLayout(ArchiveLayout& layout)
     return m_archive && detail::readArchiveLayout(m_archive->file, layout);
 }
 
+bool ZipInput::GetArchiveLayoutReopening(ArchiveLayout& layout)
+{
+    if (!m_archive) {
+        layout.failure = ArchiveLayout::EnNotOpen;
+        return false;
+    }
+    detail::ArchiveFile file = m_archive->file;
+    file.handle = -1; // goes with the archive
+    m_archive.reset();
+    const bool laid = detail::readArchiveLayout(file, layout);
+    detail::ArchiveFile again;
+    zip_t* zip = detail::reopenArchive(file, again);
+    if (!zip) {
+        if (laid) {
+            layout.entries = {};
+            layout.disagreeingEntries = {};
+            layout.failure = ArchiveLayout::EnChanged;
+        }
+        return false;
+    }
+    m_archive = std::make_unique<Archive>(zip);
+    m_archive->file = again;
+    return laid;
+}
+
+bool ZipInput::ReadsLastDirectory()
+{
+    return m_archive && detail::readsLastDirectory(m_archive->file);
+}
+
 } // namespace orlabrix
