@@ -372,8 +372,11 @@ bool plainExtra(const unsigned char* extra, std::size_t length)
 // hold, so that the check itself decides.
 bool placePlainHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
 {
+    // As many entries as the end record gives: libzip reads on where it gives fewer.
     std::uint64_t directoryOffset = 0;
-    if (!endRecordsInPlace(layout.fileSize, readerOf(recorder.inner), directoryOffset))
+    std::uint64_t stated = 0;
+    if (!endRecordsInPlace(layout.fileSize, readerOf(recorder.inner), directoryOffset, stated)
+        || stated != entryCount(zip))
         return false;
     std::vector<ZipInput::EntryPlacement> entries(entryCount(zip));
     HeaderWindow window(recorder.inner, layout.fileSize);

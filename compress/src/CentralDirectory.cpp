@@ -119,7 +119,8 @@ std::size_t endRecordSignatures(std::uint64_t fileSize, const ReadExactly& read)
     return readTail(fileSize, read, tail, readFailed) ? signaturesIn(tail) : 0;
 }
 
-bool endRecordsInPlace(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& directoryOffset)
+bool endRecordsInPlace(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& directoryOffset,
+                       std::uint64_t& entries)
 {
     Tail tail;
     bool readFailed = false;
@@ -134,6 +135,7 @@ bool endRecordsInPlace(std::uint64_t fileSize, const ReadExactly& read, std::uin
         || littleEndian(end + 8, 2) != littleEndian(end + 10, 2))
         return false;
     std::uint64_t directoryEnd = placement.recordAt;
+    entries = littleEndian(end + 10, 2);
     if (placement.zip64) {
         const unsigned char* locator = end - zip64LocatorLength;
         unsigned char zip64[zip64EndRecordLength];
@@ -143,6 +145,7 @@ bool endRecordsInPlace(std::uint64_t fileSize, const ReadExactly& read, std::uin
             || littleEndian(zip64 + 16, 8) != 0 || littleEndian(zip64 + 24, 8) != littleEndian(zip64 + 32, 8))
             return false;
         directoryEnd = placement.zip64At;
+        entries = littleEndian(zip64 + 32, 8);
     }
     directoryOffset = placement.offset;
     return placement.offset + placement.size == directoryEnd;

@@ -37,8 +37,9 @@ std::size_t endRecordSignatures(std::uint64_t fileSize, const ReadExactly& read)
 // and more: one end record signature among the last bytes, its comment running to the
 // end of the file, one disk, and the central directory right before it (or before a
 // Zip64 end record of its own length, right before its locator). directoryOffset is
-// where the directory starts.
-bool endRecordsInPlace(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& directoryOffset);
+// where the directory starts, entries the number of entries the record gives.
+bool endRecordsInPlace(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& directoryOffset,
+                       std::uint64_t& entries);
 
 // One record of a central directory: its bytes (fixed part, name, extra fields,
 // comment) and what is read from them.
