@@ -89,6 +89,16 @@ Placement placementOf(std::uint64_t fileSize, const ReadExactly& read, bool& rea
     return readTail(fileSize, read, tail, readFailed) ? placementIn(tail, read, readFailed) : Placement();
 }
 
+// Where the directory lies, or why that is not told: Read where it is.
+CentralDirectoryWalk placeDirectory(std::uint64_t fileSize, const ReadExactly& read, Placement& placement)
+{
+    bool readFailed = false;
+    placement = placementOf(fileSize, read, readFailed);
+    if (readFailed)
+        return CentralDirectoryWalk::ReadError;
+    return placement.found ? CentralDirectoryWalk::Read : CentralDirectoryWalk::NoDirectory;
+}
+
 // Whether libzip takes bytes for UTF-8 where an entry is marked so: every byte outside
 // printable ASCII (and tab, line feed, carriage return) must lead a sequence of two to
 // four bytes, followed by its continuation bytes.
@@ -179,12 +189,10 @@ std::uint64_t recordLength(const char* record, std::uint64_t available)
 CentralDirectory::Found CentralDirectory::read(std::uint64_t fileSize, const ReadExactly& read)
 {
     *this = CentralDirectory();
-    bool readFailed = false;
-    const Placement placement = placementOf(fileSize, read, readFailed);
-    if (readFailed)
-        return Found::ReadError;
-    if (!placement.found)
-        return Found::NoDirectory;
+    Placement placement;
+    const CentralDirectoryWalk placed = placeDirectory(fileSize, read, placement);
+    if (placed != CentralDirectoryWalk::Read)
+        return placed == CentralDirectoryWalk::ReadError ? Found::ReadError : Found::NoDirectory;
     m_offset = placement.offset;
     m_size = placement.size;
     m_bytes.resize(static_cast<std::size_t>(placement.size));
@@ -207,12 +215,10 @@ CentralDirectory::Found CentralDirectory::read(std::uint64_t fileSize, const Rea
 CentralDirectoryWalk walkDirectory(std::uint64_t fileSize, const ReadExactly& read,
                                    const std::function<bool(std::size_t index, const DirectoryRecord& record)>& visit)
 {
-    bool readFailed = false;
-    const Placement placement = placementOf(fileSize, read, readFailed);
-    if (readFailed)
-        return CentralDirectoryWalk::ReadError;
-    if (!placement.found)
-        return CentralDirectoryWalk::NoDirectory;
+    Placement placement;
+    if (const CentralDirectoryWalk placed = placeDirectory(fileSize, read, placement);
+        placed != CentralDirectoryWalk::Read)
+        return placed;
     // A window holds the longest record whole.
     constexpr std::size_t window = centralHeaderLength + 3 * 0xffff + 0x10000;
     std::vector<char> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(window, placement.size)));
