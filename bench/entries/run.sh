@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The memory of `orlabrix check` as the entries grow: its peak resident memory per
-# entry on packages of 100,000 and 1,000,000 tiny entries (about 100 bytes each, as
+# entry on packages of 100,000, 200,002 and 1,000,000 tiny entries (about 100 bytes each, as
 # bench/update/make_package.py --tiny makes them, the same files as bench/update's),
 # against a budget of 512 bytes an entry (target 1.0), as rows of the table
 # (bench/row.sh). A missed target is reported, not an error. The update's rows on the

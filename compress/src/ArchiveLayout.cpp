@@ -21,184 +21,13 @@ namespace orlabrix::detail {
 
 namespace {
 
-// libzip tells no offsets, so the layout is taken from where it reads: each seek
-// starts a run, and the bytes read from there before the next seek belong to it.
-struct ReadRun
-{
-    zip_uint64_t start = 0;
-    zip_uint64_t length = 0;
-};
-
 using Failure = ZipInput::ArchiveLayout::EnFailure;
-
-} // namespace
-
-struct Recorder
-{
-    zip_source_t* inner = nullptr;
-    zip_error_t error;
-    zip_uint64_t position = 0;
-    zip_uint64_t size = 0;
-    std::vector<ReadRun> runs;
-    const std::function<bool()>* keepGoing = nullptr;
-    unsigned long calls = 0;
-    bool stopped = false;
-    bool recording = true; // off once the layout is read: then it only passes reads on
-
-    explicit Recorder(const std::function<bool()>& wanted) : keepGoing(&wanted) { zip_error_init(&error); }
-
-    // Stops noting reads and asking whether to go on, for an archive kept open.
-    void passOn()
-    {
-        recording = false;
-        keepGoing = nullptr;
-        std::vector<ReadRun>().swap(runs);
-    }
-
-    // Whether the caller wants the reading to end: the flag at every read, the
-    // caller's function (which may cost more) at every 256th.
-    bool stop()
-    {
-        if (!recording)
-            return false;
-        if (!stopped && (isCancelled() || (*keepGoing && ++calls % 256 == 0 && !(*keepGoing)())))
-            stopped = true;
-        return stopped;
-    }
-    ~Recorder()
-    {
-        zip_source_free(inner);
-        zip_error_fini(&error);
-    }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
-};
-
-void RecorderRelease::operator()(Recorder* recorder) const
-{
-    delete recorder;
-}
-
-namespace {
-
-zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto* recorder = static_cast<Recorder*>(userdata);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        if (zip_source_open(recorder->inner) < 0)
-            return -1;
-        recorder->position = 0;
-        if (recorder->recording)
-            recorder->runs.push_back({0, 0});
-        return 0;
-    case ZIP_SOURCE_READ: {
-        if (recorder->stop()) {
-            zip_error_set(&recorder->error, ZIP_ER_CANCELLED, 0);
-            return -1;
-        }
-        const zip_int64_t got = zip_source_read(recorder->inner, data, length);
-        if (got > 0) {
-            if (recorder->recording)
-                recorder->runs.back().length += static_cast<zip_uint64_t>(got);
-            recorder->position += static_cast<zip_uint64_t>(got);
-        }
-        return got;
-    }
-    case ZIP_SOURCE_CLOSE:
-        return zip_source_close(recorder->inner);
-    case ZIP_SOURCE_STAT:
-        if (zip_source_stat(recorder->inner, static_cast<zip_stat_t*>(data)) < 0)
-            return -1;
-        return sizeof(zip_stat_t);
-    case ZIP_SOURCE_ERROR:
-        if (zip_error_code_zip(&recorder->error) != ZIP_ER_OK)
-            return zip_error_to_data(&recorder->error, data, length);
-        return zip_error_to_data(zip_source_error(recorder->inner), data, length);
-    case ZIP_SOURCE_FREE:
-        return 0; // the recorder is the caller's
-    case ZIP_SOURCE_SEEK: {
-        if (recorder->stop()) {
-            zip_error_set(&recorder->error, ZIP_ER_CANCELLED, 0);
-            return -1;
-        }
-        const zip_int64_t to =
-            zip_source_seek_compute_offset(recorder->position, recorder->size, data, length, &recorder->error);
-        if (to < 0 || zip_source_seek(recorder->inner, to, SEEK_SET) < 0)
-            return -1;
-        recorder->position = static_cast<zip_uint64_t>(to);
-        if (recorder->recording)
-            recorder->runs.push_back({recorder->position, 0});
-        return 0;
-    }
-    case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(recorder->position);
-    case ZIP_SOURCE_ACCEPT_EMPTY:
-        return 0; // an empty file is no archive
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_ACCEPT_EMPTY, -1);
-    default:
-        zip_error_set(&recorder->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-}
 
 struct ArchiveCloser
 {
     void operator()(zip_t* zip) const { zip_discard(zip); }
 };
 using OpenArchive = std::unique_ptr<zip_t, ArchiveCloser>;
-
-// What a failed open of libzip's says of the file opened through recorder.
-Failure failureOf(const Recorder& recorder, int errorCode)
-{
-    if (recorder.stopped)
-        return Failure::EnStopped;
-    return errorCode == ZIP_ER_MEMORY ? Failure::EnOutOfMemory : Failure::EnCannotRead;
-}
-
-// The archive's file opened again, through a recorder, if it is still the file that
-// was opened (any file that stands at its path, for a first open, which fills in its
-// identity); else failure says why. The recorder must outlive the archive.
-zip_t* openRecorded(ArchiveFile& file, bool first, Recorder& recorder, int flags, int& errorCode, Failure& failure)
-{
-    errorCode = ZIP_ER_OPEN;
-    failure = Failure::EnCannotOpen;
-    const qintptr handle = openForReading(file.path);
-    if (handle == -1)
-        return nullptr;
-    const std::optional<FileIdentity> identity = fileIdentityOfHandle(handle);
-    if (identity && first)
-        file.identity = *identity;
-    if (!identity || !(*identity == file.identity)) {
-        closeFile(handle);
-        failure = identity ? Failure::EnChanged : Failure::EnCannotRead;
-        return nullptr;
-    }
-    file.handle = handle;
-    zip_error_t error;
-    zip_error_init(&error);
-    recorder.inner = createFileSource(handle, static_cast<std::uint64_t>(identity->size), &error);
-    if (!recorder.inner) {
-        failure = zip_error_code_zip(&error) == ZIP_ER_MEMORY ? Failure::EnOutOfMemory : Failure::EnCannotRead;
-        zip_error_fini(&error);
-        return nullptr;
-    }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(recorder.inner, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
-        recorder.size = stat.size;
-    zip_source_t* source = zip_source_function_create(&record, &recorder, &error);
-    zip_t* zip = source ? zip_open_from_source(source, flags, &error) : nullptr;
-    errorCode = zip_error_code_zip(&error);
-    failure = zip ? Failure::EnLaidOut : failureOf(recorder, errorCode);
-    zip_error_fini(&error);
-    if (!zip && source)
-        zip_source_free(source);
-    return zip;
-}
 
 zip_uint64_t entryCount(zip_t* zip)
 {
@@ -279,99 +108,25 @@ void putLittleEndian(std::array<unsigned char, 24>& bytes, std::size_t at, zip_u
         bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// A data descriptor may follow an entry's data: its CRC and sizes, in 4 or 8 bytes
-// each, with or without a signature. The bytes after the data are compared with
-// each form, built from what the central directory says.
-zip_uint64_t descriptorLength(zip_source_t* source, const zip_stat_t& stat, zip_uint64_t at, zip_uint64_t fileSize)
+// Reads through source, which libzip keeps open and seeks before each read of its own.
+ReadExactly readerOf(zip_source_t* source)
 {
-    std::array<unsigned char, 24> found{};
-    const zip_uint64_t available = fileSize > at ? std::min<zip_uint64_t>(fileSize - at, found.size()) : 0;
-    if (available < 12 || zip_source_seek(source, static_cast<zip_int64_t>(at), SEEK_SET) < 0
-        || zip_source_read(source, found.data(), available) != static_cast<zip_int64_t>(available))
-        return 0;
-    for (const bool signature : {true, false}) {
-        for (const int width : {4, 8}) {
-            std::array<unsigned char, 24> expected{};
-            std::size_t length = 0;
-            if (signature) {
-                std::memcpy(expected.data(), "PK\x07\x08", 4);
-                length = 4;
-            }
-            putLittleEndian(expected, length, stat.crc, 4);
-            putLittleEndian(expected, length + 4, stat.comp_size, width);
-            putLittleEndian(expected, length + 4 + static_cast<std::size_t>(width), stat.size, width);
-            length += 4 + 2 * static_cast<std::size_t>(width);
-            if (length <= available && std::memcmp(found.data(), expected.data(), length) == 0)
-                return length;
-        }
-    }
-    return 0;
-}
-
-// Read from the recorder's own source, which libzip keeps open and seeks before
-// each read of its own.
-void addDescriptors(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
-{
-    zip_source_t* source = recorder.inner;
-    for (zip_uint64_t index = 0; index < layout.entries.size() && !recorder.stop(); ++index) {
-        ZipInput::EntryPlacement& place = layout.entries[index];
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (!place.known || zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_CRC))
-            continue;
-        place.end += descriptorLength(source, stat, place.end, layout.fileSize);
-    }
-}
-
-std::uint32_t littleEndian(const unsigned char* bytes, int width)
-{
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
-// ZIP_CHECKCONS also refuses what does no reader harm (a version needed that is
-// higher in the local header; Info-ZIP writing to a pipe gives the size but no CRC
-// before a data descriptor), and stops at the first entry it refuses. So where it
-// refuses, the fields that make a reader of local headers see another entry are
-// compared at the offset libzip read each header from: name, method, and CRC and
-// sizes as far as the local header gives them (all of them without a data
-// descriptor, those not 0 with one).
-bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip_uint64_t offset)
-{
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
-    if (!name || zip_stat_index(zip, index, 0, &stat) != 0)
-        return true;
-    const std::size_t nameLength = std::strlen(name);
-    std::vector<unsigned char> header(30 + nameLength);
-    if (zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) < 0
-        || zip_source_read(source, header.data(), header.size()) != static_cast<zip_int64_t>(header.size()))
-        return false;
-    if (std::memcmp(header.data(), "PK\x03\x04", 4) != 0 || littleEndian(&header[26], 2) != nameLength
-        || std::memcmp(&header[30], name, nameLength) != 0)
-        return false;
-    const std::uint32_t method = littleEndian(&header[8], 2);
-    // libzip gives the method inside WinZip AES, whose headers say 99.
-    if (method != stat.comp_method && !(method == 99 && stat.encryption_method != ZIP_EM_NONE))
-        return false;
-    const bool descriptor = (littleEndian(&header[6], 2) & 0x08) != 0;
-    const auto agrees = [&](std::uint32_t local, zip_uint64_t central, bool mayOverflow) {
-        if (descriptor && local == 0)
-            return true;
-        if (mayOverflow && local == 0xffffffffu)
-            return true; // in the local Zip64 field, which libzip has compared
-        return local == central;
+    return [source](std::uint64_t offset, void* data, std::size_t length) {
+        return zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) == 0
+               && zip_source_read(source, data, length) == static_cast<zip_int64_t>(length);
     };
-    return agrees(littleEndian(&header[14], 4), stat.crc, false)
-           && agrees(littleEndian(&header[18], 4), stat.comp_size, true)
-           && agrees(littleEndian(&header[22], 4), stat.size, true);
 }
 
-// Reads the file through source in windows, so that local headers that follow one
-// another cost one read for many.
+// Reads the file open as handle.
+ReadExactly readerOf(qintptr handle)
+{
+    return [handle](std::uint64_t offset, void* data, std::size_t length) {
+        return readAt(handle, offset, data, length) == static_cast<std::int64_t>(length);
+    };
+}
+
+// Reads the file through source in windows, so that local headers (or data
+// descriptors) that follow one another cost one read for many.
 class HeaderWindow
 {
 public:
@@ -404,7 +159,115 @@ private:
     std::size_t m_held = 0;
 };
 
+// A data descriptor may follow an entry's data: its CRC and sizes, in 4 or 8 bytes
+// each, with or without a signature. The bytes after the data are compared with
+// each form, built from what the central directory says.
+zip_uint64_t descriptorLength(HeaderWindow& window, const zip_stat_t& stat, zip_uint64_t at, zip_uint64_t fileSize)
+{
+    constexpr std::size_t longest = 24;
+    const zip_uint64_t available = fileSize > at ? std::min<zip_uint64_t>(fileSize - at, longest) : 0;
+    const unsigned char* found = available < 12 ? nullptr : window.get(at, static_cast<std::size_t>(available));
+    // Every form starts with the signature or the CRC: most entries are told by that.
+    if (!found || (!hasSignature(found, dataDescriptorSignature) && littleEndian(found, 4) != stat.crc))
+        return 0;
+    for (const bool signature : {true, false}) {
+        for (const int width : {4, 8}) {
+            std::array<unsigned char, longest> expected{};
+            std::size_t length = 0;
+            if (signature) {
+                std::memcpy(expected.data(), dataDescriptorSignature, 4);
+                length = 4;
+            }
+            putLittleEndian(expected, length, stat.crc, 4);
+            putLittleEndian(expected, length + 4, stat.comp_size, width);
+            putLittleEndian(expected, length + 4 + static_cast<std::size_t>(width), stat.size, width);
+            length += 4 + 2 * static_cast<std::size_t>(width);
+            if (length <= available && std::memcmp(found, expected.data(), length) == 0)
+                return length;
+        }
+    }
+    return 0;
+}
+
+// Read from the recorder's own source, which libzip keeps open and seeks before
+// each read of its own; a window at a time, as the entries' ends follow one another.
+void addDescriptors(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
+{
+    HeaderWindow window(recorder.inner, layout.fileSize);
+    for (zip_uint64_t index = 0; index < layout.entries.size() && !recorder.stop(); ++index) {
+        ZipInput::EntryPlacement& place = layout.entries[index];
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (!place.known || zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_CRC))
+            continue;
+        place.end += descriptorLength(window, stat, place.end, layout.fileSize);
+    }
+}
+
+// ZIP_CHECKCONS also refuses what does no reader harm (a version needed that is
+// higher in the local header; Info-ZIP writing to a pipe gives the size but no CRC
+// before a data descriptor), and stops at the first entry it refuses. So where it
+// refuses, the fields that make a reader of local headers see another entry are
+// compared at the offset libzip read each header from: name, method, and CRC and
+// sizes as far as the local header gives them (all of them without a data
+// descriptor, those not 0 with one).
+bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip_uint64_t offset)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const char* name = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+    if (!name || zip_stat_index(zip, index, 0, &stat) != 0)
+        return true;
+    const std::size_t nameLength = std::strlen(name);
+    std::vector<unsigned char> header(30 + nameLength);
+    if (zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) < 0
+        || zip_source_read(source, header.data(), header.size()) != static_cast<zip_int64_t>(header.size()))
+        return false;
+    if (!hasSignature(header.data(), localHeaderSignature) || littleEndian(&header[26], 2) != nameLength
+        || std::memcmp(&header[30], name, nameLength) != 0)
+        return false;
+    const std::uint64_t method = littleEndian(&header[8], 2);
+    // libzip gives the method inside WinZip AES, whose headers say 99.
+    if (method != stat.comp_method && !(method == 99 && stat.encryption_method != ZIP_EM_NONE))
+        return false;
+    const bool descriptor = (littleEndian(&header[6], 2) & 0x08) != 0;
+    const auto agrees = [&](std::uint64_t local, zip_uint64_t central, bool mayOverflow) {
+        if (descriptor && local == 0)
+            return true;
+        if (mayOverflow && local == 0xffffffffu)
+            return true; // in the local Zip64 field, which libzip has compared
+        return local == central;
+    };
+    return agrees(littleEndian(&header[14], 4), stat.crc, false)
+           && agrees(littleEndian(&header[18], 4), stat.comp_size, true)
+           && agrees(littleEndian(&header[22], 4), stat.size, true);
+}
+
 using HeaderFault = ZipInput::ArchiveLayout::LocalHeaderFault;
+
+// Visits the records of the directory that the last end record names, as walkDirectory
+// does, while they are libzip's entries of zip: by index and by name, where the name
+// can be told from the record (always, where namesTold). True where every record was
+// visited and they are as many as libzip's; false where they are not, visit gave
+// false, or the caller stopped the reading.
+bool walkBeside(zip_t* zip, Recorder& recorder, std::uint64_t fileSize, bool namesTold,
+                const std::function<bool(std::size_t index, const DirectoryRecord& record)>& visit)
+{
+    const zip_uint64_t count = entryCount(zip);
+    std::string name;
+    std::size_t records = 0;
+    const CentralDirectoryWalk walked =
+        walkDirectory(fileSize, readerOf(recorder.inner), [&](std::size_t index, const DirectoryRecord& record) {
+            records = index + 1;
+            const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
+            if (recorder.stop() || !libzipName)
+                return false;
+            if (record.nameAsLibzipReads(name) ? name != libzipName : namesTold)
+                return false;
+            return visit(index, record);
+        });
+    return walked == CentralDirectoryWalk::Read && records == count;
+}
 
 // What is wrong with a local header's extra fields, if anything: each must lie
 // within the extra length, and no kind may come twice, or readers take them apart
@@ -435,23 +298,11 @@ bool extraFault(const unsigned char* extra, std::size_t length, HeaderFault::EnW
 // names the entry as its central record does. Only where that directory is libzip's.
 void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
 {
-    zip_source_t* source = recorder.inner;
-    const zip_uint64_t count = entryCount(zip);
-    const ReadExactly read = [source](std::uint64_t offset, void* data, std::size_t length) {
-        return zip_source_seek(source, static_cast<zip_int64_t>(offset), SEEK_SET) == 0
-               && zip_source_read(source, data, length) == static_cast<zip_int64_t>(length);
-    };
-    HeaderWindow window(source, layout.fileSize);
+    HeaderWindow window(recorder.inner, layout.fileSize);
     std::vector<HeaderFault> faults;
     std::vector<std::uint64_t> disagreeing;
-    std::string name;
-    std::size_t records = 0;
-    const CentralDirectoryWalk walked =
-        walkDirectory(layout.fileSize, read, [&](std::size_t index, const DirectoryRecord& record) {
-            records = index + 1;
-            const char* libzipName = index < count ? zip_get_name(zip, index, ZIP_FL_ENC_RAW) : nullptr;
-            if (recorder.stop() || !libzipName || (record.nameAsLibzipReads(name) && name != libzipName))
-                return false;
+    const bool walked =
+        walkBeside(zip, recorder, layout.fileSize, false, [&](std::size_t index, const DirectoryRecord& record) {
             std::uint64_t offset = 0;
             if (!record.localHeaderOffset(offset))
                 return true;
@@ -473,16 +324,15 @@ void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
             if (placed || !header)
                 return true;
             const bool descriptor = (littleEndian(header + 6, 2) & 0x0008) != 0;
-            const bool agrees =
-                nameLength == record.nameLength()
-                && std::memcmp(header + localHeaderLength, record.name(), nameLength) == 0
-                && littleEndian(header + 8, 2) == detail::littleEndian(static_cast<const void*>(record.bytes + 10), 2)
-                && (descriptor || std::memcmp(header + 14, record.bytes + 16, 12) == 0);
+            const bool agrees = nameLength == record.nameLength()
+                                && std::memcmp(header + localHeaderLength, record.name(), nameLength) == 0
+                                && littleEndian(header + 8, 2) == littleEndian(record.bytes + 10, 2)
+                                && (descriptor || std::memcmp(header + 14, record.bytes + 16, 12) == 0);
             if (!agrees)
                 disagreeing.push_back(index);
             return true;
         });
-    if (walked != CentralDirectoryWalk::Read || records != count)
+    if (!walked)
         return;
     layout.localHeaderFaults = std::move(faults);
     if (!disagreeing.empty()) {
@@ -492,6 +342,83 @@ void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
         layout.disagreeingEntries.erase(std::unique(layout.disagreeingEntries.begin(), layout.disagreeingEntries.end()),
                                         layout.disagreeingEntries.end());
     }
+}
+
+// Extra fields that fill their length exactly, each kind once, and none that makes
+// libzip read a name, sizes, an offset or a method from them.
+bool plainExtra(const unsigned char* extra, std::size_t length)
+{
+    std::array<std::uint64_t, 16> kinds{};
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (at + 4 <= length) {
+        const std::uint64_t kind = littleEndian(extra + at, 2);
+        const std::size_t fieldLength = littleEndian(extra + at + 2, 2);
+        if (fieldLength > length - at - 4 || kind == 0x0001 || kind == 0x7075 || kind == 0x9901 || count == kinds.size()
+            || std::find(kinds.begin(), kinds.begin() + count, kind) != kinds.begin() + count)
+            return false;
+        kinds[count++] = kind;
+        at += 4 + fieldLength;
+    }
+    return at == length;
+}
+
+// An archive opened without ZIP_CHECKCONS whose every local header that check would
+// compare is, in what it compares, the very bytes of its central record (version
+// needed no higher, same flags, no encryption), with well-formed extra fields, and
+// every entry's data before the central directory: then the check would have taken
+// it, and read each local header as one run. Places every entry as those runs would,
+// one window after the other; false, with nothing placed, where any of it does not
+// hold, so that the check itself decides.
+bool placePlainHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
+{
+    // As many entries as the end record gives: libzip reads on where it gives fewer.
+    std::uint64_t directoryOffset = 0;
+    std::uint64_t stated = 0;
+    if (!endRecordsInPlace(layout.fileSize, readerOf(recorder.inner), directoryOffset, stated)
+        || stated != entryCount(zip))
+        return false;
+    std::vector<ZipInput::EntryPlacement> entries(entryCount(zip));
+    HeaderWindow window(recorder.inner, layout.fileSize);
+    const bool walked =
+        walkBeside(zip, recorder, layout.fileSize, true, [&](std::size_t index, const DirectoryRecord& record) {
+            const auto* central = reinterpret_cast<const unsigned char*>(record.bytes);
+            const std::uint64_t offset = littleEndian(central + 42, 4);
+            const std::uint64_t compressed = littleEndian(central + 20, 4);
+            const std::size_t nameLength = record.nameLength();
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (offset == 0xffffffffu || compressed == 0xffffffffu || littleEndian(central + 24, 4) == 0xffffffffu
+                || (littleEndian(central + 8, 2) & 0x0001) != 0 || littleEndian(central + 10, 2) == 99
+                || !plainExtra(reinterpret_cast<const unsigned char*>(record.extra()), record.extraLength())
+                || offset > directoryOffset || directoryOffset - offset < localHeaderLength + nameLength + compressed
+                || zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE)
+                || stat.comp_size != compressed)
+                return false;
+            const unsigned char* fixed = window.get(offset, localHeaderLength);
+            // Flags, method, time and date (8 bytes), then CRC and both sizes (12).
+            if (!fixed || !hasSignature(fixed, localHeaderSignature) || littleEndian(fixed + 26, 2) != nameLength
+                || littleEndian(fixed + 4, 2) > littleEndian(central + 6, 2)
+                || std::memcmp(fixed + 6, central + 8, 8) != 0 || std::memcmp(fixed + 14, central + 16, 12) != 0)
+                return false;
+            const std::size_t extraLength = littleEndian(fixed + 28, 2);
+            const std::size_t headerLength = localHeaderLength + nameLength + extraLength;
+            const unsigned char* header =
+                directoryOffset - offset - compressed < headerLength ? nullptr : window.get(offset, headerLength);
+            if (!header || std::memcmp(header + localHeaderLength, record.name(), nameLength) != 0
+                || !plainExtra(header + localHeaderLength + nameLength, extraLength))
+                return false;
+            ZipInput::EntryPlacement& place = entries[index];
+            place = {true, offset, offset + headerLength, pastData(offset + headerLength, stat.comp_size)};
+            // As addDescriptors, through the same window: the data end where the next header starts.
+            if (stat.valid & ZIP_STAT_CRC)
+                place.end += descriptorLength(window, stat, place.end, layout.fileSize);
+            return true;
+        });
+    if (!walked)
+        return false;
+    layout.entries = std::move(entries);
+    return true;
 }
 
 // Whether zip holds the entries of the directory that the last end record names:
@@ -515,7 +442,7 @@ bool readsDirectory(zip_t* zip, std::uint64_t fileSize, const ReadExactly& read)
                 return false;
             }
             const auto differs = [&](int at, zip_uint64_t value, zip_uint64_t valid) {
-                const std::uint64_t stated = detail::littleEndian(static_cast<const void*>(record.bytes + at), 4);
+                const std::uint64_t stated = littleEndian(record.bytes + at, 4);
                 return (stat.valid & valid) && stated != 0xffffffffu && stated != value;
             };
             same = !differs(16, stat.crc, ZIP_STAT_CRC) && !differs(20, stat.comp_size, ZIP_STAT_COMP_SIZE)
@@ -540,8 +467,8 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     keepGoing.swap(layout.keepGoing);
     layout = ZipInput::ArchiveLayout();
     // The layout as found, or only the failure and the file's size.
-    const auto done = [&](Failure failure, RecorderHandle& recorder, OpenArchive& zip) {
-        if (failure == Failure::EnLaidOut && zip && !recorder->stopped)
+    const auto done = [&](Failure failure, RecorderHandle& recorder, OpenArchive& zip, bool headersToCheck) {
+        if (failure == Failure::EnLaidOut && zip && !recorder->stopped && headersToCheck)
             checkLocalHeaders(zip.get(), *recorder, layout);
         const Failure why = recorder->stopped ? Failure::EnStopped : failure;
         if (why != Failure::EnLaidOut) {
@@ -561,13 +488,30 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     };
     int errorCode = ZIP_ER_OK;
     Failure failure = Failure::EnLaidOut;
+    bool openedBefore = false;
+    // The consistency check reads every local header one after the other, which costs
+    // as much as the open itself: an archive whose headers can be seen to pass it is
+    // opened without it. What is seen here has no faults and no disagreeing headers.
+    {
+        RecorderHandle plain(new Recorder(keepGoing));
+        OpenArchive zip(openRecorded(file, first, *plain, ZIP_RDONLY, errorCode, failure));
+        layout.fileSize = plain->size;
+        if (zip && placePlainHeaders(zip.get(), *plain, layout))
+            return done(Failure::EnLaidOut, plain, zip, false);
+        if (plain->stopped)
+            return done(failure, plain, zip, false);
+        if (zip)
+            openedBefore = true;
+        layout.entries = {};
+    }
     RecorderHandle recorder(new Recorder(keepGoing));
-    OpenArchive zip(openRecorded(file, first, *recorder, ZIP_RDONLY | ZIP_CHECKCONS, errorCode, failure));
+    OpenArchive zip(
+        openRecorded(file, first && !openedBefore, *recorder, ZIP_RDONLY | ZIP_CHECKCONS, errorCode, failure));
     layout.fileSize = recorder->size;
     if (zip) {
         if (placeFromHeaderRuns(zip.get(), recorder->runs, layout.entries))
             addDescriptors(zip.get(), *recorder, layout);
-        return done(Failure::EnLaidOut, recorder, zip);
+        return done(Failure::EnLaidOut, recorder, zip, true);
     }
     // ZIP_ER_EXISTS: every header agreed, but ZIP_CHECKCONS also refuses two entries
     // of one name, once it has read them all. The others: it refused a local header
@@ -576,20 +520,24 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     // system's, not the archive's.
     const bool agreed = errorCode == ZIP_ER_EXISTS;
     if (recorder->stopped
-        || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP && errorCode != ZIP_ER_EOF))
-        return done(failure, recorder, zip);
+        || (!agreed && errorCode != ZIP_ER_INCONS && errorCode != ZIP_ER_NOZIP && errorCode != ZIP_ER_EOF)) {
+        done(failure, recorder, zip, true);
+        layout.openedBefore =
+            openedBefore && (layout.failure == Failure::EnCannotOpen || layout.failure == Failure::EnChanged);
+        return false;
+    }
     // The file as the first open found it, not any file that took its path since.
     RecorderHandle again(new Recorder(keepGoing));
     OpenArchive plain(openRecorded(file, false, *again, ZIP_RDONLY, errorCode, failure));
     if (!plain) {
-        done(failure, again, plain);
+        done(failure, again, plain, true);
         layout.openedBefore = layout.failure == Failure::EnCannotOpen || layout.failure == Failure::EnChanged;
         return false;
     }
     if (agreed) {
         if (placeFromHeaderRuns(plain.get(), recorder->runs, layout.entries))
             addDescriptors(plain.get(), *again, layout);
-        return done(Failure::EnLaidOut, again, plain);
+        return done(Failure::EnLaidOut, again, plain, true);
     }
     placeByOpening(plain.get(), *again, layout.entries);
     for (std::size_t index = 0; index < layout.entries.size() && !again->stop(); ++index) {
@@ -600,7 +548,7 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
         }
     }
     addDescriptors(plain.get(), *again, layout);
-    return done(Failure::EnLaidOut, again, plain);
+    return done(Failure::EnLaidOut, again, plain, true);
 }
 
 } // namespace
@@ -619,11 +567,7 @@ bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutAr
         return false;
     // Of several end records, the consistency check may take another directory than
     // a plain open does: the archive is then opened again as OpenZipFile opens it.
-    const qintptr handle = opened.file.handle;
-    const ReadExactly read = [handle](std::uint64_t offset, void* data, std::size_t length) {
-        return readAt(handle, offset, data, length) == static_cast<std::int64_t>(length);
-    };
-    if (endRecordSignatures(static_cast<std::uint64_t>(opened.file.identity.size), read) <= 1)
+    if (endRecordSignatures(static_cast<std::uint64_t>(opened.file.identity.size), readerOf(opened.file.handle)) <= 1)
         return true;
     ArchiveFile again;
     zip_t* plain = reopenArchive(opened.file, again);
@@ -642,56 +586,20 @@ bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutAr
     return true;
 }
 
-} // namespace orlabrix::detail
-
-namespace orlabrix {
-
-// Here rather than beside GetArchiveLayout, as the layout's way of keeping one
-// central directory in memory.
-bool ZipInput::GetArchiveLayoutReopening(ArchiveLayout& layout)
+bool readsLastDirectory(const ArchiveFile& file)
 {
-    if (!m_archive) {
-        layout.failure = ArchiveLayout::EnNotOpen;
-        return false;
-    }
-    detail::ArchiveFile file = m_archive->file;
-    file.handle = -1; // goes with the archive
-    m_archive.reset();
-    const bool laid = detail::readArchiveLayout(file, layout);
-    detail::ArchiveFile again;
-    zip_t* zip = detail::reopenArchive(file, again);
-    if (!zip) {
-        if (laid) {
-            layout.entries = {};
-            layout.disagreeingEntries = {};
-            layout.failure = ArchiveLayout::EnChanged;
-        }
-        return false;
-    }
-    m_archive = std::make_unique<Archive>(zip);
-    m_archive->file = again;
-    return laid;
-}
-
-bool ZipInput::ReadsLastDirectory()
-{
-    if (!m_archive)
-        return false;
-    const qintptr handle = m_archive->file.handle;
-    const auto size = static_cast<std::uint64_t>(m_archive->file.identity.size);
-    const detail::ReadExactly read = [handle](std::uint64_t offset, void* data, std::size_t length) {
-        return detail::readAt(handle, offset, data, length) == static_cast<std::int64_t>(length);
-    };
-    if (detail::endRecordSignatures(size, read) <= 1)
+    const auto size = static_cast<std::uint64_t>(file.identity.size);
+    const ReadExactly read = readerOf(file.handle);
+    if (endRecordSignatures(size, read) <= 1)
         return true;
     // Opened as OpenZipFile opens it: the consistency check may take another directory.
-    detail::ArchiveFile again;
-    zip_t* zip = detail::reopenArchive(m_archive->file, again);
+    ArchiveFile again;
+    zip_t* zip = reopenArchive(file, again);
     if (!zip)
         return true;
-    const bool same = detail::readsDirectory(zip, size, read);
+    const bool same = readsDirectory(zip, size, read);
     zip_discard(zip);
     return same;
 }
 
-} // namespace orlabrix
+} // namespace orlabrix::detail

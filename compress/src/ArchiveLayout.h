@@ -4,6 +4,7 @@
 #include <orlabrix/ZipInput.h>
 
 #include "ArchiveFile.h"
+#include "ReadRecorder.h"
 
 #include <zip.h>
 
@@ -19,15 +20,6 @@ namespace orlabrix::detail {
 // flag stops the reading.
 bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout);
 
-// What libzip reads an archive through while its layout is taken; afterwards it only
-// passes the reads on.
-struct Recorder;
-struct RecorderRelease
-{
-    void operator()(Recorder* recorder) const;
-};
-using RecorderHandle = std::unique_ptr<Recorder, RecorderRelease>;
-
 // An archive opened as it was laid out, with what it reads through, which must
 // outlive it.
 struct LaidOutArchive
@@ -41,6 +33,10 @@ struct LaidOutArchive
 // readArchiveLayout does: false, with layout.failure telling why, where the file is
 // no archive libzip opens or the layout cannot be read; else opened holds the archive.
 bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutArchive& opened);
+
+// Whether libzip reads the archive opened from file from the central directory that
+// the file's last end record names, as ZipInput::ReadsLastDirectory tells it.
+bool readsLastDirectory(const ArchiveFile& file);
 
 } // namespace orlabrix::detail
 

@@ -11,31 +11,53 @@ namespace {
 constexpr std::uint16_t unicodePathField = 0x7075;
 constexpr std::uint16_t zip64Field = 0x0001;
 
+// The last bytes of the file, as far as libzip looks for an end record in them.
+struct Tail
+{
+    std::vector<unsigned char> bytes;
+    std::uint64_t start = 0;
+};
+
+// False where the file is shorter than an end record, or the read fails (readFailed).
+bool readTail(std::uint64_t fileSize, const ReadExactly& read, Tail& tail, bool& readFailed)
+{
+    const std::uint64_t reach = std::min<std::uint64_t>(fileSize, endRecordReach + zip64LocatorLength);
+    if (reach < endRecordLength)
+        return false;
+    tail.bytes.resize(static_cast<std::size_t>(reach));
+    tail.start = fileSize - reach;
+    readFailed = !read(tail.start, tail.bytes.data(), tail.bytes.size());
+    return !readFailed;
+}
+
+std::size_t signaturesIn(const Tail& tail)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at + endRecordLength <= tail.bytes.size(); ++at)
+        count += hasSignature(tail.bytes.data() + at, endRecordSignature) ? std::size_t{1} : std::size_t{0};
+    return count;
+}
+
 // Where the central directory lies, as the last end record says.
 struct Placement
 {
     bool found = false;
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
+    std::uint64_t recordAt = 0; // the end record
+    bool zip64 = false;         // the figures are the Zip64 end record's
+    std::uint64_t zip64At = 0;  // that record
 };
 
-Placement placementOf(std::uint64_t fileSize, const ReadExactly& read, bool& readFailed)
+Placement placementIn(const Tail& tail, const ReadExactly& read, bool& readFailed)
 {
     Placement placement;
-    const std::uint64_t reach = std::min<std::uint64_t>(fileSize, endRecordReach + zip64LocatorLength);
-    std::vector<unsigned char> tail(static_cast<std::size_t>(reach));
-    if (reach < endRecordLength)
-        return placement;
-    const std::uint64_t tailStart = fileSize - reach;
-    if (!read(tailStart, tail.data(), tail.size())) {
-        readFailed = true;
-        return placement;
-    }
-    for (std::size_t at = tail.size() - endRecordLength + 1; at-- > 0;) {
-        const unsigned char* record = tail.data() + at;
+    for (std::size_t at = tail.bytes.size() - endRecordLength + 1; at-- > 0;) {
+        const unsigned char* record = tail.bytes.data() + at;
         if (!hasSignature(record, endRecordSignature))
             continue;
-        const std::uint64_t recordAt = tailStart + at;
+        const std::uint64_t recordAt = tail.start + at;
+        placement.recordAt = recordAt;
         if (at >= zip64LocatorLength && hasSignature(record - zip64LocatorLength, zip64LocatorSignature)) {
             const std::uint64_t zip64At = littleEndian(record - zip64LocatorLength + 8, 8);
             unsigned char zip64[zip64EndRecordLength];
@@ -49,6 +71,8 @@ Placement placementOf(std::uint64_t fileSize, const ReadExactly& read, bool& rea
                 return placement;
             placement.size = littleEndian(zip64 + 40, 8);
             placement.offset = littleEndian(zip64 + 48, 8);
+            placement.zip64 = true;
+            placement.zip64At = zip64At;
         } else {
             placement.size = littleEndian(record + 12, 4);
             placement.offset = littleEndian(record + 16, 4);
@@ -57,6 +81,22 @@ Placement placementOf(std::uint64_t fileSize, const ReadExactly& read, bool& rea
         return placement;
     }
     return placement;
+}
+
+Placement placementOf(std::uint64_t fileSize, const ReadExactly& read, bool& readFailed)
+{
+    Tail tail;
+    return readTail(fileSize, read, tail, readFailed) ? placementIn(tail, read, readFailed) : Placement();
+}
+
+// Where the directory lies, or why that is not told: Read where it is.
+CentralDirectoryWalk placeDirectory(std::uint64_t fileSize, const ReadExactly& read, Placement& placement)
+{
+    bool readFailed = false;
+    placement = placementOf(fileSize, read, readFailed);
+    if (readFailed)
+        return CentralDirectoryWalk::ReadError;
+    return placement.found ? CentralDirectoryWalk::Read : CentralDirectoryWalk::NoDirectory;
 }
 
 // Whether libzip takes bytes for UTF-8 where an entry is marked so: every byte outside
@@ -84,16 +124,41 @@ bool readsAsUtf8(const char* bytes, std::size_t length, bool nulIsSpace)
 
 std::size_t endRecordSignatures(std::uint64_t fileSize, const ReadExactly& read)
 {
-    const std::uint64_t reach = std::min<std::uint64_t>(fileSize, endRecordReach + zip64LocatorLength);
-    if (reach < endRecordLength)
-        return 0;
-    std::vector<unsigned char> tail(static_cast<std::size_t>(reach));
-    if (!read(fileSize - reach, tail.data(), tail.size()))
-        return 0;
-    std::size_t count = 0;
-    for (std::size_t at = 0; at + endRecordLength <= tail.size(); ++at)
-        count += hasSignature(tail.data() + at, endRecordSignature) ? std::size_t{1} : std::size_t{0};
-    return count;
+    Tail tail;
+    bool readFailed = false;
+    return readTail(fileSize, read, tail, readFailed) ? signaturesIn(tail) : 0;
+}
+
+bool endRecordsInPlace(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& directoryOffset,
+                       std::uint64_t& entries)
+{
+    Tail tail;
+    bool readFailed = false;
+    if (!readTail(fileSize, read, tail, readFailed) || signaturesIn(tail) != 1)
+        return false;
+    const Placement placement = placementIn(tail, read, readFailed);
+    if (!placement.found || readFailed)
+        return false;
+    const unsigned char* end = tail.bytes.data() + (placement.recordAt - tail.start);
+    // Its comment runs to the end of the file; one disk, all the entries on it.
+    if (placement.recordAt + endRecordLength + littleEndian(end + 20, 2) != fileSize || littleEndian(end + 4, 4) != 0
+        || littleEndian(end + 8, 2) != littleEndian(end + 10, 2))
+        return false;
+    std::uint64_t directoryEnd = placement.recordAt;
+    entries = littleEndian(end + 10, 2);
+    if (placement.zip64) {
+        const unsigned char* locator = end - zip64LocatorLength;
+        unsigned char zip64[zip64EndRecordLength];
+        if (littleEndian(locator + 4, 4) != 0 || littleEndian(locator + 16, 4) != 1
+            || placement.zip64At + zip64EndRecordLength + zip64LocatorLength != placement.recordAt
+            || !read(placement.zip64At, zip64, sizeof zip64) || littleEndian(zip64 + 4, 8) != zip64EndRecordLength - 12
+            || littleEndian(zip64 + 16, 8) != 0 || littleEndian(zip64 + 24, 8) != littleEndian(zip64 + 32, 8))
+            return false;
+        directoryEnd = placement.zip64At;
+        entries = littleEndian(zip64 + 32, 8);
+    }
+    directoryOffset = placement.offset;
+    return placement.offset + placement.size == directoryEnd;
 }
 
 bool findDirectory(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& offset, std::uint64_t& size,
@@ -124,12 +189,10 @@ std::uint64_t recordLength(const char* record, std::uint64_t available)
 CentralDirectory::Found CentralDirectory::read(std::uint64_t fileSize, const ReadExactly& read)
 {
     *this = CentralDirectory();
-    bool readFailed = false;
-    const Placement placement = placementOf(fileSize, read, readFailed);
-    if (readFailed)
-        return Found::ReadError;
-    if (!placement.found)
-        return Found::NoDirectory;
+    Placement placement;
+    const CentralDirectoryWalk placed = placeDirectory(fileSize, read, placement);
+    if (placed != CentralDirectoryWalk::Read)
+        return placed == CentralDirectoryWalk::ReadError ? Found::ReadError : Found::NoDirectory;
     m_offset = placement.offset;
     m_size = placement.size;
     m_bytes.resize(static_cast<std::size_t>(placement.size));
@@ -152,12 +215,10 @@ CentralDirectory::Found CentralDirectory::read(std::uint64_t fileSize, const Rea
 CentralDirectoryWalk walkDirectory(std::uint64_t fileSize, const ReadExactly& read,
                                    const std::function<bool(std::size_t index, const DirectoryRecord& record)>& visit)
 {
-    bool readFailed = false;
-    const Placement placement = placementOf(fileSize, read, readFailed);
-    if (readFailed)
-        return CentralDirectoryWalk::ReadError;
-    if (!placement.found)
-        return CentralDirectoryWalk::NoDirectory;
+    Placement placement;
+    if (const CentralDirectoryWalk placed = placeDirectory(fileSize, read, placement);
+        placed != CentralDirectoryWalk::Read)
+        return placed;
     // A window holds the longest record whole.
     constexpr std::size_t window = centralHeaderLength + 3 * 0xffff + 0x10000;
     std::vector<char> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(window, placement.size)));

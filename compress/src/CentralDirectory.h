@@ -33,6 +33,14 @@ bool findDirectory(std::uint64_t fileSize, const ReadExactly& read, std::uint64_
 // entries end last, which need not be the last. 0 too where the read fails.
 std::size_t endRecordSignatures(std::uint64_t fileSize, const ReadExactly& read);
 
+// Whether the records at the file's end lie as libzip's consistency check wants them,
+// and more: one end record signature among the last bytes, its comment running to the
+// end of the file, one disk, and the central directory right before it (or before a
+// Zip64 end record of its own length, right before its locator). directoryOffset is
+// where the directory starts, entries the number of entries the record gives.
+bool endRecordsInPlace(std::uint64_t fileSize, const ReadExactly& read, std::uint64_t& directoryOffset,
+                       std::uint64_t& entries);
+
 // One record of a central directory: its bytes (fixed part, name, extra fields,
 // comment) and what is read from them.
 struct DirectoryRecord

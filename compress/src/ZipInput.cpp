@@ -168,17 +168,28 @@ bool ZipInput::GetEntryInfo(std::uint64_t index, EntryInfo& info)
     const std::size_t length = std::strlen(raw);
     const bool ascii = std::all_of(raw, raw + length, [](char c) { return (c & 0x80) == 0; });
     const bool plain = ascii && decoded && std::strcmp(decoded, raw) == 0;
-    const QString name = plain ? QString::fromLatin1(raw, static_cast<int>(length)) : detail::entryName(zip, index);
     info.storedName.assign(raw, length);
-    info.legacyName = !plain && info.storedName != name.toUtf8().toStdString();
-    info.name.resize(static_cast<std::size_t>(name.size()));
-    info.name.resize(static_cast<std::size_t>(name.toWCharArray(info.name.data())));
-    info.isFolder = name.endsWith(QLatin1Char('/'));
     info.isLink = detail::isStoredAsLink(zip, index);
     // Only a name that might climb out is taken apart.
-    const bool mayClimb = name.isEmpty() || name.contains(QLatin1String("..")) || name.at(0) == QLatin1Char('/')
-                          || name.at(0) == QLatin1Char('\\') || (name.size() > 1 && name.at(1) == QLatin1Char(':'));
-    info.contained = !mayClimb || detail::isContainedEntryName(name);
+    const auto mayClimb = [](const auto& name) {
+        return name.isEmpty() || name.contains(QLatin1String("..")) || name.at(0) == QLatin1Char('/')
+               || name.at(0) == QLatin1Char('\\') || (name.size() > 1 && name.at(1) == QLatin1Char(':'));
+    };
+    if (plain) {
+        // Each byte one character: no QString is needed unless the name may climb out.
+        const QLatin1String name(raw, static_cast<int>(length));
+        info.legacyName = false;
+        info.name.assign(raw, raw + length);
+        info.isFolder = name.endsWith(QLatin1Char('/'));
+        info.contained = !mayClimb(name) || detail::isContainedEntryName(QString(name));
+    } else {
+        const QString name = detail::entryName(zip, index);
+        info.legacyName = info.storedName != name.toUtf8().toStdString();
+        info.name.resize(static_cast<std::size_t>(name.size()));
+        info.name.resize(static_cast<std::size_t>(name.toWCharArray(info.name.data())));
+        info.isFolder = name.endsWith(QLatin1Char('/'));
+        info.contained = !mayClimb(name) || detail::isContainedEntryName(name);
+    }
     info.sizeKnown = (stat.valid & ZIP_STAT_SIZE) != 0;
     info.size = info.sizeKnown ? stat.size : 0;
     info.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
@@ -281,6 +292,36 @@ ZipInput::EnEntryCheck ZipInput::ReadEntry(std::uint64_t index, std::uint64_t ma
 bool ZipInput::GetArchiveLayout(ArchiveLayout& layout)
 {
     return m_archive && detail::readArchiveLayout(m_archive->file, layout);
+}
+
+bool ZipInput::GetArchiveLayoutReopening(ArchiveLayout& layout)
+{
+    if (!m_archive) {
+        layout.failure = ArchiveLayout::EnNotOpen;
+        return false;
+    }
+    detail::ArchiveFile file = m_archive->file;
+    file.handle = -1; // goes with the archive
+    m_archive.reset();
+    const bool laid = detail::readArchiveLayout(file, layout);
+    detail::ArchiveFile again;
+    zip_t* zip = detail::reopenArchive(file, again);
+    if (!zip) {
+        if (laid) {
+            layout.entries = {};
+            layout.disagreeingEntries = {};
+            layout.failure = ArchiveLayout::EnChanged;
+        }
+        return false;
+    }
+    m_archive = std::make_unique<Archive>(zip);
+    m_archive->file = again;
+    return laid;
+}
+
+bool ZipInput::ReadsLastDirectory()
+{
+    return m_archive && detail::readsLastDirectory(m_archive->file);
 }
 
 } // namespace orlabrix

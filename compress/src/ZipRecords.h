@@ -14,6 +14,7 @@ constexpr char centralHeaderSignature[4] = {'P', 'K', 1, 2};
 constexpr char endRecordSignature[4] = {'P', 'K', 5, 6};
 constexpr char zip64EndRecordSignature[4] = {'P', 'K', 6, 6};
 constexpr char zip64LocatorSignature[4] = {'P', 'K', 6, 7};
+constexpr char dataDescriptorSignature[4] = {'P', 'K', 7, 8};
 
 constexpr std::size_t localHeaderLength = 30;
 constexpr std::size_t centralHeaderLength = 46;

@@ -307,6 +307,61 @@ TEST(ZipInputVerifyTest, TheLayoutPlacesEachEntryWhereLibzipReadsIt)
     }
 }
 
+// Local headers that differ from the central directory only where libzip's consistency
+// check looks (a higher version needed, another time or date, bytes after the end
+// record) are laid out as that check refuses them: each entry holding data placed where
+// libzip reads it, the empty ones not, and no header disagreeing; flags that differ,
+// which it does not compare, leave every entry placed.
+TEST(ZipInputVerifyTest, TheLayoutFollowsTheConsistencyCheckWhereOnlyItRefuses)
+{
+    const QByteArray original = readFile(dataFile("python-stored.zip"));
+    constexpr int second = 41; // the local header of "CustomData/FamilyParameters.xml"
+    ASSERT_EQ(original.mid(second, 4), QByteArray("PK\x03\x04", 4));
+    const struct
+    {
+        const char* what;
+        int at; // in the second entry's local header; -1 to append bytes to the file
+        char value;
+        bool refused;
+    } cases[] = {
+        {"version needed", 4, 45, true}, {"time", 10, 0x21, true},
+        {"date", 13, 0x41, true},        {"bytes after the end record", -1, 'x', true},
+        {"flags", 6, 0x02, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = original;
+        if (c.at < 0)
+            bytes.append(c.value);
+        else
+            bytes[second + c.at] = static_cast<char>(bytes[second + c.at] ^ c.value);
+        const QString path = sandboxRoot() + QStringLiteral("/differs.zip");
+        writeFile(path, bytes);
+        for (const bool laidOutWhenOpened : {false, true}) {
+            SCOPED_TRACE(laidOutWhenOpened ? "opened as laid out" : "laid out after");
+            ZipInput archive;
+            ZipInput::ArchiveLayout layout;
+            if (laidOutWhenOpened) {
+                ASSERT_TRUE(archive.OpenZipFile(wide(path), layout));
+            } else {
+                ASSERT_TRUE(archive.OpenZipFile(wide(path)));
+                ASSERT_TRUE(archive.GetArchiveLayout(layout));
+            }
+            EXPECT_TRUE(layout.headersAgree);
+            EXPECT_TRUE(layout.disagreeingEntries.empty());
+            EXPECT_TRUE(layout.localHeaderFaults.empty());
+            ASSERT_EQ(layout.entries.size(), archive.GetEntryCount());
+            for (std::size_t index = 0; index < layout.entries.size(); ++index) {
+                ZipInput::EntryInfo info;
+                ASSERT_TRUE(archive.GetEntryInfo(index, info));
+                SCOPED_TRACE(info.storedName);
+                EXPECT_EQ(layout.entries[index].known, !c.refused || info.compressedSize > 0);
+            }
+            EXPECT_EQ(layout.entries[1].headerOffset, static_cast<std::uint64_t>(second));
+        }
+    }
+}
+
 // ReadEntry gives the entry's bytes as checked, and nothing for a broken one; the hook
 // of VerifyEntry sees the bytes as they come and stops the reading.
 TEST(ZipInputVerifyTest, EntriesReadIntoMemoryAndVerifyUnderAHook)

@@ -283,9 +283,10 @@ public:
     /// \brief Finds where the entries of the open archive lie, as libzip reads them,
     /// and whether the local headers agree with the central directory.
     ///
-    /// The file is opened once more with libzip's consistency check (ZIP_CHECKCONS),
-    /// which reads every local header and compares it with the central directory.
-    /// That check also refuses differences that mislead no reader (a higher version
+    /// The file is opened once more, and every local header compared with the central
+    /// directory as libzip's consistency check (ZIP_CHECKCONS) compares them; where any
+    /// differs from its central record in what that check compares, the check itself
+    /// reads them. It also refuses differences that mislead no reader (a higher version
     /// needed, the size given before a data descriptor, as Info-ZIP writing to a pipe
     /// does) and stops at the first; where it refuses, each entry holding data is
     /// opened so that libzip reads its local header, and the fields above are
