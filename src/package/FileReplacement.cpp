@@ -1,6 +1,6 @@
 #include "package/FileReplacement.h"
 
-#include "package/LockWait.h"
+#include "files/LockWait.h"
 
 #include <QFileInfo>
 #include <QUuid>

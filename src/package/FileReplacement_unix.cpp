@@ -5,8 +5,8 @@
 
 #include "package/FileAccess.h"
 
-#include "FileIdentity.h"
-#include "FileRead.h"
+#include "files/FileIdentity.h"
+#include "files/FileRead.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "package/FileReplacement.h"
 
 #include "package/FileAccess.h"
-#include "package/FileInUse.h"
+#include "files/FileInUse.h"
 
-#include "FileIdentity.h"
-#include "FileRead.h"
+#include "files/FileIdentity.h"
+#include "files/FileRead.h"
 
 #include <QDir>
 #include <QFile>

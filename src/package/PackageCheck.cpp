@@ -4,7 +4,7 @@
 #include "package/DocumentProblem.h"
 #include "package/DocumentScan.h"
 #include "package/EntryMethods.h"
-#include "package/FileInUse.h"
+#include "files/FileInUse.h"
 #include "package/FileReplacement.h"
 #include "package/LandingPaths.h"
 #include "package/PackageDiagnosis.h"

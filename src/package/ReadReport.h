@@ -1,6 +1,8 @@
 #ifndef ORLABRIX_PACKAGE_READREPORT_H
 #define ORLABRIX_PACKAGE_READREPORT_H
 
+#include "files/FileSizeLimit.h"
+
 #include <orlabrix/KraZipUtils.h>
 
 #include <QString>
@@ -26,10 +28,6 @@ inline void setRead(ReadReport& report, ReadFailure failure, const QString& subj
 // Whether the file open as held is still the one at path: the zip library opens the
 // path anew, and what it refused is told from held's bytes.
 bool stillAtPath(QFile& held, const QString& path);
-// The most bytes a file that this process writes may hold (ulimit -f), or -1 where
-// there is no such limit.
-qint64 fileSizeLimit();
-
 } // namespace orlabrix::detail
 
 #endif // ORLABRIX_PACKAGE_READREPORT_H

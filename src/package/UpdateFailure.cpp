@@ -2,7 +2,6 @@
 
 #include <orlabrix/PackageCheck.h>
 
-#include <cerrno>
 #include <iterator>
 
 namespace orlabrix {
@@ -91,35 +90,5 @@ std::wstring KraZipUtils::UpdateFailureText(UpdateFailure failure)
 {
     return namingOf(failure).text;
 }
-
-namespace detail {
-
-UpdateFailure failureOfError(int error, UpdateFailure missing)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return missing;
-    case EACCES:
-        return UpdateFailure::PermissionDenied;
-    case EPERM: // the immutable attribute, for instance, which root meets too
-    case EROFS:
-    case ETXTBSY:
-        return UpdateFailure::ReadOnly;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return UpdateFailure::DiskFull;
-    case ENAMETOOLONG:
-        return UpdateFailure::PathTooLong;
-    case EFBIG:
-        return UpdateFailure::FileSizeLimit;
-    default:
-        return UpdateFailure::Other;
-    }
-}
-
-} // namespace detail
 
 } // namespace orlabrix
