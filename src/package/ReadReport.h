@@ -2,6 +2,7 @@
 #define ORLABRIX_PACKAGE_READREPORT_H
 
 #include "files/FileSizeLimit.h"
+#include "package/FailureNaming.h"
 
 #include <orlabrix/KraZipUtils.h>
 
@@ -19,9 +20,7 @@ using ReadReport = KraZipUtils::ReadReport;
 inline void setRead(ReadReport& report, ReadFailure failure, const QString& subject = QString(),
                     const QString& detail = QString())
 {
-    report.failure = failure;
-    report.subject = subject.toStdWString();
-    report.detail = detail.toStdWString();
+    setReport(report, failure, subject, detail);
 }
 
 // The platform's parts of a reading.

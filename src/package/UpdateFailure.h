@@ -2,6 +2,7 @@
 #define ORLABRIX_PACKAGE_UPDATEFAILURE_H
 
 #include "files/ErrorCause.h"
+#include "package/FailureNaming.h"
 
 #include <orlabrix/KraZipUtils.h>
 
@@ -15,9 +16,7 @@ using UpdateReport = KraZipUtils::UpdateReport;
 inline bool refuse(UpdateReport& report, UpdateFailure failure, const QString& subject = QString(),
                    const QString& detail = QString())
 {
-    report.failure = failure;
-    report.subject = subject.toStdWString();
-    report.detail = detail.toStdWString();
+    setReport(report, failure, subject, detail);
     return false;
 }
 
