@@ -6,28 +6,21 @@ namespace orlabrix::detail {
 
 UpdateFailure failureOfError(int error, UpdateFailure missing)
 {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return missing;
-    case EACCES:
-        return UpdateFailure::PermissionDenied;
-    case EPERM: // the immutable attribute, for instance, which root meets too
-    case EROFS:
-    case ETXTBSY:
-        return UpdateFailure::ReadOnly;
-    case ENOSPC:
+    constexpr ErrorMeaning meanings[] = {
+        {ENOENT, UpdateFailure::None},
+        {ENOTDIR, UpdateFailure::None},
+        {EACCES, UpdateFailure::PermissionDenied},
+        {EPERM, UpdateFailure::ReadOnly}, // the immutable attribute, for instance, which root meets too
+        {EROFS, UpdateFailure::ReadOnly},
+        {ETXTBSY, UpdateFailure::ReadOnly},
+        {ENOSPC, UpdateFailure::DiskFull},
 #ifdef EDQUOT
-    case EDQUOT:
+        {EDQUOT, UpdateFailure::DiskFull},
 #endif
-        return UpdateFailure::DiskFull;
-    case ENAMETOOLONG:
-        return UpdateFailure::PathTooLong;
-    case EFBIG:
-        return UpdateFailure::FileSizeLimit;
-    default:
-        return UpdateFailure::Other;
-    }
+        {ENAMETOOLONG, UpdateFailure::PathTooLong},
+        {EFBIG, UpdateFailure::FileSizeLimit},
+    };
+    return error < 0 ? UpdateFailure::Other : failureIn(meanings, static_cast<unsigned long>(error), missing);
 }
 
 } // namespace orlabrix::detail

@@ -6,22 +6,16 @@ namespace orlabrix::detail {
 
 UpdateFailure failureOfWindowsError(unsigned long error, UpdateFailure missing)
 {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return missing;
-    case ERROR_ACCESS_DENIED:
-        return UpdateFailure::PermissionDenied;
-    case ERROR_WRITE_PROTECT:
-        return UpdateFailure::ReadOnly;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return UpdateFailure::DiskFull;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return UpdateFailure::PathTooLong;
-    default:
-        return UpdateFailure::Other;
-    }
+    constexpr ErrorMeaning meanings[] = {
+        {ERROR_FILE_NOT_FOUND, UpdateFailure::None},
+        {ERROR_PATH_NOT_FOUND, UpdateFailure::None},
+        {ERROR_ACCESS_DENIED, UpdateFailure::PermissionDenied},
+        {ERROR_WRITE_PROTECT, UpdateFailure::ReadOnly},
+        {ERROR_DISK_FULL, UpdateFailure::DiskFull},
+        {ERROR_HANDLE_DISK_FULL, UpdateFailure::DiskFull},
+        {ERROR_FILENAME_EXCED_RANGE, UpdateFailure::PathTooLong},
+    };
+    return failureIn(meanings, error, missing);
 }
 
 } // namespace orlabrix::detail

@@ -27,6 +27,7 @@ inline void setRead(ReadReport& report, ReadFailure failure, const QString& subj
 // Whether the file open as held is still the one at path: the zip library opens the
 // path anew, and what it refused is told from held's bytes.
 bool stillAtPath(QFile& held, const QString& path);
+
 } // namespace orlabrix::detail
 
 #endif // ORLABRIX_PACKAGE_READREPORT_H
