@@ -1,9 +1,9 @@
-#include "Command.h"
-#include "CommandLine.h"
-#include "Console.h"
-#include "Display.h"
-#include "Signals.h"
-#include "TimeZone.h"
+#include "core/Command.h"
+#include "core/CommandLine.h"
+#include "platform/Console.h"
+#include "platform/Display.h"
+#include "platform/Signals.h"
+#include "platform/TimeZone.h"
 
 #include <orlabrix/version.h>
 

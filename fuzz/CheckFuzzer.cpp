@@ -12,18 +12,13 @@
 
 using namespace orlabrix;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialize();
-    return 0;
-}
+ORLABRIX_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        const fuzz::InputFolder folder;
+    return fuzz::runInput(data, size, [](const fuzz::InputFolder& folder, const QByteArray& bytes) {
         const QString package = folder.file(QStringLiteral("package.zip"));
-        fuzz::writeFile(package, fuzz::bytesOf(data, size));
+        fuzz::writeFile(package, bytes);
         const std::wstring path = package.toStdWString();
 
         const PackageCheck::Report report = PackageCheck::Check(path);
@@ -36,7 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "a GUID the check reads is the one GetCategoryGuid gives");
         for (const QString& entry : fuzz::entriesBelow(folder.path()))
             fuzz::require(entry == QLatin1String("package.zip"), "the check writes nothing");
-    }
-    fuzz::require(fuzz::noTemporaryFolderLeft(), "no temporary folder is left");
-    return 0;
+    });
 }

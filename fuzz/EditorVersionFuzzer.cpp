@@ -12,17 +12,11 @@
 
 using namespace orlabrix;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialize();
-    return 0;
-}
+ORLABRIX_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray document = fuzz::bytesOf(data, size);
-    {
-        const fuzz::InputFolder folder;
+    return fuzz::runInput(data, size, [](const fuzz::InputFolder& folder, const QByteArray& document) {
         const QString package = folder.file(QStringLiteral("package.zip"));
         fuzz::writePackage(package, QStringLiteral("CustomData/component_editor_version.xml"), document);
 
@@ -34,7 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::require(QString::fromStdWString(version) == expected[1], "ProjectAppVersion is the reader's");
             fuzz::require(QString::fromStdWString(editor) == expected[2], "ComponentEditorVersion is the reader's");
         }
-    }
-    fuzz::require(fuzz::noTemporaryFolderLeft(), "no temporary folder is left");
-    return 0;
+    });
 }

@@ -13,17 +13,11 @@
 
 using namespace orlabrix;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialize();
-    return 0;
-}
+ORLABRIX_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray document = fuzz::bytesOf(data, size);
-    {
-        const fuzz::InputFolder folder;
+    return fuzz::runInput(data, size, [](const fuzz::InputFolder& folder, const QByteArray& document) {
         const QString package = folder.file(QStringLiteral("package.zip"));
         fuzz::writePackage(package, QStringLiteral("CustomData/FamilyParameters.xml"), document);
 
@@ -34,7 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString guid = QString::fromStdWString(KraZipUtils::GetCategoryGuid(package.toStdWString()));
         if (fuzz::withinScanBounds(document))
             fuzz::require(guid == fuzz::referenceCategoryGuid(document), "the GUID is the reader's");
-    }
-    fuzz::require(fuzz::noTemporaryFolderLeft(), "no temporary folder is left");
-    return 0;
+    });
 }

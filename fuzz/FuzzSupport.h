@@ -58,6 +58,29 @@ bool noTemporaryFolderLeft();
 // A package at path holding one entry, name, with the given content.
 void writePackage(const QString& path, const QString& name, const QByteArray& content);
 
+// One input run in a folder of its own, which is gone with everything in it before
+// the check that no temporary folder is left: run(folder, bytes).
+template <typename Run>
+int runInput(const std::uint8_t* data, std::size_t size, Run run)
+{
+    {
+        const InputFolder folder;
+        run(folder, bytesOf(data, size));
+    }
+    require(noTemporaryFolderLeft(), "no temporary folder is left");
+    return 0;
+}
+
 } // namespace orlabrix::fuzz
+
+// The targets' libFuzzer start: the private HOME, made once.
+#define ORLABRIX_FUZZ_INITIALIZE()                                                                                     \
+  extern "C" int LLVMFuzzerInitialize(int*, char***)                                                                   \
+  {                                                                                                                    \
+    orlabrix::fuzz::initialize();                                                                                      \
+    return 0;                                                                                                          \
+  }
+
+namespace orlabrix::fuzz {} // namespace orlabrix::fuzz
 
 #endif // ORLABRIX_FUZZ_FUZZSUPPORT_H

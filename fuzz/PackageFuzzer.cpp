@@ -13,18 +13,13 @@
 
 using namespace orlabrix;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialize();
-    return 0;
-}
+ORLABRIX_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        const fuzz::InputFolder folder;
+    return fuzz::runInput(data, size, [](const fuzz::InputFolder& folder, const QByteArray& bytes) {
         const QString package = folder.file(QStringLiteral("package.zip"));
-        fuzz::writeFile(package, fuzz::bytesOf(data, size));
+        fuzz::writeFile(package, bytes);
         const std::wstring path = package.toStdWString();
 
         KraZipUtils::GetCategoryGuid(path);
@@ -45,7 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::require(entry == QLatin1String("package.zip") || entry == QLatin1String("extract")
                               || entry.startsWith(QLatin1String("extract/")),
                           "nothing is written outside the extraction folder");
-    }
-    fuzz::require(fuzz::noTemporaryFolderLeft(), "no temporary folder is left");
-    return 0;
+    });
 }

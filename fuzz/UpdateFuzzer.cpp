@@ -65,17 +65,11 @@ std::optional<Listing> listArchive(const QString& path)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialize();
-    return 0;
-}
+ORLABRIX_FUZZ_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray old = fuzz::bytesOf(data, size);
-    {
-        const fuzz::InputFolder folder;
+    return fuzz::runInput(data, size, [](const fuzz::InputFolder& folder, const QByteArray& old) {
         QDir().mkpath(folder.file(QStringLiteral("package")));
         QDir().mkpath(folder.file(QStringLiteral("new")));
         const QString package = folder.file(QStringLiteral("package/package.zip"));
@@ -114,7 +108,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               && reader.VerifyAllEntries(failed) == ZipInput::EnEntrySound,
                           "our reader reads every entry of the updated package whole");
         }
-    }
-    fuzz::require(fuzz::noTemporaryFolderLeft(), "no temporary folder is left");
-    return 0;
+    });
 }

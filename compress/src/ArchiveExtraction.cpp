@@ -1,20 +1,16 @@
 #include "ArchiveExtraction.h"
 
 #include "EntryExtraction.h"
-#include "EntryName.h"
+#include "EntryHandover.h"
+#include "EntryShadowing.h"
 #include "Progress.h"
 
 #include <QFileInfo>
-#include <QHash>
-#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,104 +33,21 @@ constexpr unsigned maxWriters = 3;
 constexpr zip_uint64_t directoryBudget = 16000;
 // Below this many bytes, starting workers costs more than it saves.
 constexpr zip_uint64_t parallelFrom = 8 * 1024 * 1024;
-// An entry declared no larger is handed on; those waiting hold at most queueBytes,
-// each counted with what its path and header cost beside its bytes (so that a
-// million empty files wait in bounded memory too).
+// An entry declared no larger is handed on to a writer.
 constexpr zip_uint64_t handedOnUpTo = 64 * 1024;
-constexpr zip_uint64_t queueBytes = 16 * 1024 * 1024;
-constexpr zip_uint64_t itemCost = 512;
-
-struct Entry
-{
-    zip_uint64_t size = 0;
-    bool sizeKnown = false;
-    bool shadowed = false; // a later entry of a path already taken
-};
 
 // The file written for each entry, at the entry's index; noFile where none was: one
 // array that every thread fills, so that no thread holds a list of its own.
 constexpr zip_uint64_t noFile = ~zip_uint64_t(0);
 using Written = std::vector<ExtractedFile>;
 
-struct HandedOn
-{
-    zip_uint64_t index = 0;
-    ScratchEntry entry;
-};
-
-// Small entries read by the readers, waiting for a writer.
-class Handover
-{
-public:
-    // False when the extraction failed meanwhile.
-    bool put(HandedOn&& item)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const zip_uint64_t size = cost(item);
-        m_changed.wait(lock, [&] { return m_failed || m_bytes == 0 || m_bytes + size <= queueBytes; });
-        if (m_failed)
-            return false;
-        m_bytes += size;
-        m_items.push_back(std::move(item));
-        m_changed.notify_all();
-        return true;
-    }
-
-    // False when nothing more will come, or the extraction failed.
-    bool take(HandedOn& item)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failed || !m_items.empty() || m_readers == 0; });
-        if (m_failed || m_items.empty())
-            return false;
-        item = std::move(m_items.front());
-        m_items.pop_front();
-        m_bytes -= cost(item);
-        m_changed.notify_all();
-        return true;
-    }
-
-    void expectReaders(unsigned count)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_readers = count;
-    }
-
-    void readerDone()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        --m_readers;
-        m_changed.notify_all();
-    }
-
-    void fail()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_failed = true;
-        m_changed.notify_all();
-    }
-
-private:
-    static zip_uint64_t cost(const HandedOn& item)
-    {
-        return itemCost + static_cast<zip_uint64_t>(item.entry.bytes.size());
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<HandedOn> m_items;
-    zip_uint64_t m_bytes = 0;
-    unsigned m_readers = 0;
-    bool m_failed = false;
-};
-
 struct Shared
 {
-    Shared(const std::vector<Entry>& all, const QString& into, zip_uint64_t bytes, bool handing)
+    Shared(const std::vector<TakenEntry>& all, const QString& into, zip_uint64_t bytes, bool handing)
         : entries(all), folder(into), written(all.size(), ExtractedFile{noFile, {}}), total(bytes), handsOn(handing)
     {}
 
-    const std::vector<Entry>& entries;
+    const std::vector<TakenEntry>& entries;
     const QString& folder;
     Written written;
     zip_uint64_t total = 0;
@@ -180,7 +93,7 @@ void read(zip_t* zip, Shared& shared, bool reports)
         const zip_uint64_t index = shared.next++;
         if (index >= shared.entries.size())
             return;
-        const Entry& entry = shared.entries[index];
+        const TakenEntry& entry = shared.entries[index];
         if (entry.shadowed)
             continue;
         const QString name = entryName(zip, index);
@@ -300,78 +213,7 @@ struct Helpers
     }
 };
 
-// The path an entry is written to, spelt one way.
-QString writtenPath(const QString& name)
-{
-    return entryPathComponents(name).join(QLatin1Char('/'))
-           + (name.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
-}
-
-// A new archive names an entry by its path on disk, which must be its stored name,
-// and holds no bytes in a folder entry: such entries would come back otherwise.
-bool givenBackAsStored(const QString& path, const QString& name, const Entry& entry)
-{
-    return path == name && !(name.endsWith(QLatin1Char('/')) && entry.size > 0);
-}
-
-// A later entry of a path already taken (however it is spelt) would replace the
-// first one on disk, while GoToEntry finds the first: the first wins here too. The
-// paths are compared by their hashes, sorted with the entries' indices, and spelt
-// out again only where hashes meet, so that no set of a million paths is held.
-bool markShadowed(zip_t* archive, std::vector<Entry>& entries)
-{
-    bool shadowed = false;
-    std::vector<std::pair<std::size_t, zip_uint64_t>> byPath;
-    byPath.reserve(entries.size());
-    for (zip_uint64_t index = 0; index < entries.size(); ++index) {
-        const QString name = entryName(archive, index);
-        const QString path = writtenPath(name);
-        shadowed = shadowed || !givenBackAsStored(path, name, entries[index]);
-        byPath.emplace_back(qHash(path), index);
-    }
-    std::sort(byPath.begin(), byPath.end());
-    for (auto run = byPath.begin(); run != byPath.end();) {
-        const auto runEnd = std::find_if(run, byPath.end(), [&](const auto& item) { return item.first != run->first; });
-        if (runEnd - run > 1) {
-            std::vector<QString> taken;
-            for (auto item = run; item != runEnd; ++item) {
-                const QString path = writtenPath(entryName(archive, item->second));
-                const bool seen = std::find(taken.begin(), taken.end(), path) != taken.end();
-                entries[item->second].shadowed = seen;
-                shadowed = shadowed || seen;
-                if (!seen)
-                    taken.push_back(path);
-            }
-        }
-        run = runEnd;
-    }
-    return shadowed;
-}
-
-bool isBefore(const ExtractedFile& a, const ExtractedFile& b)
-{
-    return std::make_pair(a.identity.device, a.identity.file) < std::make_pair(b.identity.device, b.identity.file);
-}
-
 } // namespace
-
-void ExtractionRecord::assign(std::vector<ExtractedFile> files)
-{
-    std::sort(files.begin(), files.end(), isBefore);
-    files.shrink_to_fit();
-    m_files = std::move(files);
-}
-
-const ExtractedFile* ExtractionRecord::find(quint64 device, quint64 file) const
-{
-    ExtractedFile wanted;
-    wanted.identity.device = device;
-    wanted.identity.file = file;
-    const auto found = std::lower_bound(m_files.begin(), m_files.end(), wanted, isBefore);
-    if (found == m_files.end() || found->identity.device != device || found->identity.file != file)
-        return nullptr;
-    return &*found;
-}
 
 bool takeAll(zip_t* archive, const ArchiveFile& file, const QString& folder, ExtractionRecord& extracted,
              bool& shadowed)
@@ -383,10 +225,10 @@ bool takeAll(zip_t* archive, const ArchiveFile& file, const QString& folder, Ext
     const zip_int64_t found = zip_get_num_entries(archive, 0);
     const zip_uint64_t count = found < 0 ? 0 : static_cast<zip_uint64_t>(found);
 
-    std::vector<Entry> entries(count);
+    std::vector<TakenEntry> entries(count);
     zip_uint64_t total = 0;
     for (zip_uint64_t index = 0; index < count; ++index) {
-        Entry& entry = entries[index];
+        TakenEntry& entry = entries[index];
         if (!isExtractable(archive, index, entryName(archive, index)))
             return false;
         zip_stat_t stat;

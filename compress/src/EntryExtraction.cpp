@@ -96,7 +96,7 @@ bool prepareTarget(zip_t* archive, zip_uint64_t index, const QString& folder, co
     target.clear();
     if (folder.isEmpty() || !QFileInfo(folder).isDir() || !isExtractable(archive, index, relativePath))
         return false;
-    QStringList components = entryPathComponents(relativePath);
+    QStringList components = landingPath(relativePath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (components.isEmpty())
         return false;
     const bool isFolder = relativePath.endsWith(QLatin1Char('/'));
@@ -114,13 +114,13 @@ namespace {
 
 // The entry's header and the file to write it to, checked as both extractions check
 // them: the declared size within sizeLimit, the path inside folder, its folders made.
-// target stays empty for a folder entry.
+// entry.target stays empty for a folder entry; entry.bytes are left alone.
 bool checkedTarget(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
-                   zip_uint64_t sizeLimit, zip_stat_t& stat, QString& target)
+                   zip_uint64_t sizeLimit, ScratchEntry& entry)
 {
-    target.clear();
-    return statEntry(archive, index, stat) && declaredWithin(stat, sizeLimit)
-           && prepareTarget(archive, index, folder, relativePath, target);
+    entry.target.clear();
+    return statEntry(archive, index, entry.stat) && declaredWithin(entry.stat, sizeLimit)
+           && prepareTarget(archive, index, folder, relativePath, entry.target);
 }
 
 // Creating, never opening, so that nothing standing there (a link, a file made
@@ -149,10 +149,10 @@ bool writeScratchFile(const QString& target, const zip_stat_t& stat, std::option
 bool extractEntry(zip_t* archive, zip_uint64_t index, const QString& folder, const QString& relativePath,
                   zip_uint64_t sizeLimit)
 {
-    zip_stat_t stat;
-    QString target;
-    if (!checkedTarget(archive, index, folder, relativePath, sizeLimit, stat, target))
+    ScratchEntry entry;
+    if (!checkedTarget(archive, index, folder, relativePath, sizeLimit, entry))
         return false;
+    const QString& target = entry.target;
     if (target.isEmpty())
         return true;
 
@@ -175,14 +175,13 @@ bool extractScratchEntry(zip_t* archive, zip_uint64_t index, const QString& fold
                          std::optional<FileIdentity>& written, zip_uint64_t sizeLimit)
 {
     written.reset();
-    zip_stat_t stat;
-    QString target;
-    if (!checkedTarget(archive, index, folder, relativePath, sizeLimit, stat, target))
+    ScratchEntry entry;
+    if (!checkedTarget(archive, index, folder, relativePath, sizeLimit, entry))
         return false;
-    if (target.isEmpty())
+    if (entry.target.isEmpty())
         return true;
 
-    return writeScratchFile(target, stat, written,
+    return writeScratchFile(entry.target, entry.stat, written,
                             [&](QFileDevice& out) { return copyEntryBytes(archive, index, sizeLimit, out); });
 }
 
@@ -190,7 +189,7 @@ bool readScratchEntry(zip_t* archive, zip_uint64_t index, const QString& folder,
                       ScratchEntry& entry, zip_uint64_t sizeLimit)
 {
     entry.bytes.clear();
-    if (!checkedTarget(archive, index, folder, relativePath, sizeLimit, entry.stat, entry.target))
+    if (!checkedTarget(archive, index, folder, relativePath, sizeLimit, entry))
         return false;
     const auto keep = [&entry](const char* data, zip_uint64_t length) {
         entry.bytes.append(data, static_cast<int>(length)); // pieces of at most 64 KiB

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QLatin1String>
+#include <QStringList>
 
 namespace orlabrix::detail {
 
@@ -12,7 +13,7 @@ bool isSeparator(QChar c)
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
-bool startsWithDriveLetter(const QString& name)
+bool startsWithDriveLetter(QStringView name)
 {
     if (name.size() < 2 || name.at(1) != QLatin1Char(':'))
         return false;
@@ -20,45 +21,50 @@ bool startsWithDriveLetter(const QString& name)
     return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z');
 }
 
-QStringList splitOnSeparators(const QString& name)
+bool hasParentComponent(QStringView name)
 {
-    QStringList parts;
-    QString part;
-    for (const QChar c : name) {
-        if (isSeparator(c)) {
-            parts << part;
-            part.clear();
-        } else {
-            part += c;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= name.size(); ++at) {
+        if (at == name.size() || isSeparator(name.at(at))) {
+            if (name.mid(start, at - start) == QLatin1String(".."))
+                return true;
+            start = at + 1;
         }
     }
-    parts << part;
-    return parts;
+    return false;
 }
 
 } // namespace
 
-bool isContainedEntryName(const QString& name)
+NameEscape nameEscape(QStringView name)
 {
-    if (name.isEmpty() || isSeparator(name.at(0)) || startsWithDriveLetter(name))
-        return false;
-    const QStringList parts = splitOnSeparators(name);
-    for (const QString& part : parts) {
-        if (part == QLatin1String(".."))
-            return false;
-    }
-    return true;
+    if (name.isEmpty())
+        return NameEscape::Empty;
+    if (isSeparator(name.at(0)))
+        return NameEscape::Absolute;
+    if (startsWithDriveLetter(name))
+        return NameEscape::DriveLetter;
+    return hasParentComponent(name) ? NameEscape::ClimbsOut : NameEscape::None;
 }
 
-QStringList entryPathComponents(const QString& name)
+bool spellsItsLandingPath(QStringView name)
 {
-    QStringList components;
-    const QStringList parts = name.split(QLatin1Char('/'));
-    for (const QString& part : parts) {
-        if (!part.isEmpty() && part != QLatin1String("."))
-            components << part;
+    return !name.startsWith(QLatin1Char('/')) && !name.contains(QLatin1String("//"))
+           && !name.startsWith(QLatin1String("./")) && !name.contains(QLatin1String("/./"))
+           && name != QLatin1String(".") && !name.endsWith(QLatin1String("/."));
+}
+
+QString landingPath(const QString& name)
+{
+    // Most names are their path already: the name itself then, without a copy.
+    if (spellsItsLandingPath(name))
+        return name;
+    QStringList kept;
+    for (const QString& component : name.split(QLatin1Char('/'))) {
+        if (!component.isEmpty() && component != QLatin1String("."))
+            kept << component;
     }
-    return components;
+    return kept.join(QLatin1Char('/')) + (name.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
 }
 
 } // namespace orlabrix::detail

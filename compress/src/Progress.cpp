@@ -1,6 +1,6 @@
 #include "Progress.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 namespace orlabrix {
 
@@ -8,7 +8,7 @@ namespace {
 
 struct Observer
 {
-    ZipOutput::ProgressObserver report = nullptr;
+    Cancellation::ProgressObserver report = nullptr;
     void* context = nullptr;
 };
 
@@ -29,22 +29,12 @@ int stopsWriting(zip_t*, void*)
 
 } // namespace
 
-void ZipOutput::SetProgressObserver(ProgressObserver observer, void* context)
+namespace detail {
+
+void setProgressObserver(Cancellation::ProgressObserver observer, void* context)
 {
     threadObserver = Observer{observer, observer ? context : nullptr};
 }
-
-void ZipOutput::SetCancellationFlag(const std::atomic<bool>* flag)
-{
-    cancellation = flag;
-}
-
-bool ZipOutput::IsCancelled()
-{
-    return detail::isCancelled();
-}
-
-namespace detail {
 
 void reportProgress(ProgressStep step, double done)
 {

@@ -1,6 +1,8 @@
 #ifndef ORLABRIX_COMPRESS_PROGRESS_H
 #define ORLABRIX_COMPRESS_PROGRESS_H
 
+#include <orlabrix/Cancellation.h>
+
 #include <zip.h>
 
 #include <atomic>
@@ -13,12 +15,14 @@ enum class ProgressStep
     Writing = 1
 };
 
-// Tells the observer that the calling thread set (ZipOutput::SetProgressObserver),
-// if any, how far a step has come, from 0 to 1.
+// The calling thread's observer (Cancellation::SetProgressObserver); null ends the
+// reports.
+void setProgressObserver(Cancellation::ProgressObserver observer, void* context);
+// Tells the calling thread's observer, if any, how far a step has come, from 0 to 1.
 void reportProgress(ProgressStep step, double done);
 bool isProgressObserved();
 
-// The calling thread's cancellation flag (ZipOutput::SetCancellationFlag), null when
+// The calling thread's cancellation flag (Cancellation::SetCancellationFlag), null when
 // none is set; a helper thread takes its caller's with setCancellationFlag.
 const std::atomic<bool>* cancellationFlag();
 void setCancellationFlag(const std::atomic<bool>* flag);

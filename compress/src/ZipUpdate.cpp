@@ -4,6 +4,7 @@
 #include "EntryExtraction.h"
 #include "EntryTime.h"
 #include "Progress.h"
+#include "SourceOpening.h"
 #include "UpdateSource.h"
 
 #include <zip.h>
@@ -135,13 +136,10 @@ bool ZipUpdate::OpenZipFile(FileAccess& files, std::vector<std::uint64_t> order)
         archive->source.reorder(directory, archive->order);
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* source = archive->source.create(&error);
-        archive->zip = source ? zip_open_from_source(source, 0, &error) : nullptr;
+        archive->zip = detail::openOnSource(archive->source.create(&error), 0, &error);
         const int code = zip_error_code_zip(&error);
         zip_error_fini(&error);
         if (!archive->zip) {
-            if (source)
-                zip_source_free(source);
             m_archive = std::move(archive);
             return failed(m_archive->faultOr(code == ZIP_ER_MEMORY ? EnOutOfMemory : EnUnexpectedDirectory));
         }

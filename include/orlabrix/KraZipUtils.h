@@ -8,7 +8,8 @@
 namespace orlabrix {
 
 /// \brief Reads and rewrites the documents inside a component package (a zip archive):
-/// "CustomData/FamilyParameters.xml" and "CustomData/component_editor_version.xml".
+/// "CustomData/FamilyParameters.xml" (FamilyParametersDocument) and
+/// "CustomData/component_editor_version.xml" (EditorVersionDocument).
 ///
 /// Failures are reported by the result alone: an empty string, false, or empty
 /// outputs; the causes are not told apart, but by the overloads with a report: an
@@ -29,28 +30,25 @@ namespace orlabrix {
 /// read then. The refusal gives the failure result.
 ///
 /// GetCategoryGuid and GetProjectAppInfo read the document as XML in bounded memory,
-/// whatever it holds (under 20 MB above the process's own in our measurements).
-/// Their reading ends, as at an XML error, where going on would take more: at a
-/// piece of the document (a text, a comment, a start tag with its attributes, the
-/// DTD, everything before the root element together) that could hold more than
-/// 4 Mi characters once its entity references are expanded, each reference counted
-/// as the most it can give (one reference gives at most 4,096 characters); at a
+/// whatever it holds. Their reading ends, as at an XML error, where going on would take
+/// more: at a piece of the document (a text, a comment, a start tag with its
+/// attributes, the DTD, everything before the root element together) that could hold
+/// more than 4 Mi characters once its entity references are expanded, each reference
+/// counted as the most it can give (one reference gives at most 4,096 characters); at a
 /// start tag with more than about 12,000 attributes; at elements nested deeper than
 /// 1,024 levels. Carriage returns are dropped as characters of the document's own
 /// encoding (told from its byte-order mark or the opening "<" of its declaration).
 ///
 /// The package operations can be stopped from another thread: the calling thread's
-/// cancellation flag of OrlaBrixCompress (ZipOutput::SetCancellationFlag) stops their
+/// cancellation flag of OrlaBrixCompress (Cancellation::SetCancellationFlag) stops their
 /// reading and writing soon after it is raised. A stopped reading operation gives
 /// its failure result; a stopped update gives false with UpdateFailure::Cancelled,
 /// also when the flag is raised after the new package is written but before it
 /// takes the old one's place. Either removes what it made first, and the package is
 /// as it was.
 ///
-/// The library never sets TZ. In a process that leaves it unset, the GNU C library
-/// looks at the zone file again for each entry of the package (libzip converts every
-/// entry's time), so a large package is read faster once the client sets TZ, for
-/// instance to ":/etc/localtime", the system's own zone.
+/// The library never sets TZ: entry times are read and written in the local time
+/// zone of the process.
 class ORLABRIXTOOLS_EXPORT KraZipUtils
 {
 public:
@@ -60,6 +58,11 @@ public:
     virtual ~KraZipUtils();
     KraZipUtils(const KraZipUtils&) = delete;
     KraZipUtils& operator=(const KraZipUtils&) = delete;
+
+    /// The entry name of the family parameters document in a package.
+    static constexpr const wchar_t FamilyParametersDocument[] = L"CustomData/FamilyParameters.xml";
+    /// The entry name of the editor version document in a package.
+    static constexpr const wchar_t EditorVersionDocument[] = L"CustomData/component_editor_version.xml";
 
     /// \brief The category GUID of the package at packagePath.
     /// \return The trimmed GUID attribute of the family parameters document's first

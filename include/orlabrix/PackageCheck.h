@@ -67,21 +67,9 @@ namespace orlabrix {
 ///   earlier one is a Duplicate (or a PathConflict) and no more, and an entry with
 ///   a name that Windows refuses is told for that alone.
 ///
-/// libzip tells no offsets: the layout is taken from where libzip reads when it
-/// opens the file with its consistency check (ZIP_CHECKCONS), which compares every
-/// local header with the central directory (see ZipInput::GetArchiveLayout); every
-/// local header that disagrees is named. The end of the central directory is taken
-/// from the end record, which is all the check reads of the zip format itself: to
-/// tell bytes before the central directory, and to tell a file that libzip refuses
-/// because data was put in front of it without its offsets moved (their shortfall
-/// is the distance between where the end record says the central directory starts
-/// and where it ends, just before the record). An entry of method 99 without its
-/// AES field makes libzip 1.7 refuse the whole archive without naming the entry or
-/// the method, so such a package is "a damaged zip archive". The archive is closed
-/// while its layout is read and opened again after, so that libzip holds one
-/// central directory at a time: a package of 1,000,000 tiny entries is checked in
-/// about 510 bytes an entry at the peak (the whole process), a third of it the
-/// check's own.
+/// Every local header that disagrees with the central directory is named. A package
+/// with an entry of method 99 (AES) that lacks its AES extra field is told as "a
+/// damaged zip archive" (NotAnArchive), without the entry.
 class ORLABRIXTOOLS_EXPORT PackageCheck
 {
 public:
@@ -152,7 +140,7 @@ public:
     /// One of the two documents.
     struct Document
     {
-        std::wstring name; ///< "CustomData/FamilyParameters.xml" or "CustomData/component_editor_version.xml"
+        std::wstring name; ///< KraZipUtils::FamilyParametersDocument or KraZipUtils::EditorVersionDocument
         DocumentState state = DocumentState::Missing; ///< how it reads
         std::wstring detail;                          ///< why, where it is unreadable or not well-formed; else empty
     };
@@ -162,7 +150,7 @@ public:
     {
         Sound,    ///< no problem (there may be warnings)
         Problems, ///< at least one finding is a problem
-        Stopped,  ///< the progress hook or the cancellation flag stopped the check; the findings are those found so far
+        Stopped,  ///< the cancellation flag stopped the check; the findings are those found so far
     };
 
     /// All that a check found.
@@ -184,9 +172,10 @@ public:
     /// Told the bytes read so far (of Report::bytes, the total) while a check runs,
     /// after each piece of an entry and now and then while a document is scanned;
     /// told (0, 0) now and then while the layout is read, before the total is known.
-    /// false stops the check, as does the calling thread's cancellation flag of
-    /// OrlaBrixCompress (ZipOutput::SetCancellationFlag), at any of these steps.
-    using Progress = std::function<bool(std::uint64_t bytesDone, std::uint64_t bytesTotal)>;
+    /// It only hears: the calling thread's cancellation flag of OrlaBrixCompress
+    /// (Cancellation::SetCancellationFlag) stops the check, at any of these steps; the
+    /// hook may raise it.
+    using Progress = std::function<void(std::uint64_t bytesDone, std::uint64_t bytesTotal)>;
 
     /// \brief Checks the package at packagePath.
     /// \return The report; its verdict is Sound exactly when no finding is a problem.
@@ -194,8 +183,8 @@ public:
     /// \onfailure A report whose verdict is Problems, with one finding Unreadable (no
     ///         file at the path, a folder, a file that cannot be opened) or
     ///         NotAnArchive; Unreadable too when the file changed or cannot be read
-    ///         again while it is checked, said as which; Stopped when progress gave
-    ///         false or the cancellation flag was raised.
+    ///         again while it is checked, said as which; Stopped when the
+    ///         cancellation flag was raised.
     static Report Check(const std::wstring& packagePath, const Progress& progress = Progress());
 
     /// \brief Why the file at packagePath is no package that can be opened at all,
@@ -219,7 +208,7 @@ public:
     ///         operations, to its end.
     /// \onfailure "cannot be read: ..." where the file cannot be opened, and "stopped
     ///         before the end" once the calling thread's cancellation flag of
-    ///         OrlaBrixCompress (ZipOutput::SetCancellationFlag) is raised.
+    ///         OrlaBrixCompress (Cancellation::SetCancellationFlag) is raised.
     static std::wstring DocumentProblem(const std::wstring& documentPath);
 };
 

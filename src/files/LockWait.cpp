@@ -1,6 +1,6 @@
 #include "files/LockWait.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <algorithm>
 #include <thread>
@@ -20,7 +20,7 @@ LockWait::LockWait(const KraZipUtils::UpdateOptions& options) : m_options(option
 
 UpdateFailure LockWait::pause()
 {
-    if (ZipOutput::IsCancelled())
+    if (Cancellation::IsCancelled())
         return UpdateFailure::Cancelled;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start);
     const bool bounded = m_options.lockWaitMilliseconds >= 0;
@@ -37,7 +37,7 @@ UpdateFailure LockWait::pause()
     if (bounded)
         pause = std::min(pause, limit - waited);
     std::this_thread::sleep_for(pause);
-    return ZipOutput::IsCancelled() ? UpdateFailure::Cancelled : UpdateFailure::None;
+    return Cancellation::IsCancelled() ? UpdateFailure::Cancelled : UpdateFailure::None;
 }
 
 } // namespace orlabrix::detail

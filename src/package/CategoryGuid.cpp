@@ -3,48 +3,35 @@
 #include "package/DocumentFacts.h"
 #include "package/SingleEntryExtraction.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QFile>
 
 #include <exception>
-#include <optional>
 
 namespace orlabrix {
-
-std::wstring KraZipUtils::GetCategoryGuid(std::wstring packagePath)
-{
-    ReadReport report;
-    return GetCategoryGuid(std::move(packagePath), report);
-}
 
 std::wstring KraZipUtils::GetCategoryGuid(std::wstring packagePath, ReadReport& report)
 {
     report = ReadReport();
     try {
-        const std::optional<detail::ExtractedEntry> entry =
-            detail::extractSingleEntry(packagePath, detail::familyParametersEntryName(), report);
-        if (!entry)
+        detail::ExtractedDocument document(packagePath, detail::familyParametersEntryName(), report);
+        if (!document.isOpen())
             return std::wstring();
+        QFile& file = document.file();
         std::wstring guid;
-        QFile file(entry->filePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            detail::setRead(report, ReadFailure::Other, detail::familyParametersEntryName(), file.errorString());
-            return guid;
-        }
         try {
             detail::scanCategoryGuid(file, guid);
         } catch (const std::exception&) {
             // The GUID keeps what it held.
         }
         if (guid.empty()) {
-            const ReadFailure why = ZipOutput::IsCancelled() ? ReadFailure::Cancelled
-                                    : file.size() == 0       ? ReadFailure::EmptyDocument
-                                                             : ReadFailure::NoCategoryGuid;
+            const ReadFailure why = Cancellation::IsCancelled() ? ReadFailure::Cancelled
+                                    : file.size() == 0          ? ReadFailure::EmptyDocument
+                                                                : ReadFailure::NoCategoryGuid;
             detail::setRead(report, why,
                             why == ReadFailure::Cancelled ? QString() : detail::familyParametersEntryName());
         }
-        file.close();
         return guid;
     } catch (const std::exception&) {
         detail::setRead(report, ReadFailure::Other);

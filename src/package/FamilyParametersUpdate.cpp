@@ -9,7 +9,7 @@
 #include "package/UpdateFailure.h"
 
 #include <orlabrix/ZipInput.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 #include <orlabrix/ZipUpdate.h>
 
 #include <QBuffer>
@@ -143,7 +143,7 @@ bool wellFormed(const QString& path, const std::string& bytes, UpdateReport& rep
     QByteArray view = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));
     QBuffer buffer(&view);
     buffer.open(QIODevice::ReadOnly);
-    const std::optional<QString> problem = documentProblem(buffer, [] { return ZipOutput::IsCancelled(); });
+    const std::optional<QString> problem = documentProblem(buffer, [] { return Cancellation::IsCancelled(); });
     if (!problem)
         return refuse(report, UpdateFailure::Cancelled);
     return problem->isEmpty() || refuse(report, UpdateFailure::DocumentNotWellFormed, path, *problem);
@@ -394,7 +394,7 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
         Plan plan;
         if (!inspect(replacement, plan, report))
             return false;
-        if (ZipOutput::IsCancelled())
+        if (Cancellation::IsCancelled())
             return refuse(report, UpdateFailure::Cancelled);
 
         // The names go before the new version's archive holds its own.
@@ -430,7 +430,7 @@ bool KraZipUtils::UpdateFamilyParameterXml(std::wstring packagePath, std::wstrin
             }
         }
         // Stopped now, the update still leaves the old package in place.
-        if (ZipOutput::IsCancelled())
+        if (Cancellation::IsCancelled())
             return refuse(report, UpdateFailure::Cancelled);
         return replacement.commit(report);
     } catch (const std::exception&) {

@@ -7,32 +7,21 @@
 #include <QFile>
 
 #include <exception>
-#include <optional>
 
 namespace orlabrix {
-
-std::string KraZipUtils::GetFamilyParametersXml(std::wstring packagePath)
-{
-    ReadReport report;
-    return GetFamilyParametersXml(std::move(packagePath), report);
-}
 
 std::string KraZipUtils::GetFamilyParametersXml(std::wstring packagePath, ReadReport& report)
 {
     report = ReadReport();
     std::string content;
     try {
-        const std::optional<detail::ExtractedEntry> entry =
-            detail::extractSingleEntry(packagePath, detail::familyParametersEntryName(), report);
-        if (!entry)
+        // Opened in binary: carriage returns go as characters of the document's own
+        // encoding (text mode would drop the 0x0D bytes of UTF-16 text); nothing else
+        // changes.
+        detail::ExtractedDocument document(packagePath, detail::familyParametersEntryName(), report);
+        if (!document.isOpen())
             return content;
-        // Carriage returns go as characters of the document's own encoding (text
-        // mode would drop the 0x0D bytes of UTF-16 text); nothing else changes.
-        QFile file(entry->filePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            detail::setRead(report, ReadFailure::Other, detail::familyParametersEntryName(), file.errorString());
-            return content;
-        }
+        QFile& file = document.file();
         try {
             QByteArray bytes = file.readAll();
             detail::dropCarriageReturns(bytes, detail::detectCodeUnits(bytes));
@@ -44,7 +33,6 @@ std::string KraZipUtils::GetFamilyParametersXml(std::wstring packagePath, ReadRe
         // Carriage returns alone give nothing too.
         if (content.empty() && report.failure == ReadFailure::None)
             detail::setRead(report, ReadFailure::EmptyDocument, detail::familyParametersEntryName());
-        file.close();
     } catch (const std::exception&) {
         // Whatever was read in full stays the result.
         if (content.empty())

@@ -1,6 +1,8 @@
 #ifndef ORLABRIX_PACKAGE_LANDINGPATHS_H
 #define ORLABRIX_PACKAGE_LANDINGPATHS_H
 
+#include "EntryName.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -36,9 +38,10 @@ private:
     std::vector<Name> m_names;
 };
 
-// Where the entries of a package land below the folder they are extracted into,
-// without a folder's "/": the name itself, but for the few names that spell their
-// path otherwise, so that no table of paths stands beside the names.
+// Where the entries of a package land below the folder they are extracted into, as
+// landingPath gives it, without a folder's "/": the name itself, but for the few
+// names that spell their path otherwise, so that no table of paths stands beside the
+// names.
 class LandingPaths
 {
 public:

@@ -4,8 +4,6 @@
 
 #include <orlabrix/ZipInput.h>
 
-#include <QStringList>
-
 #include <algorithm>
 
 namespace orlabrix::detail {
@@ -142,27 +140,6 @@ UpdateFailure unreadableArchive(const FileReplacement& package)
         break;
     }
     return UpdateFailure::NotAZipArchive;
-}
-
-bool spellsItsLandingPath(QStringView name)
-{
-    return !name.startsWith(QLatin1Char('/')) && !name.contains(QLatin1String("//"))
-           && !name.startsWith(QLatin1String("./")) && !name.contains(QLatin1String("/./"))
-           && name != QLatin1String(".") && !name.endsWith(QLatin1String("/."));
-}
-
-// Kept ".." as extraction keeps it: an entry holding one is refused before it lands.
-QString landingPath(const QString& name)
-{
-    // Most names are their path already: the name itself then, without a copy.
-    if (spellsItsLandingPath(name))
-        return name;
-    QStringList kept;
-    for (const QString& component : name.split(QLatin1Char('/'))) {
-        if (!component.isEmpty() && component != QLatin1String("."))
-            kept << component;
-    }
-    return kept.join(QLatin1Char('/')) + (name.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
 }
 
 bool hasLeadingBytes(const FileReplacement& package, ZipInput& archive)

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringView>
 
 #include <functional>
 
@@ -74,13 +73,6 @@ RefusedArchive refusedArchive(const ByteReader& read, qint64 size);
 
 // The same for the locked package, in the update's words.
 UpdateFailure unreadableArchive(const FileReplacement& package);
-
-// The path that an entry's name lands at below the folder it is extracted into, as
-// the extraction makes it: empty and "." components dropped, a folder's closing "/"
-// kept.
-QString landingPath(const QString& name);
-// Whether name is its own landing path, as most names are.
-bool spellsItsLandingPath(QStringView name);
 
 // Whether the open archive, which holds entries, has bytes before its first one: a
 // self-extracting stub, which a new archive would lose. Every zip writer puts the

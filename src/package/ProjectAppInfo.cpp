@@ -3,22 +3,14 @@
 #include "package/DocumentFacts.h"
 #include "package/SingleEntryExtraction.h"
 
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QFile>
 
 #include <array>
 #include <exception>
-#include <optional>
 
 namespace orlabrix {
-
-void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstring& projectAppName,
-                                    std::wstring& projectAppVersion, std::wstring& componentEditorVersion)
-{
-    ReadReport report;
-    GetProjectAppInfo(packagePath, projectAppName, projectAppVersion, componentEditorVersion, report);
-}
 
 void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstring& projectAppName,
                                     std::wstring& projectAppVersion, std::wstring& componentEditorVersion,
@@ -29,27 +21,21 @@ void KraZipUtils::GetProjectAppInfo(const std::wstring& packagePath, std::wstrin
     projectAppVersion.clear();
     componentEditorVersion.clear();
     try {
-        const std::optional<detail::ExtractedEntry> entry =
-            detail::extractSingleEntry(packagePath, detail::editorVersionEntryName(), report);
-        if (!entry)
+        detail::ExtractedDocument document(packagePath, detail::editorVersionEntryName(), report);
+        if (!document.isOpen())
             return;
-        QFile file(entry->filePath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            detail::setRead(report, ReadFailure::Other, detail::editorVersionEntryName(), file.errorString());
-            return;
-        }
+        QFile& file = document.file();
         try {
             detail::scanAppInfo(file, {&projectAppName, &projectAppVersion, &componentEditorVersion});
         } catch (const std::exception&) {
             // The outputs keep what the scan had found.
         }
         if (projectAppName.empty() && projectAppVersion.empty() && componentEditorVersion.empty()) {
-            const ReadFailure why = ZipOutput::IsCancelled() ? ReadFailure::Cancelled
-                                    : file.size() == 0       ? ReadFailure::EmptyDocument
-                                                             : ReadFailure::NoAppInfo;
+            const ReadFailure why = Cancellation::IsCancelled() ? ReadFailure::Cancelled
+                                    : file.size() == 0          ? ReadFailure::EmptyDocument
+                                                                : ReadFailure::NoAppInfo;
             detail::setRead(report, why, why == ReadFailure::Cancelled ? QString() : detail::editorVersionEntryName());
         }
-        file.close();
     } catch (const std::exception&) {
         // The outputs keep what they hold.
         if (projectAppName.empty() && projectAppVersion.empty() && componentEditorVersion.empty())

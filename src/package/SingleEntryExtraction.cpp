@@ -5,9 +5,10 @@
 #include "package/FileReplacement.h"
 #include "package/PackageDiagnosis.h"
 
+#include <orlabrix/Cancellation.h>
+#include <orlabrix/KraZipUtils.h>
 #include <orlabrix/PathUtils.h>
 #include <orlabrix/ZipInput.h>
-#include <orlabrix/ZipOutput.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,12 +18,12 @@ namespace orlabrix::detail {
 
 QString familyParametersEntryName()
 {
-    return QStringLiteral("CustomData/FamilyParameters.xml");
+    return QString::fromWCharArray(KraZipUtils::FamilyParametersDocument);
 }
 
 QString editorVersionEntryName()
 {
-    return QStringLiteral("CustomData/component_editor_version.xml");
+    return QString::fromWCharArray(KraZipUtils::EditorVersionDocument);
 }
 
 namespace {
@@ -127,7 +128,7 @@ void untakenEntry(ZipInput& archive, const QString& entryName, const QString& fo
         if (info.isLink || !info.methodReadable)
             return setRead(report, ReadFailure::UnsupportedDocument, entryName);
         switch (
-            archive.VerifyEntry(index, documentSizeLimit, [](std::uint64_t) { return !ZipOutput::IsCancelled(); })) {
+            archive.VerifyEntry(index, documentSizeLimit, [](std::uint64_t) { return !Cancellation::IsCancelled(); })) {
         case ZipInput::EnEntrySound:
             // It reads whole, so writing the copy failed.
             return setRead(report, ReadFailure::DataFolderUnwritable, folder);
@@ -186,7 +187,7 @@ std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath
     ZipInput archive;
     archive.SetEntrySizeLimit(documentSizeLimit);
     if (!archive.OpenZipFile(packagePath)) {
-        if (ZipOutput::IsCancelled())
+        if (Cancellation::IsCancelled())
             setRead(report, ReadFailure::Cancelled);
         else
             refusedPackage(path, held, report);
@@ -213,7 +214,7 @@ std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath
     // needs no flush to disk.
     const bool taken = archive.TakeCurrentEntryAsScratch(folder);
     if (!taken) {
-        if (ZipOutput::IsCancelled())
+        if (Cancellation::IsCancelled())
             setRead(report, ReadFailure::Cancelled);
         else
             untakenEntry(archive, entryName, base, report);
@@ -228,6 +229,16 @@ std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath
         return std::nullopt;
     }
     return entry;
+}
+
+ExtractedDocument::ExtractedDocument(const std::wstring& packagePath, const QString& entryName, ReadReport& report)
+    : m_entry(extractSingleEntry(packagePath, entryName, report))
+{
+    if (!m_entry)
+        return;
+    m_file.setFileName(m_entry->filePath);
+    if (!m_file.open(QIODevice::ReadOnly))
+        setRead(report, KraZipUtils::ReadFailure::Other, entryName, m_file.errorString());
 }
 
 } // namespace orlabrix::detail

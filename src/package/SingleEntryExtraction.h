@@ -6,6 +6,7 @@
 
 #include <orlabrix/PackageCheck.h>
 
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -39,6 +40,24 @@ struct ExtractedEntry
 // it, and what the library refused is looked at in that file.
 std::optional<ExtractedEntry> extractSingleEntry(const std::wstring& packagePath, const QString& entryName,
                                                  ReadReport& report);
+
+// A document of a package, extracted as extractSingleEntry does and open for reading;
+// closed before its folder goes.
+class ExtractedDocument
+{
+public:
+    // Where the extraction or the opening fails, isOpen is false and report says why.
+    ExtractedDocument(const std::wstring& packagePath, const QString& entryName, ReadReport& report);
+    ExtractedDocument(const ExtractedDocument&) = delete;
+    ExtractedDocument& operator=(const ExtractedDocument&) = delete;
+
+    bool isOpen() const { return m_file.isOpen(); }
+    QFile& file() { return m_file; }
+
+private:
+    std::optional<ExtractedEntry> m_entry;
+    QFile m_file; // after m_entry, so that it is closed first
+};
 
 } // namespace orlabrix::detail
 

@@ -3,6 +3,7 @@
 #include "support/HostProgram.h"
 #include "support/TestSupport.h"
 
+#include <orlabrix/Cancellation.h>
 #include <orlabrix/ZipInput.h>
 #include <orlabrix/ZipOutput.h>
 
@@ -44,8 +45,8 @@ QVector<ZipEntry> largeEntries()
 class FlagSet
 {
 public:
-    explicit FlagSet(const std::atomic<bool>& flag) { ZipOutput::SetCancellationFlag(&flag); }
-    ~FlagSet() { ZipOutput::SetCancellationFlag(nullptr); }
+    explicit FlagSet(const std::atomic<bool>& flag) { Cancellation::SetCancellationFlag(&flag); }
+    ~FlagSet() { Cancellation::SetCancellationFlag(nullptr); }
     FlagSet(const FlagSet&) = delete;
     FlagSet& operator=(const FlagSet&) = delete;
 };
@@ -75,7 +76,7 @@ TEST(CancellationTest, ARaisedFlagStopsEveryLongStep)
 
     std::atomic<bool> stop{true};
     const FlagSet set(stop);
-    ASSERT_TRUE(ZipOutput::IsCancelled());
+    ASSERT_TRUE(Cancellation::IsCancelled());
     for (const bool stopped : {true, false}) {
         SCOPED_TRACE(stopped ? "raised" : "lowered");
         stop = stopped;
@@ -141,7 +142,7 @@ TEST(CancellationTest, AFlagRaisedMidwayStopsTheStepThere)
     // flag while the helpers are inside entries, and then counts the files that are
     // within two pieces of their end. After the flag a helper writes at most one more
     // piece before it stops, so no other file can be finished.
-    ZipOutput::SetProgressObserver(
+    Cancellation::SetProgressObserver(
         [](void* context, int, double done) {
             auto* seen = static_cast<Watch*>(context);
             if (seen->stop)
@@ -169,9 +170,9 @@ TEST(CancellationTest, AFlagRaisedMidwayStopsTheStepThere)
     for (auto it = taken.cbegin(); it != taken.cend(); ++it)
         EXPECT_EQ(it.value(), entrySize) << qPrintable(it.key()) << " is not whole";
 
-    ZipOutput::SetProgressObserver([](void* context, int,
-                                      double done) { static_cast<Watch*>(context)->reached = done; },
-                                   &watch);
+    Cancellation::SetProgressObserver([](void* context, int,
+                                         double done) { static_cast<Watch*>(context)->reached = done; },
+                                      &watch);
     const auto raiseOnProgress = [&watch] {
         return std::thread([&watch] {
             while (watch.reached == 0)
@@ -191,7 +192,7 @@ TEST(CancellationTest, AFlagRaisedMidwayStopsTheStepThere)
     std::thread raiser = raiseOnProgress();
     output.CloseZipFile();
     raiser.join();
-    ZipOutput::SetProgressObserver(nullptr, nullptr);
+    Cancellation::SetProgressObserver(nullptr, nullptr);
     EXPECT_FALSE(output.IsComplete());
     EXPECT_LT(watch.reached, 1.0); // stopped before the end
     EXPECT_EQ(entryNames(sandboxPath(QStringLiteral("."))),
@@ -228,7 +229,7 @@ TEST(CancellationTest, AFlagRaisedOnceEverythingIsReadStopsTheWriters)
     std::atomic<bool> stop{false};
     const FlagSet set(stop);
     // The calling thread reports each entry it has read; the last report is 1.
-    ZipOutput::SetProgressObserver(
+    Cancellation::SetProgressObserver(
         [](void* context, int, double done) {
             if (done >= 1.0)
                 *static_cast<std::atomic<bool>*>(context) = true;
@@ -239,7 +240,7 @@ TEST(CancellationTest, AFlagRaisedOnceEverythingIsReadStopsTheWriters)
     ZipInput input;
     ASSERT_TRUE(input.OpenZipFile(wide(zipPath)));
     const bool took = input.TakeAll(wide(folder));
-    ZipOutput::SetProgressObserver(nullptr, nullptr);
+    Cancellation::SetProgressObserver(nullptr, nullptr);
     ASSERT_TRUE(stop) << "the flag was never raised";
     EXPECT_FALSE(took);
     // What was written before the flag is whole.
@@ -258,7 +259,7 @@ TEST(CancellationTest, AFlagStopsOnlyTheThreadThatSetIt)
     bool otherTook = false;
     bool otherStopped = true;
     std::thread other([&] {
-        otherStopped = ZipOutput::IsCancelled();
+        otherStopped = Cancellation::IsCancelled();
         const QString folder = sandboxPath(QStringLiteral("other"));
         QDir().mkpath(folder);
         ZipInput input;
@@ -301,7 +302,7 @@ TEST(CancellationTest, AFlagStopsTheReadingOfEveryEntry)
         std::atomic<bool> flag{!midway};
         const FlagSet set(flag);
         if (midway) {
-            ZipOutput::SetProgressObserver(
+            Cancellation::SetProgressObserver(
                 [](void* raised, int step, double) {
                     if (step == 0)
                         static_cast<std::atomic<bool>*>(raised)->store(true);
@@ -310,7 +311,7 @@ TEST(CancellationTest, AFlagStopsTheReadingOfEveryEntry)
         }
         std::uint64_t failed = 0;
         EXPECT_EQ(input.VerifyAllEntries(failed), ZipInput::EnEntryStopped);
-        ZipOutput::SetProgressObserver(nullptr, nullptr);
+        Cancellation::SetProgressObserver(nullptr, nullptr);
     }
     std::uint64_t failed = 0;
     EXPECT_EQ(input.VerifyAllEntries(failed), ZipInput::EnEntrySound);

@@ -35,6 +35,24 @@ std::int64_t indexOf(ZipInput& archive, const std::wstring& name)
     return -1;
 }
 
+// Opens the fixture in archive and finds the entry's index there; fails the test where
+// either is missing.
+void openAt(ZipInput& archive, const char* fixture, const wchar_t* entry, std::uint64_t& index)
+{
+    ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(fixture))));
+    const std::int64_t found = indexOf(archive, entry);
+    ASSERT_GE(found, 0) << "no entry " << qt(entry).toStdString();
+    index = static_cast<std::uint64_t>(found);
+}
+
+void entryInfoOf(const char* fixture, const wchar_t* entry, ZipInput::EntryInfo& info)
+{
+    ZipInput archive;
+    std::uint64_t index = 0;
+    ASSERT_NO_FATAL_FAILURE(openAt(archive, fixture, entry, index));
+    ASSERT_TRUE(archive.GetEntryInfo(index, info));
+}
+
 } // namespace
 
 TEST(ZipInputVerifyTest, EachEntryReadsAsItsFixtureWasMade)
@@ -67,10 +85,9 @@ TEST(ZipInputVerifyTest, EachEntryReadsAsItsFixtureWasMade)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.archive) + " " + qt(c.entry).toStdString() + " " + std::to_string(c.maxBytes));
         ZipInput archive;
-        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
-        const std::int64_t index = indexOf(archive, c.entry);
-        ASSERT_GE(index, 0);
-        EXPECT_EQ(archive.VerifyEntry(static_cast<std::uint64_t>(index), c.maxBytes), c.expected);
+        std::uint64_t index = 0;
+        ASSERT_NO_FATAL_FAILURE(openAt(archive, c.archive, c.entry, index));
+        EXPECT_EQ(archive.VerifyEntry(index, c.maxBytes), c.expected);
     }
 }
 
@@ -137,12 +154,8 @@ TEST(ZipInputVerifyTest, EntryInfoTellsNamesKindsAndSizes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.archive) + " " + c.storedName.toStdString());
-        ZipInput archive;
-        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
-        const std::int64_t index = indexOf(archive, c.entry);
-        ASSERT_GE(index, 0);
         ZipInput::EntryInfo info;
-        ASSERT_TRUE(archive.GetEntryInfo(static_cast<std::uint64_t>(index), info));
+        ASSERT_NO_FATAL_FAILURE(entryInfoOf(c.archive, c.entry, info));
         EXPECT_EQ(QByteArray::fromStdString(info.storedName), c.storedName);
         EXPECT_EQ(info.legacyName, c.legacyName);
         EXPECT_EQ(info.isFolder, c.isFolder);
@@ -351,12 +364,8 @@ TEST(ZipInputVerifyTest, EntryInfoTellsTheMethodAndWhetherItCanBeRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
-        ZipInput archive;
-        ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
-        const std::int64_t index = indexOf(archive, c.entry);
-        ASSERT_GE(index, 0);
         ZipInput::EntryInfo info;
-        ASSERT_TRUE(archive.GetEntryInfo(static_cast<std::uint64_t>(index), info));
+        ASSERT_NO_FATAL_FAILURE(entryInfoOf(c.archive, c.entry, info));
         EXPECT_EQ(info.method, c.method);
         EXPECT_EQ(info.encryption, c.encryption);
         EXPECT_EQ(info.methodReadable, c.readable);

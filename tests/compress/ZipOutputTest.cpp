@@ -4,6 +4,7 @@
 #include "support/ZipListing.h"
 
 #include <orlabrix/ZipInput.h>
+#include <orlabrix/Cancellation.h>
 #include <orlabrix/ZipOutput.h>
 
 #include <gtest/gtest.h>
@@ -758,7 +759,7 @@ TEST(ZipOutputTest, ASourceChangedWhileTheArchiveIsWrittenLeavesNoArchive)
         ZipOutput output;
         ASSERT_TRUE(startCopyOfKept(source, folder, input, output, zipPath));
         Observer observer{source, change};
-        ZipOutput::SetProgressObserver(
+        Cancellation::SetProgressObserver(
             [](void* context, int step, double) {
                 Observer& seen = *static_cast<Observer*>(context);
                 if (step != 1 || seen.changes > 0)
@@ -776,7 +777,7 @@ TEST(ZipOutputTest, ASourceChangedWhileTheArchiveIsWrittenLeavesNoArchive)
             },
             &observer);
         output.CloseZipFile();
-        ZipOutput::SetProgressObserver(nullptr, nullptr);
+        Cancellation::SetProgressObserver(nullptr, nullptr);
         EXPECT_EQ(observer.changes, 1) << "the writing reported no progress";
         EXPECT_FALSE(output.IsComplete());
         EXPECT_FALSE(QFileInfo::exists(zipPath));

@@ -6,7 +6,7 @@
 #include "support/ZipListing.h"
 
 #include <orlabrix/ZipInput.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 #include <orlabrix/ZipUpdate.h>
 
 #include <gtest/gtest.h>
@@ -397,9 +397,9 @@ TEST(ZipUpdateTest, ACancellationLeavesNoNewVersion)
     for (const bool midway : {false, true}) {
         SCOPED_TRACE(midway ? "midway" : "before");
         std::atomic<bool> stop{!midway};
-        ZipOutput::SetCancellationFlag(&stop);
+        Cancellation::SetCancellationFlag(&stop);
         if (midway) {
-            ZipOutput::SetProgressObserver(
+            Cancellation::SetProgressObserver(
                 [](void* flag, int step, double done) {
                     if (step == 1 && done > 0.3)
                         static_cast<std::atomic<bool>*>(flag)->store(true);
@@ -415,7 +415,7 @@ TEST(ZipUpdateTest, ACancellationLeavesNoNewVersion)
         EXPECT_EQ(files.created, midway);
         EXPECT_EQ(files.discarded, midway);
         EXPECT_FALSE(QFileInfo::exists(out));
-        ZipOutput::SetProgressObserver(nullptr, nullptr);
-        ZipOutput::SetCancellationFlag(nullptr);
+        Cancellation::SetProgressObserver(nullptr, nullptr);
+        Cancellation::SetCancellationFlag(nullptr);
     }
 }

@@ -201,12 +201,13 @@ def main():
                                     ('X' * len(unmarked), b'unmarked\n')])
     patch('unmarked-utf8-name.zip', b'X' * len(unmarked), unmarked, 2)
 
-    # Names that climb out of the extraction folder.
+    # Names that climb out of the extraction folder, or have no name at all.
     for name, entry in (('parent-entry.zip', '../escaped.txt'),
                         ('nested-parent-entry.zip', 'CustomData/../../escaped.txt'),
                         ('backslash-parent-entry.zip', 'CustomData\\..\\..\\escaped.txt'),
                         ('absolute-entry.zip', '/tmp/orlabrix-absolute-entry.txt'),
-                        ('drive-letter-entry.zip', 'C:/escaped.txt')):
+                        ('drive-letter-entry.zip', 'C:/escaped.txt'),
+                        ('empty-name-entry.zip', '')):
         make(name, [('CustomData/FamilyParameters.xml', FAMILY_PARAMETERS), (entry, b'escaped\n')])
 
     # Symbolic links: the document itself as a link to a file outside, and a link to

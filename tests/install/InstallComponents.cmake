@@ -21,7 +21,7 @@ set(runtime_expected
   "^share/bash-completion/completions/orlabrix$")
 set(development_expected
   "^include/orlabrix/(CipherUtils|HardwareUtils|KraZipUtils|PackageCheck|PathUtils|UrlEncoder)\\.h$"
-  "^include/orlabrix/(ZipInput|ZipOutput|ZipUpdate)\\.h$"
+  "^include/orlabrix/(Cancellation|ZipInput|ZipOutput|ZipUpdate)\\.h$"
   "^include/orlabrix/(orlabrixtools_export|orlabrixcompress_export|version)\\.h$"
   "^${libdir}/cmake/OrlaBrixTools/OrlaBrixTools(Config|ConfigVersion|ToolsTargets|CompressTargets)(-[a-z]+)?\\.cmake$"
   "^${libdir}/pkgconfig/orlabrix(tools|compress)\\.pc$"

@@ -79,7 +79,7 @@ fi
 # Read once: grep -q closing a pipe early would make nm fail under pipefail.
 compress_symbols=$(nm -DC --defined-only "$compress_library")
 compress_leaked=$(grep -E 'orlabrix::' <<<"$compress_symbols" \
-  | grep -vE 'orlabrix::(ZipInput|ZipOutput|ZipUpdate)(::|$| |\b)' || true)
+  | grep -vE 'orlabrix::(Cancellation|ZipInput|ZipOutput|ZipUpdate)(::|$| |\b)' || true)
 if [ -n "$compress_leaked" ]; then
   echo "exported by the zip component but internal:"
   echo "$compress_leaked"
@@ -87,4 +87,6 @@ if [ -n "$compress_leaked" ]; then
 fi
 grep -qF 'orlabrix::ZipInput::TakeCurrentEntry(' <<<"$compress_symbols" \
   || { echo "not exported: orlabrix::ZipInput::TakeCurrentEntry"; status=1; }
+grep -qF 'orlabrix::Cancellation::SetCancellationFlag(' <<<"$compress_symbols" \
+  || { echo "not exported: orlabrix::Cancellation::SetCancellationFlag"; status=1; }
 exit $status

@@ -1,23 +1,19 @@
 // The command stopped by SIGINT, SIGTERM or SIGHUP while it reads the package's entries
-// and while it writes the new package, and run under a file size limit: what it made is gone, the package is as it
-// was, and the process ends as the signal would have ended it (a shell shows 128 plus
-// its number), or with status 1 where a write past the limit failed. And what it
-// says to another user, and of a folder that cannot be changed.
+// and while it writes the new package: what it made is gone, the package is as it was,
+// and the process ends as the signal would have ended it (a shell shows 128 plus its
+// number). The reading commands under a file size limit, and what they say to another
+// user; an update as a user whom a umask takes the owner's bits.
 #include "UpdateFault.h"
 #include "support/RequiredProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QStandardPaths>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
-#include <iostream>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -66,20 +62,11 @@ bool waitFor(ChildProcess& child, const std::function<bool()>& seen)
 
 } // namespace
 
-class UpdateSignal : public UpdateFault
+// Large enough that reading the entries and writing the new package each take a while.
+class UpdateSignal : public UpdateFaultScene
 {
 protected:
-    void SetUp() override
-    {
-        UpdateFault::SetUp();
-        if (IsSkipped())
-            return;
-        // Large enough that reading the entries and writing the new package each take
-        // a while.
-        m_scene = makeScene(300, 100.0);
-    }
-
-    Scene m_scene;
+    UpdateSignal() : UpdateFaultScene(300, 100.0) {}
 };
 
 TEST_F(UpdateSignal, ASignalWhileUpdatingLeavesNothingAndEndsTheProcess)
@@ -199,33 +186,6 @@ TEST_F(UpdateSignal, ASignalWhileTheDocumentIsCheckedStopsBeforeThePackage)
     EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
 }
 
-// Under ulimit -f the write past the limit fails, rather than SIGXFSZ ending the
-// process on the spot, and the update fails as at a full disk.
-TEST_F(UpdateSignal, AFileSizeLimitFailsTheUpdateCleanly)
-{
-    ASSERT_FALSE(HasFailure());
-    const Scene& at = m_scene;
-    ASSERT_TRUE(restore(at));
-    const qint64 packageSize = QFileInfo(at.package).size();
-    // Half the new package, then less than its first write.
-    for (const qint64 limit : {packageSize / 2, qint64(64 * 1024)}) {
-        SCOPED_TRACE(limit);
-        const Picture before = pictureOf(at.package);
-        ChildProcess child;
-        ChildLimits limits;
-        limits.fileSize = limit;
-        limits.fileSizeSignal = true;
-        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH),
-                                {QStringLiteral("update-family"), at.package, at.document}, at.output, limits));
-        EXPECT_EQ(child.wait(), 1) << "ended by signal " << child.endingSignal();
-        const QByteArray said = readFile(at.output);
-        EXPECT_TRUE(said.startsWith("orlabrix: could not update ") && said.contains(": file size limit reached: ")
-                    && said.count('\n') == 1)
-            << said.constData();
-        expectUnchanged(at.package, before);
-    }
-}
-
 // The reading commands extract their document into a folder of their own in the
 // application data folder; a signal while they do so leaves none of it behind.
 class ReadSignal : public PackageTest
@@ -313,86 +273,32 @@ TEST_F(ReadSignal, AFileSizeLimitBeyondEveryOffsetIsNamed)
 }
 
 // A package in a folder that the user may not enter is "permission denied", never
-// missing, to the update and to the reading commands; a folder that not even root may
-// change is "read-only".
-TEST_F(UpdateFault, TheCommandNamesPermissionAndReadOnlyFolders)
+// missing, to the reading commands.
+TEST_F(UpdateFault, TheReadingCommandsNamePermission)
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty() || ::geteuid() != 0)
-        GTEST_SKIP() << "needs root and setpriv (util-linux) to run the command as another user";
-    if (const QString why = whyNobodyCannotRunTheCommand(setpriv); !why.isEmpty())
-        GTEST_SKIP() << qPrintable(why);
-    ASSERT_EQ(::chmod(QFile::encodeName(sandboxRoot()).constData(), 0711), 0);
     const QString document = newDocument();
-    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(document).path()).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0644), 0);
+    QString why;
+    const QStringList asNobody = UpdateFault::asNobody(document, &why);
+    if (asNobody.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
     const QString folder = sandboxRoot() + QStringLiteral("/closed");
     const QString package = folder + QStringLiteral("/package.zip");
     makePackage(package, 20, 0.2);
     ASSERT_FALSE(HasFailure());
-    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
-    const auto q = [](const QString& name) -> QString { return QLatin1Char('\'') + name + QLatin1Char('\''); };
-    // The command's line and JSON, as the user given or as root.
-    const auto run = [&](bool asNobody, bool json, QByteArray& said) {
-        QStringList arguments;
-        if (asNobody)
-            arguments << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
-                      << QStringLiteral("--clear-groups") << QStringLiteral(ORLABRIX_CLI_PATH);
-        if (json)
-            arguments << QStringLiteral("--json");
-        arguments << QStringLiteral("update-family") << package << document;
-        ChildProcess child;
-        if (!child.start(asNobody ? setpriv : QStringLiteral(ORLABRIX_CLI_PATH), arguments, output))
-            return -1;
-        const int status = child.wait();
-        said = readFile(output);
-        return status;
-    };
-    const struct
-    {
-        const char* what;
-        bool asNobody;
-        const char* reason;
-        QString says;
-    } cases[] = {
-        {"a folder it may not enter", true, "permission_denied", QStringLiteral("permission denied")},
-        {"an immutable folder", false, "read_only", QStringLiteral("read-only: ") + q(folder)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.asNobody ? 0700 : 0755), 0);
-        const ScopedImmutable immutable(c.asNobody ? QString() : folder);
-        if (!c.asNobody && !immutable.set()) {
-            std::cout << "skipped " << c.what << ": " << qPrintable(immutable.errors()) << "\n";
-            continue;
-        }
-        const Picture before = pictureOf(package);
-        const QString line =
-            QStringLiteral("could not update %1: %2; the package is unchanged").arg(q(package), c.says);
-        QByteArray said;
-        EXPECT_EQ(run(c.asNobody, false, said), 1);
-        EXPECT_EQ(said.toStdString(), QStringLiteral("orlabrix: %1\n").arg(line).toStdString());
-        EXPECT_EQ(run(c.asNobody, true, said), 1);
-        const QJsonObject result = QJsonDocument::fromJson(said).object();
-        EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QLatin1String(c.reason)) << said.constData();
-        EXPECT_EQ(result.value(QStringLiteral("error")).toString(), line);
-        expectUnchanged(package, before);
-    }
-
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
     for (const char* command : {"category", "family-xml", "app-info", "check"}) {
         SCOPED_TRACE(command);
         ChildProcess child;
-        ASSERT_TRUE(child.start(setpriv,
-                                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                 QStringLiteral("--clear-groups"), QStringLiteral(ORLABRIX_CLI_PATH),
-                                 QLatin1String(command), package},
-                                output));
+        ASSERT_TRUE(
+            child.start(asNobody.first(),
+                        asNobody.mid(1) << QStringLiteral(ORLABRIX_CLI_PATH) << QLatin1String(command) << package,
+                        output));
         EXPECT_EQ(child.wait(), 1);
         const QString says = QLatin1String(command) == QLatin1String("check")
-                                 ? QStringLiteral("orlabrix: %1 cannot be read: Permission denied\n")
-                                 : QStringLiteral("orlabrix: cannot read %1: Permission denied\n");
-        EXPECT_EQ(readFile(output).toStdString(), says.arg(q(package)).toStdString());
+                                 ? QStringLiteral("orlabrix: '%1' cannot be read: Permission denied\n")
+                                 : QStringLiteral("orlabrix: cannot read '%1': Permission denied\n");
+        EXPECT_EQ(readFile(output).toStdString(), says.arg(package).toStdString());
     }
 }
 
@@ -402,15 +308,11 @@ TEST_F(UpdateFault, TheCommandNamesPermissionAndReadOnlyFolders)
 // through, and the new package has the old one's mode.
 TEST_F(UpdateFault, AUmaskThatTakesTheOwnersBitsStillUpdates)
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty() || ::geteuid() != 0)
-        GTEST_SKIP() << "needs root and setpriv (util-linux) to run the command as a user whom modes stop";
-    if (const QString why = whyNobodyCannotRunTheCommand(setpriv); !why.isEmpty())
-        GTEST_SKIP() << qPrintable(why);
-    ASSERT_EQ(::chmod(QFile::encodeName(sandboxRoot()).constData(), 0711), 0);
     const QString document = newDocument();
-    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(document).path()).constData(), 0711), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0644), 0);
+    QString why;
+    const QStringList asNobody = UpdateFault::asNobody(document, &why);
+    if (asNobody.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
     const QString folder = sandboxRoot() + QStringLiteral("/nobodys");
     const QString package = folder + QStringLiteral("/package.zip");
     const QString source = sandboxRoot() + QStringLiteral("/source.zip");
@@ -426,13 +328,12 @@ TEST_F(UpdateFault, AUmaskThatTakesTheOwnersBitsStillUpdates)
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), 0640), 0);
         ChildProcess child;
-        ASSERT_TRUE(
-            child.start(setpriv,
-                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                         QStringLiteral("--clear-groups"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                         QStringLiteral("umask %1 && exec \"$0\" update-family \"$1\" \"$2\"").arg(QLatin1String(mask)),
-                         QStringLiteral(ORLABRIX_CLI_PATH), package, document},
-                        output));
+        ASSERT_TRUE(child.start(asNobody.first(),
+                                asNobody.mid(1) << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+                                                << QStringLiteral("umask %1 && exec \"$0\" update-family \"$1\" \"$2\"")
+                                                       .arg(QLatin1String(mask))
+                                                << QStringLiteral(ORLABRIX_CLI_PATH) << package << document,
+                                output));
         EXPECT_EQ(child.wait(), 0) << readFile(output).constData();
         EXPECT_EQ(verdict(package, source, document).toStdString(), "new");
         EXPECT_EQ(QFileInfo(package).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner

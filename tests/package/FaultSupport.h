@@ -30,6 +30,10 @@ FileSystemUse fileSystemUse(const QString& path);
 // room on its file system; false when there is not that much room.
 bool allocateFile(const QString& path, qint64 bytes);
 
+// Takes up the room (bytes, or inodes) of the file system holding folder with files
+// made in folder until no more than `left` is free; what is then free, or -1.
+qint64 fillFileSystem(const QString& folder, bool inodes, qint64 left);
+
 // Leaves this process only `left` free file descriptors for as long as the object
 // lives: the soft limit is lowered and the rest taken up by copies of one descriptor.
 class FileDescriptorSqueeze
@@ -71,8 +75,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // With errorsPath, the standard error goes to that file instead.
     bool start(const QString& program, const QStringList& arguments, const QString& outputPath,
-               ChildLimits limits = ChildLimits());
+               ChildLimits limits = ChildLimits(), const QString& errorsPath = QString());
     // Waits for the end: the exit code, or -1 when a signal ended the child.
     int wait();
     // True once the child has ended (wait then returns at once).
@@ -91,27 +96,6 @@ public:
 private:
     pid_t m_pid = -1;
     int m_status = 0;
-};
-
-// The immutable attribute (as chattr +i sets it) on a file or folder for as long as
-// the object lives, so that nothing in it can be made, changed or removed, not even
-// by root.
-class ScopedImmutable
-{
-public:
-    explicit ScopedImmutable(const QString& path);
-    ~ScopedImmutable();
-    ScopedImmutable(const ScopedImmutable&) = delete;
-    ScopedImmutable& operator=(const ScopedImmutable&) = delete;
-
-    // False (with the reason) where the attribute could not be set.
-    bool set() const { return m_set; }
-    QString errors() const { return m_errors; }
-
-private:
-    QString m_path;
-    QString m_errors;
-    bool m_set = false;
 };
 
 } // namespace orlabrix::test

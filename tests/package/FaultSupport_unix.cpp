@@ -1,5 +1,6 @@
 #include "FaultSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -9,9 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -55,6 +54,32 @@ bool allocateFile(const QString& path, qint64 bytes)
         return false;
     const bool allocated = bytes <= 0 || ::posix_fallocate(fd, 0, static_cast<off_t>(bytes)) == 0;
     return ::close(fd) == 0 && allocated;
+}
+
+qint64 fillFileSystem(const QString& folder, bool inodes, qint64 left)
+{
+    if (!QDir().mkpath(folder))
+        return -1;
+    int count = 0;
+    if (inodes) {
+        for (qint64 take = fileSystemUse(folder).freeInodes - left; take > 0; --take) {
+            QFile file(folder + QStringLiteral("/%1").arg(++count));
+            if (!file.open(QIODevice::WriteOnly))
+                break;
+        }
+        return fileSystemUse(folder).freeInodes;
+    }
+    // The allocations' own bookkeeping takes room too, so a few rounds close the gap.
+    for (int round = 0; round < 8; ++round) {
+        const FileSystemUse use = fileSystemUse(folder);
+        const qint64 take = use.freeBytes - left;
+        if (take < use.blockSize)
+            break;
+        const QString path = folder + QStringLiteral("/%1").arg(++count);
+        if (!allocateFile(path, take) && !allocateFile(path, take - 16 * use.blockSize))
+            allocateFile(path, take / 2);
+    }
+    return fileSystemUse(folder).freeBytes;
 }
 
 FileDescriptorSqueeze::FileDescriptorSqueeze(int left)
@@ -117,7 +142,7 @@ bool setLimit(int resource, qint64 value)
 } // namespace
 
 bool ChildProcess::start(const QString& program, const QStringList& arguments, const QString& outputPath,
-                         ChildLimits limits)
+                         ChildLimits limits, const QString& errorsPath)
 {
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls may run.
@@ -130,6 +155,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
     const QByteArray output = QFile::encodeName(outputPath);
+    const QByteArray errors = QFile::encodeName(errorsPath);
     // The added variables come first: getenv takes the first of a name.
     std::vector<QByteArray> variables;
     for (const QString& variable : limits.environment)
@@ -149,7 +175,11 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
         if (fd < 0)
             ::_exit(126);
         ::dup2(fd, STDOUT_FILENO);
-        ::dup2(fd, STDERR_FILENO);
+        const int errorsFd =
+            errors.isEmpty() ? fd : ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (errorsFd < 0)
+            ::_exit(126);
+        ::dup2(errorsFd, STDERR_FILENO);
         const int input = ::open("/dev/null", O_RDONLY);
         if (input >= 0)
             ::dup2(input, STDIN_FILENO);
@@ -230,39 +260,6 @@ qint64 ChildProcess::bytesRead() const
             return line.mid(7).trimmed().toLongLong();
     }
     return -1;
-}
-
-namespace {
-
-// Sets or clears the immutable flag of the file or folder at path.
-bool setImmutable(const QString& path, bool on, QString* why)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    if (!done)
-        *why = QStringLiteral("FS_IOC_SETFLAGS: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(fd);
-    return done;
-}
-
-} // namespace
-
-ScopedImmutable::ScopedImmutable(const QString& path) : m_path(path), m_set(setImmutable(path, true, &m_errors)) {}
-
-ScopedImmutable::~ScopedImmutable()
-{
-    QString ignored;
-    if (m_set)
-        setImmutable(m_path, false, &ignored);
 }
 
 } // namespace orlabrix::test

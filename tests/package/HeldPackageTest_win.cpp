@@ -6,7 +6,7 @@
 #include "PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,14 +154,14 @@ TEST_F(PackageTest, APackageHeldByAnotherIsNamedAsInUse)
         const QStringList around = entryNames(QFileInfo(path).absolutePath());
         HoldWhileWriting taking{&hold, path};
         if (hold.whileWriting) {
-            ZipOutput::SetProgressObserver(&holdAtWriting, &taking);
+            Cancellation::SetProgressObserver(&holdAtWriting, &taking);
         } else {
             taking.held = take(hold, path);
             ASSERT_NE(taking.held, INVALID_HANDLE_VALUE);
         }
         KraZipUtils::UpdateReport report;
         const bool updated = KraZipUtils::UpdateFamilyParameterXml(wide(path), wide(document), noWait, report);
-        ZipOutput::SetProgressObserver(nullptr, nullptr);
+        Cancellation::SetProgressObserver(nullptr, nullptr);
         ASSERT_NE(taking.held, INVALID_HANDLE_VALUE) << "the update never wrote";
         CloseHandle(taking.held);
         EXPECT_FALSE(updated);

@@ -12,17 +12,13 @@ TEST_F(PackageTest, UpdateOfAPackageWithMoreThan65535Entries)
     const int count = 70000;
     const QString path = sandboxRoot() + QStringLiteral("/packages/many.zip");
     writeFile(path + QStringLiteral(".placeholder"));
-    static const char script[] =
-        "import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+    static const char lines[] =
+        "    z.compression = zipfile.ZIP_DEFLATED\n"
         "    for i in range(int(sys.argv[2])):\n"
         "        z.writestr(zipfile.ZipInfo('Many/%03d/%05d.txt' % (i // 1000, i), (2024, 1, 1, 0, 0, 0)), b'%d' % i)\n"
         "    z.writestr('CustomData/FamilyParameters.xml', b'<old/>')\n";
     QByteArray errors;
-    ASSERT_EQ(runProgram(QStringLiteral("python3"),
-                         {QStringLiteral("-c"), QString::fromLatin1(script), path, QString::number(count)}, nullptr,
-                         &errors),
-              0)
+    ASSERT_EQ(zipWithPython(path, QString::fromLatin1(lines), "w", {QString::number(count)}, &errors), 0)
         << errors.constData();
     const QString document = sandboxRoot() + QStringLiteral("/documents/new.xml");
     writeFile(document, "<new/>");

@@ -7,7 +7,7 @@
 
 #include <orlabrix/KraZipUtils.h>
 #include <orlabrix/PackageCheck.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QFileInfo>
 
@@ -41,13 +41,13 @@ public:
     explicit Stopping(Stop& stop)
     {
         stop.flag = stop.step < 0;
-        ZipOutput::SetCancellationFlag(&stop.flag);
-        ZipOutput::SetProgressObserver(&raiseAtProgress, &stop);
+        Cancellation::SetCancellationFlag(&stop.flag);
+        Cancellation::SetProgressObserver(&raiseAtProgress, &stop);
     }
     ~Stopping()
     {
-        ZipOutput::SetCancellationFlag(nullptr);
-        ZipOutput::SetProgressObserver(nullptr, nullptr);
+        Cancellation::SetCancellationFlag(nullptr);
+        Cancellation::SetProgressObserver(nullptr, nullptr);
     }
     Stopping(const Stopping&) = delete;
     Stopping& operator=(const Stopping&) = delete;

@@ -5,7 +5,7 @@
 
 #include <orlabrix/KraZipUtils.h>
 #include <orlabrix/PackageCheck.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -68,11 +68,7 @@ bool pythonRejects(const QString& path)
 // command line.
 bool writeByScript(const QString& path, const QString& script)
 {
-    return runProgram(QStringLiteral("python3"),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n") + script,
-                       path})
-           == 0;
+    return zipWithPython(path, script) == 0;
 }
 
 } // namespace
@@ -240,10 +236,7 @@ TEST_F(PackageTest, CheckLeavesAZipBombWithinItsMethodUnread)
     ORLABRIX_SKIP_ON_WINDOWS("the bomb is bzip2, which the prebuilt Windows libzip cannot read");
     int calls = 0;
     const PackageCheck::Report report =
-        PackageCheck::Check(dataFile("bzip2-bomb.zip").toStdWString(), [&](std::uint64_t, std::uint64_t) {
-            ++calls;
-            return true;
-        });
+        PackageCheck::Check(dataFile("bzip2-bomb.zip").toStdWString(), [&](std::uint64_t, std::uint64_t) { ++calls; });
     EXPECT_EQ(report.verdict, Verdict::Problems);
     const PackageCheck::Finding* bomb = findingOf(report, Kind::TooMuchData);
     ASSERT_NE(bomb, nullptr) << findingsText(report);
@@ -353,7 +346,6 @@ TEST_F(PackageTest, CheckTellsItsProgressAndStopsWhenAsked)
             last = done;
             total = all;
             ++calls;
-            return true;
         });
     EXPECT_EQ(whole.verdict, Verdict::Sound);
     EXPECT_TRUE(monotonic);
@@ -362,8 +354,11 @@ TEST_F(PackageTest, CheckTellsItsProgressAndStopsWhenAsked)
     EXPECT_GT(calls, 40); // within entries, not only between them
 
     int seen = 0;
+    std::atomic<bool> flag{false};
+    Cancellation::SetCancellationFlag(&flag);
     const PackageCheck::Report stopped =
-        PackageCheck::Check(path.toStdWString(), [&](std::uint64_t, std::uint64_t) { return ++seen < 3; });
+        PackageCheck::Check(path.toStdWString(), [&](std::uint64_t, std::uint64_t) { flag = ++seen >= 3; });
+    Cancellation::SetCancellationFlag(nullptr);
     EXPECT_EQ(stopped.verdict, Verdict::Stopped);
     EXPECT_EQ(seen, 3);
     EXPECT_TRUE(stopped.documents.empty());
@@ -506,31 +501,27 @@ TEST_F(PackageTest, CheckStoppedAtAnyStepSaysStopped)
         QString package;
         std::uint64_t from; // the stop is asked for at the nth call told this much done or more
         int nth;
-        bool byFlag;              // the cancellation flag, else the hook's false
         std::uint64_t firstTotal; // the total told at the first call, 0 while the layout is read
     } cases[] = {
         // Told once at the end of the entry, once after it.
-        {"flag before the documents' reading", path, beforeDocuments, 2, true, all},
-        {"flag before the last document's scan", path, all, 1, true, all},
-        {"hook before the last document's scan", path, all, 1, false, all},
-        {"hook while the layout is read", manyEntries, 0, 1, false, 0},
+        {"before the documents' reading", path, beforeDocuments, 2, all},
+        {"before the last document's scan", path, all, 1, all},
+        {"while the layout is read", manyEntries, 0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::atomic<bool> flag{false};
-        ZipOutput::SetCancellationFlag(&flag);
+        Cancellation::SetCancellationFlag(&flag);
         std::uint64_t firstTotal = ~std::uint64_t(0);
         int calls = 0;
         const PackageCheck::Report report =
             PackageCheck::Check(c.package.toStdWString(), [&](std::uint64_t done, std::uint64_t total) {
                 if (firstTotal == ~std::uint64_t(0))
                     firstTotal = total;
-                if (done < c.from || ++calls < c.nth)
-                    return true;
-                flag = c.byFlag;
-                return c.byFlag;
+                if (done >= c.from && ++calls >= c.nth)
+                    flag = true;
             });
-        ZipOutput::SetCancellationFlag(nullptr);
+        Cancellation::SetCancellationFlag(nullptr);
         EXPECT_EQ(report.verdict, Verdict::Stopped) << findingsText(report);
         EXPECT_EQ(firstTotal, c.firstTotal);
         EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
@@ -580,7 +571,6 @@ TEST_F(PackageTest, CheckSaysWhyTheLayoutCouldNotBeReadAgain)
             if (!done)
                 c.meanwhile();
             done = true;
-            return true;
         });
         EXPECT_EQ(report.verdict, Verdict::Problems);
         const PackageCheck::Finding* unreadable = findingOf(report, Kind::Unreadable);
@@ -846,32 +836,28 @@ TEST_F(PackageTest, CheckOfManyTinyEntriesStopsWhereAsked)
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString path = sandboxRoot() + QStringLiteral("/tiny.zip");
     ASSERT_TRUE(writeTinyEntries(path, QString()));
-    for (const bool byFlag : {false, true}) {
-        SCOPED_TRACE(byFlag ? "flag" : "hook");
-        std::atomic<bool> flag{false};
-        ZipOutput::SetCancellationFlag(&flag);
-        std::uint64_t last = 0;
-        bool backwards = false;
-        std::uint64_t whole = 0;
-        int afterStop = 0; // calls after the stop was asked for
-        const PackageCheck::Report report =
-            PackageCheck::Check(path.toStdWString(), [&](std::uint64_t done, std::uint64_t total) {
-                backwards = backwards || done < last;
-                last = done;
-                whole = total;
-                if (total == 0 || done < total / 2)
-                    return true;
-                ++afterStop;
-                flag = byFlag;
-                return byFlag;
-            });
-        ZipOutput::SetCancellationFlag(nullptr);
-        EXPECT_EQ(report.verdict, Verdict::Stopped) << findingsText(report);
-        EXPECT_FALSE(backwards);
-        EXPECT_LT(last, whole);
-        // The reading stops at once, not after the entries left.
-        EXPECT_LE(afterStop, 2);
-        EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
-        EXPECT_EQ(findingOf(report, Kind::UnreadableDocument), nullptr) << findingsText(report);
-    }
+    std::atomic<bool> flag{false};
+    Cancellation::SetCancellationFlag(&flag);
+    std::uint64_t last = 0;
+    bool backwards = false;
+    std::uint64_t whole = 0;
+    int afterStop = 0; // calls after the stop was asked for
+    const PackageCheck::Report report =
+        PackageCheck::Check(path.toStdWString(), [&](std::uint64_t done, std::uint64_t total) {
+            backwards = backwards || done < last;
+            last = done;
+            whole = total;
+            if (total == 0 || done < total / 2)
+                return;
+            ++afterStop;
+            flag = true;
+        });
+    Cancellation::SetCancellationFlag(nullptr);
+    EXPECT_EQ(report.verdict, Verdict::Stopped) << findingsText(report);
+    EXPECT_FALSE(backwards);
+    EXPECT_LT(last, whole);
+    // The reading stops at once, not after the entries left.
+    EXPECT_LE(afterStop, 2);
+    EXPECT_EQ(findingOf(report, Kind::Damaged), nullptr) << findingsText(report);
+    EXPECT_EQ(findingOf(report, Kind::UnreadableDocument), nullptr) << findingsText(report);
 }

@@ -243,6 +243,10 @@ TEST_F(PackageTest, CheckTellsEachFixtureByItsFindings)
        1,
        {QStringLiteral("unsafe: 'C:/escaped.txt': starts with a drive letter")},
        QStringLiteral(": 2 problems")},
+      {dataFile("empty-name-entry.zip"),
+       1,
+       {QStringLiteral("unsafe: has an empty name")},
+       QStringLiteral(": 2 problems")},
       {dataFile("symlink-family-parameters.zip"),
        1,
        {QStringLiteral("unsafe: 'CustomData/FamilyParameters.xml': stored as a symbolic link, which could point "
@@ -568,19 +572,14 @@ TEST_F(PackageTest, CheckOfDeepNamesStaysInBoundedMemory)
     ORLABRIX_SKIP_ON_WINDOWS("prlimit is the host's under wine and cannot start a Windows program");
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString path = sandboxRoot() + QStringLiteral("/deep.zip");
-    ASSERT_EQ(
-        runProgram(
-            QStringLiteral("python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral(
-                 "import sys, zipfile\n"
-                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                 "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
-                 "    z.writestr('CustomData/component_editor_version.xml', '<v><ProjectAppName>a</ProjectAppName></v>')\n"
-                 "    for i in range(40):\n"
-                 "        z.writestr('d%02d/' % i + 'a/' * 30000 + 'x.txt', 'x')\n"),
-             path}),
-        0);
+    ASSERT_EQ(zipWithPython(path,
+                            QStringLiteral(
+                                "    z.writestr('CustomData/FamilyParameters.xml', '<f><category GUID=\"g\"/></f>')\n"
+                                "    z.writestr('CustomData/component_editor_version.xml', "
+                                "'<v><ProjectAppName>a</ProjectAppName></v>')\n"
+                                "    for i in range(40):\n"
+                                "        z.writestr('d%02d/' % i + 'a/' * 30000 + 'x.txt', 'x')\n")),
+              0);
     QByteArray output;
     QByteArray errors;
     EXPECT_EQ(runProgram(QStringLiteral("prlimit"),

@@ -58,27 +58,3 @@ TEST(PackageDiagnosisTest, ARefusedFileIsToldByItsStartAndItsEndRecord)
         EXPECT_EQ(refused.shift, c.shift);
     }
 }
-
-// Where an entry lands, as the extraction makes the path: "." and empty components
-// dropped, ".." kept (such a name is refused, never folded into another path).
-TEST(PackageDiagnosisTest, AnEntryLandsWhereTheExtractionPutsIt)
-{
-    const struct
-    {
-        QString name;
-        QString lands;
-    } cases[] = {
-        {QStringLiteral("a/b.txt"), QStringLiteral("a/b.txt")},
-        {QStringLiteral("a//b.txt"), QStringLiteral("a/b.txt")},
-        {QStringLiteral("./a/./b.txt"), QStringLiteral("a/b.txt")},
-        {QStringLiteral("a/b/"), QStringLiteral("a/b/")},
-        {QStringLiteral("a/b/."), QStringLiteral("a/b")},
-        {QStringLiteral("/a"), QStringLiteral("a")},
-        {QStringLiteral("a/../b.txt"), QStringLiteral("a/../b.txt")},
-        {QStringLiteral("a/b/..//c"), QStringLiteral("a/b/../c")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        EXPECT_EQ(detail::landingPath(c.name), c.lands);
-    }
-}

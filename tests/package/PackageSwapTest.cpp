@@ -315,16 +315,10 @@ namespace {
 void expectUpdateNeverMixed(const QString& program, const QStringList& programArguments)
 {
     const QString document = ReadFault::newDocument();
-    struct Size
-    {
-        const char* what;
-        int entries;
-        double megabytes;
-    };
     // The entries of the larger package are read by several threads, each opening it
     // again; those of the smaller one (under 64 entries and 1 MiB) by a single thread,
     // in the same reads each run.
-    const Size sizes[] = {
+    const ReadFault::Content sizes[] = {
         {"a package whose entries one thread reads", 50, 0.5},
         {"a package whose entries several threads read", 240, 10.0},
     };
@@ -334,7 +328,7 @@ void expectUpdateNeverMixed(const QString& program, const QStringList& programAr
     const QStringList arguments = programArguments + QStringList{package, document};
     Pauser pauser;
     Pauser atFlush("pause-flush");
-    for (const Size& size : sizes) {
+    for (const ReadFault::Content& size : sizes) {
         SCOPED_TRACE(size.what);
         const QString old = sandboxRoot() + QStringLiteral("/old-%1.zip").arg(size.entries);
         const QString other = sandboxRoot() + QStringLiteral("/other-%1.zip").arg(size.entries);

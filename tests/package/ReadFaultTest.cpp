@@ -4,6 +4,7 @@
 // document. Each must give the failure result and leave no temporary folder; once
 // the obstacle is gone the same call gives the right answer.
 #include "ReadFault.h"
+#include "support/RemovalBlock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,23 +71,17 @@ TEST_F(ReadFault, FullDataFolderGivesTheFailureResult)
     };
     for (const Squeeze& squeeze : squeezes) {
         SCOPED_TRACE(squeeze.what);
-        ASSERT_TRUE(QDir().mkpath(filler));
-        if (squeeze.inodes) {
-            for (int i = 0; fileSystemUse(folder).freeInodes > squeeze.left; ++i)
-                ASSERT_TRUE(allocateFile(filler + QStringLiteral("/%1").arg(i), 0));
-            ASSERT_EQ(fileSystemUse(folder).freeInodes, squeeze.left);
-        } else {
-            // tmpfs keeps no bookkeeping in its pages: the room left is exact.
-            ASSERT_TRUE(allocateFile(filler + QStringLiteral("/room"), fileSystemUse(folder).freeBytes - squeeze.left));
-            ASSERT_EQ(fileSystemUse(folder).freeBytes, squeeze.left);
-        }
+        // tmpfs keeps no bookkeeping in its pages: the room left is exact.
+        ASSERT_EQ(fillFileSystem(filler, squeeze.inodes, squeeze.left), squeeze.left);
         expectFailsHere(version, folder);
         ASSERT_TRUE(QDir(filler).removeRecursively());
         expectAnswersHere(version);
     }
 }
 
-TEST_F(ReadFault, ReadOnlyDataFolderGivesTheFailureResult)
+// The data folder, or the folder above it where the data folder is still to be made,
+// a read-only mount of itself or immutable.
+TEST_F(ReadFault, UnwritableDataFolderGivesTheFailureResult)
 {
     ORLABRIX_REQUIRE_MOUNTS();
     const Version version = makeVersion(sandboxRoot() + QStringLiteral("/package.zip"), 1, documentBytes, 20);
@@ -97,51 +92,22 @@ TEST_F(ReadFault, ReadOnlyDataFolderGivesTheFailureResult)
     {
         const char* what;
         bool folderExists;
-        QString mounted; // bound onto itself, read-only
+        QString blocked;
+        RemovalBlock::Means means;
     };
     const Case cases[] = {
-        {"the data folder a read-only mount", true, folder},
-        {"a read-only mount above the missing data folder", false, parent},
+        {"the data folder a read-only mount", true, folder, RemovalBlock::MountOnly},
+        {"a read-only mount above the missing data folder", false, parent, RemovalBlock::MountOnly},
+        {"the data folder immutable", true, folder, RemovalBlock::ImmutableOnly},
+        {"the folder above the missing data folder immutable", false, parent, RemovalBlock::ImmutableOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(c.folderExists ? folder : parent));
         {
-            ScopedMount mount({QStringLiteral("--bind"), c.mounted, c.mounted});
-            ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
-            ASSERT_TRUE(mount.remount(QStringLiteral("ro,bind"))) << qPrintable(mount.errors());
-            expectFailsHere(version, folder);
-        }
-        expectAnswersHere(version);
-    }
-}
-
-TEST_F(ReadFault, ImmutableDataFolderGivesTheFailureResult)
-{
-    const Version version = makeVersion(sandboxRoot() + QStringLiteral("/package.zip"), 1, documentBytes, 20);
-    ASSERT_FALSE(HasFatalFailure());
-    const QString folder = appDataFolder();
-    const QString parent = QFileInfo(folder).path();
-    struct Case
-    {
-        const char* what;
-        bool folderExists;
-        QString locked;
-    };
-    const Case cases[] = {
-        {"the data folder immutable", true, folder},
-        {"the folder above the missing data folder immutable", false, parent},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QDir(folder).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(c.folderExists ? folder : parent));
-        {
-            const ScopedImmutable immutable(c.locked);
-            if (!immutable.set())
-                GTEST_SKIP() << "needs root and a file system with the immutable attribute: "
-                             << qPrintable(immutable.errors());
+            const RemovalBlock block(c.blocked, c.means);
+            ORLABRIX_REQUIRE_BLOCK(block);
             expectFailsHere(version, folder);
         }
         expectAnswersHere(version);

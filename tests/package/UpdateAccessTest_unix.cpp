@@ -75,29 +75,6 @@ int run(const QString& program, const QStringList& arguments)
     return status;
 }
 
-// The setpriv prefix that runs a command as the user nobody with its own group alone,
-// the sandbox opened for it to pass through; empty (with why) where that cannot be.
-QStringList asNobody(const QString& document, QString& why)
-{
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty() || ::geteuid() != 0) {
-        why = QStringLiteral("needs root and setpriv (util-linux) to run the update as another user");
-        return {};
-    }
-    why = UpdateFault::whyNobodyCannotRunTheCommand(setpriv);
-    if (!why.isEmpty())
-        return {};
-    for (const QString& folder : {sandboxRoot(), QFileInfo(document).path()}) {
-        if (::chmod(QFile::encodeName(folder).constData(), 0711) != 0) {
-            why = QStringLiteral("cannot open %1 to others").arg(folder);
-            return {};
-        }
-    }
-    ::chmod(QFile::encodeName(document).constData(), 0644);
-    return {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-            QStringLiteral("--clear-groups")};
-}
-
 void setOwner(const QString& path, uid_t owner, gid_t group)
 {
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0) << qPrintable(path);
@@ -109,6 +86,26 @@ void setMode(const QString& path, mode_t mode)
 }
 
 } // namespace
+
+// Updates run as the user nobody on a small scene; skipped where they cannot be.
+class UpdateAsNobody : public UpdateFaultScene
+{
+protected:
+    UpdateAsNobody() : UpdateFaultScene(20, 0.2) {}
+    void SetUp() override
+    {
+        UpdateFaultScene::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        QString why;
+        prefix = asNobody(m_scene.document, &why);
+        if (prefix.isEmpty())
+            GTEST_SKIP() << qPrintable(why);
+    }
+
+    const Scene& at = m_scene;
+    QStringList prefix;
+};
 
 // Root updates another user's package that has an access control list (one more user
 // may read it, its group may not) and an extended attribute: the new package has the
@@ -158,14 +155,8 @@ TEST_F(UpdateFault, TheNewPackageKeepsTheOldOnesAccess)
 // nobody updates its package of a group it is not in (root's, 0640): the new package
 // would be readable by the folder's group, so the update is refused and names the
 // group. A package of nobody's own group there keeps that group.
-TEST_F(UpdateFault, AGroupThatCannotBeGivenBackIsRefused)
+TEST_F(UpdateAsNobody, AGroupThatCannotBeGivenBackIsRefused)
 {
-    const Scene at = makeScene(20, 0.2);
-    ASSERT_FALSE(HasFailure());
-    QString why;
-    const QStringList prefix = asNobody(at.document, why);
-    if (prefix.isEmpty())
-        GTEST_SKIP() << qPrintable(why);
     ASSERT_TRUE(restore(at));
     // The folder's group is users (100), whose members nobody is not among.
     setOwner(at.folder, 0, 100);
@@ -193,14 +184,8 @@ TEST_F(UpdateFault, AGroupThatCannotBeGivenBackIsRefused)
 // nobody's own package made 0444, root's 0666 package in a sticky folder. Each is
 // refused before anything is made, naming the package (or the sticky folder); the
 // package, its owner and its folder are as they were.
-TEST_F(UpdateFault, APackageTheUserMayNotWriteIsNotReplaced)
+TEST_F(UpdateAsNobody, APackageTheUserMayNotWriteIsNotReplaced)
 {
-    const Scene at = makeScene(20, 0.2);
-    ASSERT_FALSE(HasFailure());
-    QString why;
-    const QStringList prefix = asNobody(at.document, why);
-    if (prefix.isEmpty())
-        GTEST_SKIP() << qPrintable(why);
     struct Case
     {
         const char* what;

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace orlabrix::test;
 
 void UpdateFault::SetUp()
@@ -31,20 +34,37 @@ void UpdateFault::makePackage(const QString& path, int entries, double megabytes
     ASSERT_TRUE(QFileInfo(path).isFile()) << qPrintable(path);
 }
 
-QString UpdateFault::whyNobodyCannotRunTheCommand(const QString& setpriv)
+QStringList UpdateFault::asNobody(const QString& document, QString* why)
 {
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty() || ::geteuid() != 0) {
+        *why = QStringLiteral("needs root and setpriv (util-linux) to run the update as another user");
+        return {};
+    }
+    const QStringList prefix{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                             QStringLiteral("--clear-groups")};
     QByteArray errors;
     const int status =
-        runProgram(setpriv,
-                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                    QStringLiteral(ORLABRIX_CLI_PATH), QStringLiteral("--version")},
+        runProgram(prefix.first(), prefix.mid(1) << QStringLiteral(ORLABRIX_CLI_PATH) << QStringLiteral("--version"),
                    nullptr, &errors);
-    if (status == 0)
-        return QString();
-    return QStringLiteral("the user nobody cannot run %1 (exit %2): %3")
-        .arg(QStringLiteral(ORLABRIX_CLI_PATH))
-        .arg(status)
-        .arg(QString::fromLocal8Bit(errors).trimmed());
+    if (status != 0) {
+        *why = QStringLiteral("the user nobody cannot run %1 (exit %2): %3")
+                   .arg(QStringLiteral(ORLABRIX_CLI_PATH))
+                   .arg(status)
+                   .arg(QString::fromLocal8Bit(errors).trimmed());
+        return {};
+    }
+    for (const QString& folder : {sandboxRoot(), QFileInfo(document).path()}) {
+        if (::chmod(QFile::encodeName(folder).constData(), 0711) != 0) {
+            *why = QStringLiteral("cannot open %1 to others").arg(folder);
+            return {};
+        }
+    }
+    if (::chmod(QFile::encodeName(document).constData(), 0644) != 0) {
+        *why = QStringLiteral("cannot open %1 to others").arg(document);
+        return {};
+    }
+    return prefix;
 }
 
 QString UpdateFault::newDocument()
@@ -88,6 +108,13 @@ void UpdateFault::expectUnchanged(const QString& package, const Picture& before)
     EXPECT_EQ(entryNames(QFileInfo(package).path()).join(QStringLiteral(", ")).toStdString(),
               before.folder.join(QStringLiteral(", ")).toStdString())
         << "something was left beside the package";
+}
+
+void UpdateFault::expectUpdatedAlone(const Scene& at)
+{
+    EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+    EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip")
+        << "something was left beside the new package";
 }
 
 QString UpdateFault::verdict(const QString& package, const QString& oldPackage, const QString& document)

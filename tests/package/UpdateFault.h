@@ -21,6 +21,18 @@ public:
     // A generated package of about `entries` entries and `megabytes` MB at path, the
     // share randomShare of its bytes incompressible.
     static void makePackage(const QString& path, int entries, double megabytes, int seed = 1, double randomShare = 0.8);
+    // The same, for tables of packages.
+    struct Content
+    {
+        const char* what;
+        int entries;
+        double megabytes;
+        double randomShare = 0.8;
+    };
+    static void makePackage(const QString& path, const Content& content, int seed)
+    {
+        makePackage(path, content.entries, content.megabytes, seed, content.randomShare);
+    }
     // A new family parameters document in the sandbox, outside any package folder.
     static QString newDocument();
 
@@ -48,17 +60,44 @@ public:
     };
     static Picture pictureOf(const QString& package);
     static void expectUnchanged(const QString& package, const Picture& before);
+    // What must hold when an update of the scene succeeds: the new package, alone in
+    // its folder.
+    static void expectUpdatedAlone(const Scene& at);
 
     // "old", "new" or "bad: ..." for what stands at package (check_update_result.py),
     // with "bad: unzip -t ..." when Info-ZIP's unzip does not accept it.
     static QString verdict(const QString& package, const QString& oldPackage, const QString& document);
 
-    // Empty where the user nobody can run the command line through setpriv; else why
-    // not (a build folder that only its owner may pass through, for one).
-    static QString whyNobodyCannotRunTheCommand(const QString& setpriv);
+    // The setpriv prefix that runs a command as the user nobody (65534) with its own
+    // group alone, the sandbox and the document's folder opened for it to pass through
+    // and the document to read; empty, with why, where root, setpriv or a build folder
+    // that nobody may pass through is missing.
+    static QStringList asNobody(const QString& document, QString* why);
 
     // The command line's update of package to document, as a separate process.
     static int runUpdateCommand(const QString& package, const QString& document, QByteArray* errors);
+};
+
+// A fixture whose scene of `entries` entries and `megabytes` MB is made before each
+// test.
+class UpdateFaultScene : public UpdateFault
+{
+protected:
+    UpdateFaultScene(int entries, double megabytes) : m_entries(entries), m_megabytes(megabytes) {}
+    void SetUp() override
+    {
+        UpdateFault::SetUp();
+        if (IsSkipped())
+            return;
+        m_scene = makeScene(m_entries, m_megabytes);
+        ASSERT_FALSE(HasFailure());
+    }
+
+    Scene m_scene;
+
+private:
+    int m_entries;
+    double m_megabytes;
 };
 
 // The mount guard and namespace need root; a test calls this first.

@@ -1,10 +1,9 @@
-// Updates that cannot complete: the file system has no room or no inode for the new
-// package, or room for part of it only, the file size limit is reached, the folder or
-// the package file is read-only, file descriptors or address space run short, a flush,
+// Updates that cannot complete: file descriptors or address space run short, a flush,
 // write or move fails. A failure must end in false (exit 1 for the command line) with
-// the package byte for byte as it was and nothing left beside it; most cases then show
-// that the same update succeeds once the obstacle is gone. And one that completes where
-// there is room for the new package alone.
+// the package byte for byte as it was and nothing left beside it. And one that
+// completes where there is room for the new package alone. (Full, read-only and
+// unchangeable file systems, another user and file size limits are in the table of
+// obstacles beside the update's reasons.)
 #include "UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
@@ -34,150 +33,6 @@ void expectCommandFails(int exitCode, const QByteArray& output)
 }
 
 } // namespace
-
-namespace {
-
-// Takes up the room (bytes or inodes) of the file system holding folder with files in
-// folder until no more than `left` is free; the actual amount left, or -1.
-qint64 squeeze(const QString& folder, bool inodes, qint64 left)
-{
-    if (!QDir().mkpath(folder))
-        return -1;
-    int count = 0;
-    if (inodes) {
-        for (qint64 take = fileSystemUse(folder).freeInodes - left; take > 0; --take) {
-            QFile file(folder + QStringLiteral("/%1").arg(++count));
-            if (!file.open(QIODevice::WriteOnly))
-                break;
-        }
-        return fileSystemUse(folder).freeInodes;
-    }
-    // The allocations' own bookkeeping takes room too, so a few rounds close the gap.
-    for (int round = 0; round < 8; ++round) {
-        const FileSystemUse use = fileSystemUse(folder);
-        const qint64 take = use.freeBytes - left;
-        if (take < use.blockSize)
-            break;
-        const QString path = folder + QStringLiteral("/%1").arg(++count);
-        if (!allocateFile(path, take) && !allocateFile(path, take - 16 * use.blockSize))
-            allocateFile(path, take / 2);
-    }
-    return fileSystemUse(folder).freeBytes;
-}
-
-} // namespace
-
-TEST_F(UpdateFault, FullFileSystemLeavesThePackageAsItWas)
-{
-    ORLABRIX_REQUIRE_MOUNTS();
-    const QString document = newDocument();
-    const QString image = sandboxRoot() + QStringLiteral("/ext4.img");
-    struct FileSystem
-    {
-        const char* what;
-        QStringList mountArguments; // the mount point comes last
-    };
-    const FileSystem fileSystems[] = {
-        {"tmpfs",
-         {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-          QStringLiteral("size=16m,nr_inodes=4096"), QStringLiteral("tmpfs")}},
-        {"ext4 on a loop device", {QStringLiteral("-o"), QStringLiteral("loop"), image}},
-    };
-    struct Content
-    {
-        const char* what;
-        double megabytes;
-        double randomShare;
-    };
-    const Content contents[] = {
-        {"mostly incompressible entries", 2.0, 0.8},
-        {"text entries that compress", 0.5, 0.0},
-    };
-    // What is left free after the package, as a share of the new package's size and
-    // bytes short of it.
-    struct Squeeze
-    {
-        const char* what;
-        bool inodes;
-        double newShare;
-        qint64 short_;
-    };
-    const Squeeze squeezes[] = {
-        {"no room at all", false, 0.0, 0},
-        {"room for part of the new package", false, 0.5, 0},
-        {"room for all of the new package but its end", false, 1.0, 160 * 1024},
-        {"no inode for the new package", true, 0.0, 0},
-    };
-
-    QString sources[std::size(contents)];
-    for (size_t i = 0; i < std::size(contents); ++i) {
-        sources[i] = sandboxRoot() + QStringLiteral("/source-%1.zip").arg(i);
-        makePackage(sources[i], 120, contents[i].megabytes, static_cast<int>(i) + 1, contents[i].randomShare);
-        ASSERT_FALSE(HasFailure());
-    }
-    const QString disk = sandboxRoot() + QStringLiteral("/disk");
-    const QString folder = disk + QStringLiteral("/packages");
-    const QString filler = disk + QStringLiteral("/filler");
-    const QString package = folder + QStringLiteral("/package.zip");
-    ASSERT_TRUE(QDir().mkpath(disk));
-
-    for (const FileSystem& fileSystem : fileSystems) {
-        SCOPED_TRACE(fileSystem.what);
-        if (fileSystem.mountArguments.contains(image)) {
-            QFile imageFile(image);
-            ASSERT_TRUE(imageFile.open(QIODevice::WriteOnly) && imageFile.resize(32 * 1024 * 1024));
-            imageFile.close();
-            QByteArray errors;
-            if (runProgram(QStringLiteral("mkfs.ext4"),
-                           {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
-                            QStringLiteral("-b"), QStringLiteral("4096"), QStringLiteral("-N"), QStringLiteral("4096"),
-                            image},
-                           nullptr, &errors)
-                != 0)
-                GTEST_SKIP() << "needs mkfs.ext4 (e2fsprogs): " << errors.constData();
-        }
-        ScopedMount mount(fileSystem.mountArguments + QStringList{disk});
-        if (!mount.mounted())
-            GTEST_SKIP() << "cannot mount " << fileSystem.what
-                         << " (a loop device is needed for the image): " << qPrintable(mount.errors());
-
-        for (size_t c = 0; c < std::size(contents); ++c) {
-            SCOPED_TRACE(contents[c].what);
-            const QString& source = sources[c];
-
-            // The new package's size, from an update while there is room.
-            QDir(folder).removeRecursively();
-            ASSERT_TRUE(QDir().mkpath(folder) && QFile::copy(source, package));
-            ASSERT_TRUE(update(package, document));
-            const qint64 newSize = QFileInfo(package).size();
-            ASSERT_GT(newSize, 2 * 160 * 1024);
-            QFile::remove(package);
-            ASSERT_TRUE(QFile::copy(source, package));
-
-            for (const Squeeze& limit : squeezes) {
-                SCOPED_TRACE(limit.what);
-                const qint64 wanted = static_cast<qint64>(limit.newShare * static_cast<double>(newSize)) - limit.short_;
-                const qint64 left = squeeze(filler, limit.inodes, wanted);
-                ASSERT_GE(left, 0);
-                // Bookkeeping may make it a little more or less than asked, never enough to matter.
-                const qint64 slack = limit.inodes ? 0 : 64 * 1024;
-                ASSERT_LE(left, wanted + slack) << "asked to leave " << wanted;
-                ASSERT_GE(left, wanted - slack) << "asked to leave " << wanted;
-
-                const Picture before = pictureOf(package);
-                EXPECT_FALSE(update(package, document)) << left << (limit.inodes ? " inodes" : " bytes") << " left";
-                expectUnchanged(package, before);
-
-                ASSERT_TRUE(QDir(filler).removeRecursively());
-                EXPECT_TRUE(update(package, document)) << "with room again";
-                EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
-                EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
-                QFile::remove(package);
-                ASSERT_TRUE(QFile::copy(source, package));
-            }
-        }
-    }
-}
 
 // The update needs room for the new package beside the old one, and one inode, no
 // more: on a tmpfs that holds a package of many small entries, room for its new copy
@@ -223,45 +78,6 @@ TEST_F(UpdateFault, RoomForTheNewPackageIsEnough)
     EXPECT_EQ(entryNames(folder), QStringList{QStringLiteral("package.zip")});
 }
 
-// A file size limit that the new package outgrows by half, by its very last byte, and
-// at its first write.
-TEST_F(UpdateFault, FileSizeLimitLeavesThePackageAsItWas)
-{
-    const QString document = newDocument();
-    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
-    makePackage(source, 60, 3.0);
-    ASSERT_FALSE(HasFailure());
-
-    // The size of the package that the update writes, from an update without a limit.
-    const QString trial = sandboxRoot() + QStringLiteral("/trial/package.zip");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(trial).path()));
-    ASSERT_TRUE(QFile::copy(source, trial));
-    QByteArray errors;
-    ASSERT_EQ(runUpdateCommand(trial, document, &errors), 0) << errors.constData();
-    ASSERT_EQ(verdict(trial, source, document), QStringLiteral("new"));
-    const qint64 written = QFileInfo(trial).size();
-    ASSERT_GT(written, 2 * 4096);
-
-    const QString package = sandboxRoot() + QStringLiteral("/limited/package.zip");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(package).path()));
-    ASSERT_TRUE(QFile::copy(source, package));
-    const QString outputPath = sandboxRoot() + QStringLiteral("/output.txt");
-    for (const qint64 limit : {written / 2, written - 1, qint64(4096)}) {
-        SCOPED_TRACE(limit);
-        const Picture before = pictureOf(package);
-        ChildProcess child;
-        ChildLimits limits;
-        limits.fileSize = limit;
-        ASSERT_TRUE(child.start(QStringLiteral(ORLABRIX_CLI_PATH), {QStringLiteral("update-family"), package, document},
-                                outputPath, limits));
-        const int exitCode = child.wait();
-        expectCommandFails(exitCode, readFile(outputPath));
-        expectUnchanged(package, before);
-    }
-    ASSERT_EQ(runUpdateCommand(package, document, &errors), 0) << "without the limit: " << errors.constData();
-    EXPECT_EQ(verdict(package, source, document), QStringLiteral("new"));
-}
-
 // Too little address space for the command (its threads, their stacks and heaps): the
 // update either completes or fails cleanly; should the process die instead, the package
 // is still the old or the new one.
@@ -286,8 +102,7 @@ TEST_F(UpdateFault, AddressSpaceLimitLeavesThePackageWhole)
         const QByteArray output = readFile(at.output);
         if (exitCode == 0) {
             ++completed;
-            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip");
+            expectUpdatedAlone(at);
         } else if (exitCode == 1) {
             expectCommandFails(exitCode, output);
             expectUnchanged(at.package, before);
@@ -299,107 +114,6 @@ TEST_F(UpdateFault, AddressSpaceLimitLeavesThePackageWhole)
         }
     }
     EXPECT_GT(completed, 0) << "not even 4 GiB of address space were enough";
-}
-
-namespace {
-
-// A package that cannot be changed where it stands: the update fails from the library
-// and from the command line, and leaves nothing.
-void expectRefusedWhileReadOnly(const QString& package, const QString& document)
-{
-    const UpdateFault::Picture before = UpdateFault::pictureOf(package);
-    EXPECT_FALSE(update(package, document));
-    UpdateFault::expectUnchanged(package, before);
-    QByteArray output;
-    QByteArray errors;
-    const int exitCode = runProgram(QStringLiteral(ORLABRIX_CLI_PATH),
-                                    {QStringLiteral("update-family"), package, document}, &output, &errors);
-    EXPECT_EQ(output, QByteArray());
-    expectCommandFails(exitCode, errors);
-    UpdateFault::expectUnchanged(package, before);
-}
-
-// The attribute goes again however the test ends, or the sandbox could not be removed.
-class Immutable
-{
-public:
-    explicit Immutable(const QString& path)
-        : m_path(path),
-          m_set(runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, nullptr, &m_errors) == 0)
-    {}
-    ~Immutable()
-    {
-        if (m_set)
-            runProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-    }
-    bool set() const { return m_set; }
-    QByteArray errors() const { return m_errors; }
-
-private:
-    QString m_path;
-    QByteArray m_errors;
-    bool m_set;
-};
-
-} // namespace
-
-TEST_F(UpdateFault, ReadOnlyMountLeavesThePackageAsItWas)
-{
-    ORLABRIX_REQUIRE_MOUNTS();
-    const QString document = newDocument();
-    const QString folder = sandboxRoot() + QStringLiteral("/packages");
-    const QString view = sandboxRoot() + QStringLiteral("/read-only");
-    makePackage(folder + QStringLiteral("/package.zip"), 40, 0.5);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(QDir().mkpath(view));
-    {
-        ScopedMount mount({QStringLiteral("--bind"), folder, view});
-        ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
-        ASSERT_TRUE(mount.remount(QStringLiteral("ro,bind"))) << qPrintable(mount.errors());
-        expectRefusedWhileReadOnly(view + QStringLiteral("/package.zip"), document);
-    }
-    EXPECT_TRUE(update(folder + QStringLiteral("/package.zip"), document)) << "once writable";
-}
-
-// Made immutable (chattr +i): the folder, while the package file itself stays
-// writable, so that a package rewritten in place would pass; or the package file in a
-// writable folder, so that the whole new package is written before the move fails, and
-// it must not be left behind.
-TEST_F(UpdateFault, ImmutableFolderOrPackageLeavesThePackageAsItWas)
-{
-    const QString document = newDocument();
-    const QString folder = sandboxRoot() + QStringLiteral("/packages");
-    const QString package = folder + QStringLiteral("/package.zip");
-    makePackage(package, 40, 0.5);
-    ASSERT_FALSE(HasFailure());
-    for (const QString& locked : {folder, package}) {
-        SCOPED_TRACE(qPrintable(locked));
-        {
-            const Immutable immutable(locked);
-            if (!immutable.set())
-                GTEST_SKIP() << "needs root and a file system with the immutable attribute (chattr +i): "
-                             << immutable.errors().constData();
-            expectRefusedWhileReadOnly(package, document);
-        }
-        EXPECT_TRUE(update(package, document)) << "once changeable";
-    }
-}
-
-// The package file is a read-only mount point of its own: no rename can replace it.
-TEST_F(UpdateFault, MountedPackageFileIsLeftAsItWas)
-{
-    ORLABRIX_REQUIRE_MOUNTS();
-    const QString document = newDocument();
-    const QString package = sandboxRoot() + QStringLiteral("/packages/package.zip");
-    makePackage(package, 40, 0.5);
-    ASSERT_FALSE(HasFailure());
-    {
-        ScopedMount mount({QStringLiteral("--bind"), package, package});
-        ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
-        ASSERT_TRUE(mount.remount(QStringLiteral("ro,bind"))) << qPrintable(mount.errors());
-        expectRefusedWhileReadOnly(package, document);
-    }
-    EXPECT_TRUE(update(package, document)) << "once unmounted";
 }
 
 // The process has only a few file descriptors left (a client that leaks them, say):
@@ -430,9 +144,7 @@ TEST_F(UpdateFault, FewFileDescriptorsLeaveNothingBehind)
         ASSERT_TRUE(squeezed) << "could not take up the file descriptors";
         if (updated) {
             ++completed;
-            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip")
-                << "the update succeeded";
+            expectUpdatedAlone(at);
         } else {
             expectUnchanged(at.package, before);
         }
@@ -496,8 +208,7 @@ TEST_F(UpdateFault, FailingSystemCallsLeaveThePackageAsItWas)
             expectCommandFails(exitCode, output);
             expectUnchanged(at.package, before);
         } else {
-            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(at.folder).join(QStringLiteral(", ")).toStdString(), "package.zip");
+            expectUpdatedAlone(at);
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -273,9 +273,9 @@ TEST_F(UpdateFileTest, AnUpdateWaitsForTheLockOfAnother)
         waiting.wait();
         stop = true;
     });
-    ZipOutput::SetCancellationFlag(&stop);
+    Cancellation::SetCancellationFlag(&stop);
     const bool updated = update(cancelled);
-    ZipOutput::SetCancellationFlag(nullptr);
+    Cancellation::SetCancellationFlag(nullptr);
     if (!told.told)
         told.waiting.set_value(); // the update never waited: let the thread go
     raiser.join();
@@ -313,7 +313,7 @@ TEST_F(UpdateFileTest, ASecondUpdateWaitsForTheFirstAndTakesWhatItLeft)
     } other;
     other.package = m_package;
     other.document = second;
-    ZipOutput::SetProgressObserver(
+    Cancellation::SetProgressObserver(
         [](void* context, int step, double) {
             auto* late = static_cast<Second*>(context);
             if (step != 1 || late->started)
@@ -331,7 +331,7 @@ TEST_F(UpdateFileTest, ASecondUpdateWaitsForTheFirstAndTakesWhatItLeft)
         },
         &other);
     const bool first = update();
-    ZipOutput::SetProgressObserver(nullptr, nullptr);
+    Cancellation::SetProgressObserver(nullptr, nullptr);
     ASSERT_TRUE(other.started) << "the first update never wrote";
     other.thread.join();
     EXPECT_TRUE(first) << KraZipUtils::UpdateFailureCode(m_report.failure);

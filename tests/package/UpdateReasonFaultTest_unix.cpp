@@ -5,6 +5,7 @@
 // update leaves open to others while it runs or once it is killed.
 #include "UpdateChild.h"
 #include "UpdateFault.h"
+#include "support/RemovalBlock.h"
 
 #include <orlabrix/KraZipUtils.h>
 
@@ -12,13 +13,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,34 +38,286 @@ using namespace orlabrix::test;
 
 namespace {
 
-using Failure = KraZipUtils::UpdateFailure;
+// What the command line says of a reason, as its user reads it.
+QString reasonText(const std::string& code)
+{
+    static const std::map<std::string, QString> texts = {
+        {"disk_full", QStringLiteral("disk full")},
+        {"read_only", QStringLiteral("read-only")},
+        {"permission_denied", QStringLiteral("permission denied")},
+        {"file_size_limit", QStringLiteral("file size limit reached")},
+    };
+    const auto found = texts.find(code);
+    return found == texts.end() ? QString::fromStdString(code) : found->second;
+}
+
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('\'') + name + QLatin1Char('\'');
+}
+
+// What an obstacle to the update is: where the package stands, what the report must
+// name, whom the update runs as and under what limits, and how the obstacle goes.
+struct Obstacle
+{
+    QString source;
+    QString package;
+    QString subject;
+    QString packageAfter; // where the package stands once the obstacle is gone, if elsewhere
+    QStringList prefix;   // setpriv, to run as another user
+    ChildLimits limits;
+    std::vector<std::shared_ptr<void>> held;   // mounts and blocks that are the obstacle
+    std::vector<std::shared_ptr<void>> ground; // mounts that the package stands on
+    std::function<void()> lift;
+    QString skipped; // why the obstacle could not be set up
+};
+
+struct Scenario
+{
+    std::string what;
+    const char* code;
+    std::function<void(Obstacle&)> setUp;
+};
+
+// A fresh copy of source as folder/package.zip, folder made anew.
+QString put(const QString& folder, const QString& source)
+{
+    QDir(folder).removeRecursively();
+    const QString package = folder + QStringLiteral("/package.zip");
+    if (!QDir().mkpath(folder) || !QFile::copy(source, package))
+        ADD_FAILURE() << "could not put the package in " << qPrintable(folder);
+    return package;
+}
+
+// Undone last to first: a later mount may stand on an earlier one.
+void release(std::vector<std::shared_ptr<void>>& held)
+{
+    while (!held.empty())
+        held.pop_back();
+}
+
+// Whether this process may mount, in a namespace of its own; else the obstacle is skipped.
+bool mountsAllowed(Obstacle& o)
+{
+    static const QString noNamespace = [] {
+        QString why;
+        return enterPrivateMountNamespace(&why) ? QString() : why;
+    }();
+    if (!noNamespace.isEmpty())
+        o.skipped = QStringLiteral("needs root (CAP_SYS_ADMIN) to mount file systems: ") + noNamespace;
+    return noNamespace.isEmpty();
+}
+
+// The mount held by the obstacle; null (the obstacle skipped) where it cannot be made.
+ScopedMount* mountFor(Obstacle& o, const QStringList& arguments, bool ground = false)
+{
+    if (!mountsAllowed(o))
+        return nullptr;
+    auto mount = std::make_shared<ScopedMount>(arguments);
+    if (!mount->mounted()) {
+        o.skipped = QStringLiteral("cannot mount: ") + mount->errors();
+        return nullptr;
+    }
+    (ground ? o.ground : o.held).push_back(mount);
+    return mount.get();
+}
+
+void block(Obstacle& o, const QString& path, RemovalBlock::Means means)
+{
+    if (means != RemovalBlock::ImmutableOnly && !mountsAllowed(o))
+        return;
+    auto blocked = std::make_shared<RemovalBlock>(path, means);
+    if (!blocked->active())
+        o.skipped = blocked->why();
+    o.held.push_back(blocked);
+}
+
+// The command line's update as the obstacle has it: exit 1 and its one line on the
+// standard error, nothing on the standard output; with --json the same line and the
+// library's reason.
+void expectTheCommandRefuses(const Obstacle& o, const QString& document, const char* code)
+{
+    const QString output = sandboxRoot() + QStringLiteral("/output.txt");
+    const QString errors = sandboxRoot() + QStringLiteral("/errors.txt");
+    const bool packageNamed = o.subject == o.package || canonical(o.subject) == canonical(o.package);
+    const QString line = QStringLiteral("could not update %1: %2%3; the package is unchanged")
+                             .arg(quotedName(o.package), reasonText(code),
+                                  packageNamed ? QString() : QStringLiteral(": ") + quotedName(o.subject));
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "the command line with --json" : "the command line");
+        QStringList arguments = o.prefix;
+        arguments << QStringLiteral(ORLABRIX_CLI_PATH);
+        if (json)
+            arguments << QStringLiteral("--json");
+        arguments << QStringLiteral("update-family") << o.package << document;
+        ChildProcess child;
+        const QString program = arguments.takeFirst();
+        ASSERT_TRUE(child.start(program, arguments, output, o.limits, errors));
+        EXPECT_EQ(child.wait(), 1) << "ended by signal " << child.endingSignal();
+        if (json) {
+            const QJsonObject result = QJsonDocument::fromJson(readFile(output)).object();
+            EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QLatin1String(code))
+                << readFile(output).constData();
+            EXPECT_EQ(result.value(QStringLiteral("error")).toString(), line);
+        } else {
+            EXPECT_EQ(readFile(output), QByteArray());
+            EXPECT_EQ(readFile(errors).toStdString(),
+                      QString(QStringLiteral("orlabrix: ") + line + QLatin1Char('\n')).toStdString());
+        }
+    }
+}
 
 } // namespace
 
-// Another user meets a package folder it may not enter, a package or document it may
-// not read, a folder it may not write: each is "permission denied", never "missing",
-// and names what it concerns. Its own folder without its write bit is read-only.
-TEST_F(UpdateFault, AnotherUserIsToldPermissionDenied)
+// What stops an update: a file system with no room or no inode for the new package, or
+// room for part of it only (tmpfs and ext4, packages that compress and that do not), a
+// read-only file system, mount or package file, an immutable folder or package, another
+// user who may not enter, read or write, a file size limit that the new package
+// outgrows (with SIGXFSZ ignored, and left for the command to deal with). Each makes the
+// library report its reason and subject and the command line say it in one line, exit
+// 1, and leave the package byte for byte as it was with nothing beside it; once the
+// obstacle is gone the same update succeeds.
+TEST_F(UpdateFault, AnObstacleLeavesThePackageAndIsNamed)
 {
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty() || ::geteuid() != 0)
-        GTEST_SKIP() << "needs root and setpriv (util-linux) to run the update as another user";
-    if (const QString why = whyNobodyCannotRunTheCommand(setpriv); !why.isEmpty())
-        GTEST_SKIP() << qPrintable(why);
-    const QStringList asNobody{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                               QStringLiteral("--clear-groups")};
-    // The sandbox itself is open to be passed through.
-    ASSERT_TRUE(QFile::setPermissions(sandboxRoot(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                         | QFileDevice::ExeOwner | QFileDevice::ExeOther));
     const QString document = newDocument();
-    ASSERT_TRUE(QFile::setPermissions(QFileInfo(document).path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
-    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0644), 0);
-    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
-    makePackage(source, 20, 0.2);
-    ASSERT_FALSE(HasFailure());
+    const Content contents[] = {
+        {"mostly incompressible entries", 120, 2.0, 0.8},
+        {"text entries that compress", 120, 0.5, 0.0},
+    };
+    QString sources[std::size(contents)];
+    qint64 newSizes[std::size(contents)];
+    for (size_t i = 0; i < std::size(contents); ++i) {
+        sources[i] = sandboxRoot() + QStringLiteral("/source-%1.zip").arg(i);
+        makePackage(sources[i], contents[i], static_cast<int>(i) + 1);
+        ASSERT_FALSE(HasFailure());
+        // The new package's size, from an update where nothing stands in its way.
+        const QString trial = put(sandboxRoot() + QStringLiteral("/trial"), sources[i]);
+        ASSERT_EQ(reportOf(trial, document), "updated");
+        newSizes[i] = QFileInfo(trial).size();
+        ASSERT_GT(newSizes[i], 2 * 160 * 1024);
+    }
+    const QString disk = sandboxRoot() + QStringLiteral("/disk");
+    const QString image = sandboxRoot() + QStringLiteral("/ext4.img");
+    std::vector<Scenario> scenarios;
 
-    struct Case
+    // Full file systems. What is left free after the package, as a share of the new
+    // package's size and bytes short of it.
+    struct FileSystem
+    {
+        const char* what;
+        bool ext4;
+    };
+    struct Squeeze
+    {
+        const char* what;
+        bool inodes;
+        double newShare;
+        qint64 short_;
+    };
+    const Squeeze squeezes[] = {
+        {"no room at all", false, 0.0, 0},
+        {"room for part of the new package", false, 0.5, 0},
+        {"room for all of the new package but its end", false, 1.0, 160 * 1024},
+        {"no inode for the new package", true, 0.0, 0},
+    };
+    const auto fullDisk = [&](bool ext4, size_t content, const Squeeze& squeeze) {
+        return [&, ext4, content, squeeze](Obstacle& o) {
+            QStringList arguments{QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  QStringLiteral("size=16m,nr_inodes=4096"), QStringLiteral("tmpfs")};
+            if (ext4) {
+                QFile imageFile(image);
+                ASSERT_TRUE(imageFile.open(QIODevice::WriteOnly) && imageFile.resize(32 * 1024 * 1024));
+                imageFile.close();
+                QByteArray errors;
+                if (runProgram(QStringLiteral("mkfs.ext4"),
+                               {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"), QStringLiteral("0"),
+                                QStringLiteral("-b"), QStringLiteral("4096"), QStringLiteral("-N"),
+                                QStringLiteral("4096"), image},
+                               nullptr, &errors)
+                    != 0) {
+                    o.skipped = QStringLiteral("needs mkfs.ext4 (e2fsprogs): ") + QString::fromLocal8Bit(errors);
+                    return;
+                }
+                arguments = QStringList{QStringLiteral("-o"), QStringLiteral("loop"), image};
+            }
+            ASSERT_TRUE(QDir().mkpath(disk));
+            if (!mountFor(o, arguments << disk, true))
+                return;
+            o.source = sources[content];
+            o.package = put(disk + QStringLiteral("/packages"), o.source);
+            o.subject = disk + QStringLiteral("/packages");
+            const qint64 wanted =
+                static_cast<qint64>(squeeze.newShare * static_cast<double>(newSizes[content])) - squeeze.short_;
+            const QString filler = disk + QStringLiteral("/filler");
+            const qint64 left = fillFileSystem(filler, squeeze.inodes, wanted);
+            // Bookkeeping may make it a little more or less than asked, never enough to matter.
+            const qint64 slack = squeeze.inodes ? 0 : ext4 ? 64 * 1024 : 4096;
+            ASSERT_GE(left, wanted - slack) << "asked to leave " << wanted;
+            ASSERT_LE(left, wanted + slack) << "asked to leave " << wanted;
+            o.lift = [filler] { QDir(filler).removeRecursively(); };
+        };
+    };
+    for (const FileSystem& fileSystem : {FileSystem{"tmpfs", false}, FileSystem{"ext4 on a loop device", true}}) {
+        for (size_t c = 0; c < std::size(contents); ++c) {
+            for (const Squeeze& squeeze : squeezes)
+                scenarios.push_back({std::string(fileSystem.what) + ", " + contents[c].what + ": " + squeeze.what,
+                                     "disk_full", fullDisk(fileSystem.ext4, c, squeeze)});
+        }
+    }
+    // On tmpfs every file takes whole pages: two pages short of the new package's.
+    const qint64 newPages = (newSizes[0] + 4095) / 4096;
+    scenarios.push_back({"tmpfs: room for all of the new package's pages but two", "disk_full",
+                         fullDisk(false, 0, Squeeze{"", false, 1.0, newSizes[0] - (newPages - 2) * 4096})});
+
+    // File systems, mounts and files that cannot be changed.
+    const QString folder = sandboxRoot() + QStringLiteral("/packages");
+    scenarios.push_back(
+        {"a read-only file system", "read_only", [&](Obstacle& o) {
+             ASSERT_TRUE(QDir().mkpath(disk));
+             ScopedMount* mount =
+                 mountFor(o, {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("tmpfs"), disk}, true);
+             if (!mount)
+                 return;
+             o.source = sources[0];
+             o.package = put(disk + QStringLiteral("/packages"), o.source);
+             o.subject = disk + QStringLiteral("/packages");
+             ASSERT_TRUE(mount->remount(QStringLiteral("ro"))) << qPrintable(mount->errors());
+             o.lift = [mount] { mount->remount(QStringLiteral("rw")); };
+         }});
+    scenarios.push_back({"the folder seen through a read-only bind mount", "read_only", [&](Obstacle& o) {
+                             o.source = sources[0];
+                             o.packageAfter = put(folder, o.source);
+                             const QString view = sandboxRoot() + QStringLiteral("/read-only");
+                             ASSERT_TRUE(QDir().mkpath(view));
+                             ScopedMount* mount = mountFor(o, {QStringLiteral("--bind"), folder, view});
+                             if (!mount)
+                                 return;
+                             ASSERT_TRUE(mount->remount(QStringLiteral("ro,bind"))) << qPrintable(mount->errors());
+                             o.package = view + QStringLiteral("/package.zip");
+                             o.subject = view;
+                         }});
+    scenarios.push_back({"the package file a read-only mount of its own", "read_only", [&](Obstacle& o) {
+                             o.source = sources[0];
+                             o.package = put(folder, o.source);
+                             o.subject = folder;
+                             block(o, o.package, RemovalBlock::MountOnly);
+                         }});
+    scenarios.push_back({"an immutable folder, the package in it writable", "read_only", [&](Obstacle& o) {
+                             o.source = sources[0];
+                             o.package = put(folder, o.source);
+                             o.subject = folder;
+                             block(o, folder, RemovalBlock::ImmutableOnly);
+                         }});
+    scenarios.push_back({"an immutable package, its folder writable", "read_only", [&](Obstacle& o) {
+                             o.source = sources[0];
+                             o.package = put(folder, o.source);
+                             o.subject = o.package;
+                             block(o, o.package, RemovalBlock::ImmutableOnly);
+                         }});
+
+    // Another user: each is "permission denied", never "missing", and names what it
+    // concerns; its own folder without its write bit is read-only.
+    struct Access
     {
         const char* what;
         mode_t folderMode;
@@ -67,125 +327,106 @@ TEST_F(UpdateFault, AnotherUserIsToldPermissionDenied)
         bool itsOwn; // the folder belongs to the user
         const char* code;
     };
-    const Case cases[] = {
-        {"a folder it may not enter", 0700, 0666, 0644, 0, false, "permission_denied"},
-        {"a package it may not read", 0777, 0600, 0644, 0, false, "permission_denied"},
-        {"a folder it may not write", 0755, 0666, 0644, 1, false, "permission_denied"},
-        {"a document it may not read", 0777, 0666, 0600, 2, false, "permission_denied"},
-        {"its own folder without its write bit", 0555, 0666, 0644, 1, true, "read_only"},
+    const Access accesses[] = {
+        {"another user: a folder it may not enter", 0700, 0666, 0644, 0, false, "permission_denied"},
+        {"another user: a package it may not read", 0777, 0600, 0644, 0, false, "permission_denied"},
+        {"another user: a folder it may not write", 0755, 0666, 0644, 1, false, "permission_denied"},
+        {"another user: a document it may not read", 0777, 0666, 0600, 2, false, "permission_denied"},
+        {"another user: its own folder without its write bit", 0555, 0666, 0644, 1, true, "read_only"},
     };
-    int round = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString folder = sandboxRoot() + QStringLiteral("/closed-%1").arg(++round);
-        const QString package = folder + QStringLiteral("/package.zip");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile::copy(source, package));
-        ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), c.packageMode), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), c.documentMode), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
-        if (c.itsOwn) {
-            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
-        }
-        const Picture before = pictureOf(package);
-        const QString subject = c.subject == 0 ? package : c.subject == 1 ? folder : document;
-
-        const ChildReport run = childReport(asNobody, package, document);
-        EXPECT_EQ(run.exitCode, 1) << run.report;
-        EXPECT_EQ(run.report, said(c.code, subject));
-        expectUnchanged(package, before);
+    for (const Access& a : accesses) {
+        scenarios.push_back({a.what, a.code, [&, a](Obstacle& o) {
+                                 o.prefix = asNobody(document, &o.skipped);
+                                 if (o.prefix.isEmpty())
+                                     return;
+                                 o.source = sources[0];
+                                 o.package = put(folder, o.source);
+                                 ASSERT_EQ(::chmod(QFile::encodeName(o.package).constData(), a.packageMode), 0);
+                                 ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), a.documentMode), 0);
+                                 ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), a.folderMode), 0);
+                                 if (a.itsOwn) {
+                                     ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+                                 }
+                                 o.subject = a.subject == 0 ? o.package : a.subject == 1 ? folder : document;
+                                 o.lift = [&] { ::chmod(QFile::encodeName(document).constData(), 0644); };
+                             }});
     }
-}
 
-namespace {
-
-// Takes room on the file system holding folder until `left` bytes are free.
-bool leaveFree(const QString& folder, qint64 left)
-{
-    const QString filler = folder + QStringLiteral("/filler");
-    QFile::remove(filler);
-    const qint64 free = fileSystemUse(folder).freeBytes;
-    return free >= left && (free == left || allocateFile(filler, free - left));
-}
-
-} // namespace
-
-// A tmpfs that has no room for the new package, room for part of it or for all but its
-// end, or no inode for its file; a read-only mount, an immutable folder: the cause and
-// the package's folder.
-TEST_F(UpdateFault, FullAndReadOnlyFileSystemsAreNamed)
-{
-    ORLABRIX_REQUIRE_MOUNTS();
-    const QString document = newDocument();
-    const QString source = sandboxRoot() + QStringLiteral("/source.zip");
-    makePackage(source, 60, 2.0);
-    ASSERT_FALSE(HasFailure());
-    // The new package's size, from an update where there is room.
-    const QString trial = sandboxRoot() + QStringLiteral("/trial/package.zip");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(trial).path()) && QFile::copy(source, trial));
-    ASSERT_EQ(reportOf(trial, document), "updated");
-    // On a tmpfs every file takes whole pages.
-    const qint64 newPages = (QFileInfo(trial).size() + 4095) / 4096;
-    ASSERT_GT(newPages, 16);
-    const QString disk = sandboxRoot() + QStringLiteral("/disk");
-    const QString folder = disk + QStringLiteral("/packages");
-    const QString package = folder + QStringLiteral("/package.zip");
-    ASSERT_TRUE(QDir().mkpath(disk));
-
-    struct Room
+    // A file size limit that the new package outgrows by half, by its very last byte,
+    // and at its first write; under SIGXFSZ's default the write past the limit must
+    // fail rather than the signal end the process.
+    const struct
     {
         const char* what;
-        const char* options;
-        // Pages left free after the package; where negative, no inode is left instead.
-        qint64 pages;
+        qint64 limit;
+        bool signal;
+    } fileSizes[] = {
+        {"a file size limit of half the new package", newSizes[0] / 2, false},
+        {"a file size limit of all the new package but its last byte", newSizes[0] - 1, false},
+        {"a file size limit short of the first write", 4096, false},
+        {"a file size limit of half the new package, SIGXFSZ at its default", newSizes[0] / 2, true},
+        {"a file size limit short of the first write, SIGXFSZ at its default", 64 * 1024, true},
     };
-    const Room rooms[] = {
-        {"no room at all", "size=16m", 0},
-        {"room for part of the new package", "size=16m", newPages / 2},
-        {"room for all of the new package but its end", "size=16m", newPages - 2},
-        {"no inode for the new package", "size=16m,nr_inodes=16", -1},
-    };
-    for (const Room& room : rooms) {
-        SCOPED_TRACE(room.what);
-        ScopedMount mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                           QLatin1String(room.options), QStringLiteral("tmpfs"), disk});
-        ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile::copy(source, package));
-        if (room.pages >= 0) {
-            ASSERT_TRUE(leaveFree(disk, room.pages * 4096));
-        } else {
-            for (int i = 0; fileSystemUse(disk).freeInodes > 0 && i < 100; ++i)
-                writeFile(disk + QStringLiteral("/inode-%1").arg(i));
-            ASSERT_EQ(fileSystemUse(disk).freeInodes, 0);
-        }
-        const Picture before = pictureOf(package);
-        EXPECT_EQ(reportOf(package, document), said("disk_full", folder));
-        expectUnchanged(package, before);
+    for (const auto& f : fileSizes) {
+        scenarios.push_back({f.what, "file_size_limit", [&, f](Obstacle& o) {
+                                 o.source = sources[0];
+                                 o.package = put(folder, o.source);
+                                 o.subject = folder;
+                                 o.limits.fileSize = f.limit;
+                                 o.limits.fileSizeSignal = f.signal;
+                             }});
     }
 
-    ScopedMount mount({QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("tmpfs"), disk});
-    ASSERT_TRUE(mount.mounted()) << qPrintable(mount.errors());
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::copy(source, package));
-    {
-        SCOPED_TRACE("a read-only mount");
-        ASSERT_TRUE(mount.remount(QStringLiteral("ro"))) << qPrintable(mount.errors());
-        const Picture before = pictureOf(package);
-        EXPECT_EQ(reportOf(package, document), said("read_only", folder));
-        expectUnchanged(package, before);
-        ASSERT_TRUE(mount.remount(QStringLiteral("rw"))) << qPrintable(mount.errors());
-    }
-    for (const QString& locked : {folder, package}) {
-        SCOPED_TRACE(locked == folder ? "an immutable folder" : "an immutable package");
-        const ScopedImmutable immutable(locked);
-        if (immutable.set()) {
-            const Picture before = pictureOf(package);
-            EXPECT_EQ(reportOf(package, document), said("read_only", locked));
-            expectUnchanged(package, before);
+    QStringList skipped;
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.what);
+        Obstacle o;
+        scenario.setUp(o);
+        ASSERT_FALSE(HasFatalFailure());
+        if (!o.skipped.isEmpty()) {
+            skipped << QString::fromStdString(scenario.what) + QStringLiteral(": ") + o.skipped;
+            release(o.held);
+            release(o.ground);
+            continue;
         }
+        const Picture before = pictureOf(o.package);
+        // SIGXFSZ is the library's caller's to deal with, as the command line does.
+        ChildLimits libraryLimits = o.limits;
+        libraryLimits.fileSizeSignal = false;
+        const ChildReport library = childReport(o.prefix, o.package, document, libraryLimits);
+        EXPECT_EQ(library.exitCode, 1) << library.report;
+        EXPECT_EQ(library.report, said(scenario.code, o.subject));
+        expectUnchanged(o.package, before);
+        expectTheCommandRefuses(o, document, scenario.code);
+        expectUnchanged(o.package, before);
+
+        if (o.lift)
+            o.lift();
+        release(o.held);
+        const QString after = o.packageAfter.isEmpty() ? o.package : o.packageAfter;
+        EXPECT_EQ(reportOf(after, document), "updated") << "once the obstacle is gone";
+        EXPECT_EQ(verdict(after, o.source, document), QStringLiteral("new"));
+        EXPECT_EQ(entryNames(QFileInfo(after).path()), QStringList{QStringLiteral("package.zip")});
+        release(o.ground);
     }
-    EXPECT_EQ(reportOf(package, document), "updated");
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << qPrintable(skipped.join(QLatin1Char('\n')));
+}
+
+// A file size limit of the new package's very size is enough.
+TEST_F(UpdateFault, AFileSizeLimitOfTheNewPackagesSizeIsEnough)
+{
+    const Scene at = makeScene(40, 2.0);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(restore(at));
+    ASSERT_EQ(reportOf(at.package, at.document), "updated");
+    ChildLimits limits;
+    limits.fileSize = QFileInfo(at.package).size();
+    ASSERT_TRUE(restore(at));
+    const ChildReport run = childReport({}, at.package, at.document, limits);
+    EXPECT_EQ(run.exitCode, 0) << run.report;
+    EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
+    EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
 }
 
 // A file system that counts no blocks (ramfs, whose free room always reads 0) is never
@@ -225,39 +466,6 @@ TEST_F(UpdateFault, AFileSystemThatCountsNoBlocksIsNeverCalledFull)
     const ChildReport unwritable = childReport({}, package, document, failing);
     EXPECT_EQ(unwritable.report, said("other", folder));
     expectUnchanged(package, before);
-}
-
-// A file size limit that the new package outgrows by half, and by its last byte; one
-// of its very size is enough.
-TEST_F(UpdateFault, FileSizeLimitIsNamed)
-{
-    const Scene at = makeScene(40, 2.0);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(restore(at));
-    ASSERT_EQ(reportOf(at.package, at.document), "updated");
-    const qint64 newSize = QFileInfo(at.package).size();
-    const struct
-    {
-        qint64 limit;
-        bool enough;
-    } cases[] = {{newSize / 2, false}, {newSize - 1, false}, {newSize, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.limit);
-        ASSERT_TRUE(restore(at));
-        const Picture before = pictureOf(at.package);
-        ChildLimits limits;
-        limits.fileSize = c.limit;
-        const ChildReport run = childReport({}, at.package, at.document, limits);
-        if (c.enough) {
-            EXPECT_EQ(run.exitCode, 0) << run.report;
-            EXPECT_EQ(verdict(at.package, at.source, at.document), QStringLiteral("new"));
-            EXPECT_EQ(entryNames(at.folder), QStringList{QStringLiteral("package.zip")});
-        } else {
-            EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.report, said("file_size_limit", at.folder));
-            expectUnchanged(at.package, before);
-        }
-    }
 }
 
 // Linux takes a file size limit beyond the largest file offset (2^63 and up, short of
@@ -507,13 +715,7 @@ QByteArray change(Change kind, const QString& package, const QString& other)
             || ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(package).constData()) != 0)
             ADD_FAILURE() << "could not replace the package";
     } else if (kind == Change::Append) {
-        if (runProgram(QStringLiteral("python3"),
-                       {QStringLiteral("-c"),
-                        QStringLiteral("import sys, zipfile\n"
-                                       "with zipfile.ZipFile(sys.argv[1], 'a') as z:\n"
-                                       "    z.writestr('appended.txt', b'the other writer')\n"),
-                        package})
-            != 0)
+        if (zipWithPython(package, QStringLiteral("    z.writestr('appended.txt', b'the other writer')\n"), "a") != 0)
             ADD_FAILURE() << "could not append to the package";
     } else if (kind == Change::Overwrite) {
         QFile file(package);

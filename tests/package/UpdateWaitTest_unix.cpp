@@ -7,7 +7,7 @@
 #include "UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
-#include <orlabrix/ZipOutput.h>
+#include <orlabrix/Cancellation.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <csignal>
 #include <thread>
 
@@ -80,13 +81,13 @@ struct Waiter
     void start(const QString& package, const QString& document, long long waitMilliseconds)
     {
         thread = std::thread([this, package, document, waitMilliseconds] {
-            ZipOutput::SetCancellationFlag(&cancel);
+            Cancellation::SetCancellationFlag(&cancel);
             KraZipUtils::UpdateOptions options;
             options.lockWaitMilliseconds = waitMilliseconds;
             options.waiting = [](void* context) { ++static_cast<Waiter*>(context)->toldWaiting; };
             options.waitingContext = this;
             updated = KraZipUtils::UpdateFamilyParameterXml(wide(package), wide(document), options, report);
-            ZipOutput::SetCancellationFlag(nullptr);
+            Cancellation::SetCancellationFlag(nullptr);
             done = true;
         });
     }
@@ -104,19 +105,34 @@ struct Waiter
 
 } // namespace
 
+// A small scene whose package another program holds locked from the start of the test.
+class HeldPackage : public UpdateFaultScene
+{
+protected:
+    HeldPackage() : UpdateFaultScene(20, 0.2) {}
+    void SetUp() override
+    {
+        UpdateFaultScene::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        ASSERT_TRUE(restore(m_scene));
+        before = pictureOf(m_scene.package);
+        lock = std::make_unique<HeldLock>(m_scene.package);
+        if (!lock->held())
+            GTEST_SKIP() << "the package's lock could not be taken by another process";
+    }
+
+    const Scene& at = m_scene;
+    Picture before;
+    std::unique_ptr<HeldLock> lock;
+};
+
 // Held by another program: a wait of 300 ms, or none at all, ends in package_busy; a
 // raised cancellation flag ends an unbounded wait in cancelled; a lock let go after a
 // while lets the unbounded wait go on to the update, having told the caller once that
 // it waits.
-TEST_F(UpdateFault, AWaitForAnotherUpdateEndsAsAsked)
+TEST_F(HeldPackage, AWaitForAnotherUpdateEndsAsAsked)
 {
-    const Scene at = makeScene(20, 0.2);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(restore(at));
-    const Picture before = pictureOf(at.package);
-    HeldLock lock(at.package);
-    if (!lock.held())
-        GTEST_SKIP() << "the package's lock could not be taken by another process";
 
     for (const long long wait : {300LL, 0LL}) {
         SCOPED_TRACE(wait);
@@ -143,7 +159,7 @@ TEST_F(UpdateFault, AWaitForAnotherUpdateEndsAsAsked)
     patient.start(at.package, at.document, -1);
     QThread::msleep(1800);
     EXPECT_FALSE(patient.done) << "did not wait";
-    lock.release();
+    lock->release();
     ASSERT_TRUE(patient.endsSoon());
     EXPECT_TRUE(patient.updated) << KraZipUtils::UpdateFailureCode(patient.report.failure);
     EXPECT_EQ(patient.toldWaiting, 1);
@@ -154,15 +170,8 @@ TEST_F(UpdateFault, AWaitForAnotherUpdateEndsAsAsked)
 // The command waiting for the lock ends by SIGTERM, SIGINT or SIGHUP as soon as it
 // comes, as it would without the wait; --wait bounds the wait (package_busy), and
 // takes only a number of seconds.
-TEST_F(UpdateFault, TheCommandsWaitEndsByASignalOrItsBound)
+TEST_F(HeldPackage, TheCommandsWaitEndsByASignalOrItsBound)
 {
-    const Scene at = makeScene(20, 0.2);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(restore(at));
-    const Picture before = pictureOf(at.package);
-    HeldLock lock(at.package);
-    if (!lock.held())
-        GTEST_SKIP() << "the package's lock could not be taken by another process";
     const QString output = sandboxRoot() + QStringLiteral("/output.txt");
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);

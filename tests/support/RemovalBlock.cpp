@@ -4,32 +4,42 @@
 
 namespace orlabrix::test {
 
-RemovalBlock::RemovalBlock(const QString& path) : m_path(path)
+RemovalBlock::RemovalBlock(const QString& path, Means means) : m_path(path)
 {
 #if defined(Q_OS_WIN)
     // Under wine the host's chattr and mount are at hand, but did not stop wine's
     // removal of the path.
+    Q_UNUSED(means);
     m_why = QStringLiteral(
         "under wine, neither chattr +i nor a mount of the host keeps a Windows program from removing a path");
     return;
-#endif
-    QByteArray error;
-    if (runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, nullptr, &error) == 0) {
-        m_kind = Immutable;
-        return;
+#else
+    if (means != MountOnly) {
+        QByteArray error;
+        if (runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), path}, nullptr, &error) == 0) {
+            m_kind = Immutable;
+            return;
+        }
+        m_why = QStringLiteral("chattr +i failed (%1)").arg(QString::fromLocal8Bit(error.trimmed()));
+        if (means == ImmutableOnly)
+            return;
+        m_why += QStringLiteral("; ");
     }
-    m_why = QStringLiteral("chattr +i failed (%1)").arg(QString::fromLocal8Bit(error.trimmed()));
 
     // A read-only bind mount of the path onto itself: a mount point cannot be removed
     // and nothing in it can change, while its neighbours stay free, as with chattr.
-    if (runProgram(QStringLiteral("mount"), {QStringLiteral("--bind"), path, path}) == 0) {
-        if (runProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), path}) == 0) {
+    QByteArray error;
+    if (runProgram(QStringLiteral("mount"), {QStringLiteral("--bind"), path, path}, nullptr, &error) == 0) {
+        if (runProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), path},
+                       nullptr, &error)
+            == 0) {
             m_kind = ReadOnlyMount;
             return;
         }
         runProgram(QStringLiteral("umount"), {path});
     }
-    m_why += QStringLiteral("; a read-only bind mount failed too");
+    m_why += QStringLiteral("a read-only bind mount failed (%1)").arg(QString::fromLocal8Bit(error.trimmed()));
+#endif
 }
 
 RemovalBlock::~RemovalBlock()

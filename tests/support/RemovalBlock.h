@@ -6,13 +6,20 @@
 namespace orlabrix::test {
 
 // Makes a file or folder impossible to remove or change, even for root, until the
-// object goes: first with the immutable attribute (chattr +i), else by making it a
-// read-only bind mount of itself. Either way only the path is blocked, not the rest of
-// its folder. active() is false where neither works; a test then skips with why().
+// object goes: with the immutable attribute (chattr +i), or by making it a read-only
+// bind mount of itself, or the first of the two that works. Either way only the path
+// is blocked, not the rest of its folder. active() is false where the means asked for
+// do not work; a test then skips with why().
 class RemovalBlock
 {
 public:
-    explicit RemovalBlock(const QString& path);
+    enum Means
+    {
+        ImmutableOrMount,
+        ImmutableOnly,
+        MountOnly
+    };
+    explicit RemovalBlock(const QString& path, Means means = ImmutableOrMount);
     ~RemovalBlock();
     RemovalBlock(const RemovalBlock&) = delete;
     RemovalBlock& operator=(const RemovalBlock&) = delete;

@@ -132,12 +132,20 @@ int runProgramWithEnvironment(const QProcessEnvironment& environment, const QStr
     return runProcess(process, program, arguments, standardOutput, standardError);
 }
 
+int zipWithPython(const QString& zipPath, const QString& lines, const char* mode, const QStringList& arguments,
+                  QByteArray* errors)
+{
+    const QString script =
+        QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], '%1') as z:\n").arg(QLatin1String(mode))
+        + lines;
+    return runProgram(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script, zipPath} + arguments,
+                      nullptr, errors);
+}
+
 void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)
 {
     // Each entry's bytes and name go through files of their own, named by position.
-    static const char script[] =
-        "import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+    static const char lines[] =
         "    for i in range(2, len(sys.argv), 2):\n"
         "        name = open(sys.argv[i + 1], 'rb').read().decode('utf-8', 'surrogateescape')\n"
         "        info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))\n"
@@ -148,7 +156,7 @@ void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)
     // In the sandbox's root, not beside the archive, whose path may be at the limit.
     static int zips = 0;
     const QString staging = sandboxRoot() + QStringLiteral("/zip-entries-%1").arg(++zips);
-    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), zipPath};
+    QStringList arguments;
     for (int i = 0; i < entries.size(); ++i) {
         const QString file = staging + QStringLiteral("/%1").arg(i);
         writeFile(file, entries.at(i).bytes);
@@ -157,7 +165,7 @@ void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries)
         arguments << file << file + QStringLiteral(".name");
     }
     QByteArray errors;
-    ASSERT_EQ(runProgram(QStringLiteral("python3"), arguments, nullptr, &errors), 0) << errors.constData();
+    ASSERT_EQ(zipWithPython(zipPath, QString::fromLatin1(lines), "w", arguments, &errors), 0) << errors.constData();
     QDir(staging).removeRecursively();
 }
 

@@ -56,6 +56,15 @@ struct ZipEntry
 // test on error.
 void writeZip(const QString& zipPath, const QVector<ZipEntry>& entries);
 
+// Runs a Python script that follows "with zipfile.ZipFile(sys.argv[1], MODE) as z:",
+// MODE "w" (written anew) or "a" (appended to): its lines indented by four spaces are
+// that block, with the zip archive at zipPath open as z; unindented lines after them run
+// once it is closed. sys and zipfile are imported; the arguments follow as
+// sys.argv[2:]. The exit code, -1 where python3 could not be started; Python's errors
+// in errors.
+int zipWithPython(const QString& zipPath, const QString& lines, const char* mode = "w",
+                  const QStringList& arguments = QStringList(), QByteArray* errors = nullptr);
+
 // size bytes that do not compress, the same for the same seed.
 QByteArray noise(int size, unsigned seed);
 

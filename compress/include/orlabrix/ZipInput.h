@@ -181,7 +181,7 @@ public:
     /// \brief Reads every entry through to its end and checks it, as VerifyEntry does
     /// without a limit, on several threads for a large archive.
     ///
-    /// Reports its progress as step 0 (ZipOutput::SetProgressObserver) and stops soon
+    /// Reports its progress as step 0 (Cancellation::SetProgressObserver) and stops soon
     /// after the calling thread's cancellation flag is raised (EnEntryStopped).
     /// \return EnEntrySound when every entry reads whole and true; else what is wrong
     ///         with one that does not, its index in failedIndex (of several found wrong

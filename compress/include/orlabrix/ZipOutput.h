@@ -3,7 +3,6 @@
 
 #include <orlabrix/orlabrixcompress_export.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -16,14 +15,14 @@ class ZipInput;
 ///
 /// Nothing reaches the disk before CloseZipFile: the puts only record what goes into
 /// the archive, and the files they name are read when the archive is written. A put
-/// that fails spoils the archive: CloseZipFile then writes nothing. Files are
-/// deflated (libzip stores only very small ones that deflating would make bigger);
-/// archives past 4 GiB or 65,535 entries are written in the ZIP64 form. Names are
-/// written as UTF-8 and marked so (a plain ASCII name needs no mark). Paths are
-/// std::wstring, mapped to file names as PathUtils says. An entry's time is written
-/// in local time, and one that the format cannot hold, whether a put file's or
-/// folder's or a carried one, as the nearer of 1980-01-01 00:00:00 and
-/// 2107-12-31 23:59:58 (the earliest and latest it holds).
+/// that fails spoils the archive: CloseZipFile then writes nothing. Files are deflated,
+/// but for very small ones that deflating would make bigger, which are stored; archives
+/// past 4 GiB or 65,535 entries are written in the ZIP64 form. Names are written as
+/// UTF-8 and marked so (a plain ASCII name needs no mark). Paths are std::wstring,
+/// mapped to file names as PathUtils says. An entry's time is written in local time,
+/// and one that the format cannot hold, whether a put file's or folder's or a carried
+/// one, as the nearer of 1980-01-01 00:00:00 and 2107-12-31 23:59:58 (the earliest and
+/// latest it holds).
 ///
 /// The destructor discards an archive that is still open, leaving no file.
 class ORLABRIXCOMPRESS_EXPORT ZipOutput
@@ -54,25 +53,23 @@ public:
     /// \brief Links this archive to source, an archive open in a ZipInput, for the
     /// puts that follow.
     ///
-    /// A put file that source's TakeAll wrote and that is still the same
-    /// file, untouched since (same file number, size, modification and change time),
-    /// gets the entry it came from copied as stored, compressed bytes, time,
-    /// attributes and comment included, rather than compressed again. A put whose
-    /// name is the name of an entry of source keeps the name bytes stored there
-    /// (bytes that are valid UTF-8 get the UTF-8 mark, which libzip cannot leave
-    /// off them); a folder that source holds as a folder entry is written as one,
-    /// with its time, its attributes and the system they belong to. The archive
+    /// A put file that source's TakeAll wrote and that is still the same file,
+    /// untouched since (same file number, size, modification and change time), gets the
+    /// entry it came from copied as stored, compressed bytes, time, attributes and
+    /// comment included, rather than compressed again. A put whose name is the name of
+    /// an entry of source keeps the name bytes stored there (bytes that are valid UTF-8
+    /// get the UTF-8 mark); a folder that source holds as a folder entry is written as
+    /// one, with its time, its attributes and the system they belong to. The archive
     /// gets source's archive comment, byte for byte.
     ///
-    /// Times go through local time: libzip reads a stored DOS date and time only as
-    /// a moment (through the local time zone) and writes a moment back the same way.
-    /// A stored time that names a moment of local time comes back as it was stored;
-    /// one that names none comes back as the moment libzip reads it as: a time in
-    /// the hour skipped when clocks go forward as the same time an hour later, a
-    /// field out of its range (month 0 or 13, day 0 or 31 of a 30-day month, hour 24,
-    /// minute 60) as the moment it amounts to (day 0 as the last day of the month
-    /// before), and one that amounts to a moment before 1980 (the invalid date 0/0
-    /// among them) as 1980-01-01 00:00:00, the earliest the format holds.
+    /// Times go through the local time zone. A stored time that names a moment of local
+    /// time comes back as it was stored; one that names none comes back as the moment
+    /// it is read as: a time in the hour skipped when clocks go forward as the same
+    /// time an hour later, a field out of its range (month 0 or 13, day 0 or 31 of a
+    /// 30-day month, hour 24, minute 60) as the moment it amounts to (day 0 as the last
+    /// day of the month before), and one that amounts to a moment before 1980 (the
+    /// invalid date 0/0 among them) as 1980-01-01 00:00:00, the earliest the format
+    /// holds.
     ///
     /// source must outlive this archive and stay open until CloseZipFile: if it was
     /// closed or opened again by then, or its file changed, CloseZipFile writes
@@ -116,9 +113,10 @@ public:
     /// \brief Writes the archive at the path given to OpenZipFile.
     /// \ondisk Writes the archive and flushes it to disk, in a file created open to
     ///         its owner alone (0600 on Unix, whatever the umask): the caller widens it
-    ///         where that is wanted. The file is written at the path itself, so a process killed while closing may
-    ///         leave an incomplete file there: write under a temporary name and move the file into place once
-    ///         IsComplete holds when that matters.
+    ///         where that is wanted. The file is written at the path itself, so a
+    ///         process killed while closing may leave an incomplete file there: write
+    ///         under a temporary name and move the file into place once IsComplete
+    ///         holds when that matters.
     /// \onfailure IsComplete tells whether it worked; on failure (a spoilt archive, a
     ///         write error) no file is left at the path.
     void CloseZipFile();
@@ -128,40 +126,6 @@ public:
     ///         to disk; false before that, after a failed put or a failed write, and
     ///         from the next OpenZipFile on.
     bool IsComplete() const;
-
-    /// Receives progress: step 0 for the extraction of ZipInput::TakeAll and the
-    /// reading of ZipInput::VerifyAllEntries, step 1 for the writing of CloseZipFile and
-    /// of ZipUpdate::CloseZipFile, done growing from 0 to 1.
-    using ProgressObserver = void (*)(void* context, int step, double done);
-    /// \brief Sets who learns how far the long steps of the calling thread have come.
-    ///
-    /// Reports come on the calling thread, with context, and only for the calls it
-    /// makes itself; a null observer ends them.
-    static void SetProgressObserver(ProgressObserver observer, void* context);
-
-    /// \brief Sets the flag that stops the long steps of the calling thread once it
-    /// is true; a null flag sets none.
-    ///
-    /// The flag is the caller's: it must outlive the calls made while it is set, and
-    /// may be raised from any thread, or from a signal handler where std::atomic<bool>
-    /// is lock-free, while they run. It stops only the calls of the thread that set
-    /// it (and the helper threads of its TakeAll and VerifyAllEntries), soon after it
-    /// is raised: ZipInput's TakeAll, TakeCurrentEntry, TakeCurrentEntryAsScratch,
-    /// VerifyEntry, VerifyAllEntries and ReadEntry look at it between pieces of at most
-    /// 64 KiB of an entry, CloseZipFile and ZipUpdate::CloseZipFile between pieces of
-    /// what they write. A stopped call fails as at any other error: a take leaves no
-    /// partial file (TakeAll leaves the files finished before, for the caller to
-    /// remove), VerifyEntry, VerifyAllEntries and ReadEntry give EnEntryStopped
-    /// (ReadEntry with no bytes), CloseZipFile leaves no file at its path, with
-    /// IsComplete false, and ZipUpdate::CloseZipFile discards its new version. While
-    /// the flag stays raised, each such call fails at once; the other operations are
-    /// not stopped.
-    static void SetCancellationFlag(const std::atomic<bool>* flag);
-
-    /// \brief Whether the calling thread's cancellation flag is set and raised.
-    ///
-    /// A caller tells by it a step that failed because it was stopped.
-    static bool IsCancelled();
 
 private:
     struct Archive;

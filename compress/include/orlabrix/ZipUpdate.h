@@ -76,10 +76,10 @@ public:
                                ///< which)
         EnWriteError,          ///< the caller's CreateNewVersion, WriteNewVersion or FinishNewVersion failed
         EnOutOfMemory,         ///< memory ran out
-        EnCancelled,           ///< the calling thread's cancellation flag (ZipOutput::SetCancellationFlag) was raised
-        EnOther,               ///< libzip failed otherwise
-        EnEndRecordInComment,  ///< the archive comment holds an end record signature, which readers that look for the
-                               ///< end record from the file's end would take for the new version's
+        EnCancelled,          ///< the calling thread's cancellation flag (Cancellation::SetCancellationFlag) was raised
+        EnOther,              ///< libzip failed otherwise
+        EnEndRecordInComment, ///< the archive comment holds an end record signature, which readers that look for the
+                              ///< end record from the file's end would take for the new version's
     };
 
     /// Where ReplaceEntry's index names no entry.
@@ -123,7 +123,7 @@ public:
 
     /// \brief Writes the new version through files and closes the archive.
     ///
-    /// Reports its progress as step 1 (ZipOutput::SetProgressObserver) and stops soon
+    /// Reports its progress as step 1 (Cancellation::SetProgressObserver) and stops soon
     /// after the cancellation flag is raised.
     /// \return true once the new version is written whole and FinishNewVersion gave true.
     /// \ondisk CreateNewVersion, WriteNewVersion for every byte in order (but a local
