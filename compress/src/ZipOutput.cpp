@@ -4,10 +4,10 @@
 #include "CarriedEntries.h"
 #include "EntryTime.h"
 #include "ArchiveTarget.h"
-#include "FileFlush.h"
-#include "FileIdentity.h"
+#include "files/FileFlush.h"
+#include "files/FileIdentity.h"
 #include "InputArchive.h"
-#include "PrivateFile.h"
+#include "files/PrivateFile.h"
 #include "Progress.h"
 #include "SourceOpening.h"
 

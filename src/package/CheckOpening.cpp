@@ -1,7 +1,7 @@
 #include "package/CheckOpening.h"
 
 #include "package/CheckMessages.h"
-#include "package/FileInUse.h"
+#include "files/FileInUse.h"
 #include "package/FileReplacement.h"
 
 #include <orlabrix/ZipInput.h>

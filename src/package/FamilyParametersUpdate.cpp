@@ -1,6 +1,6 @@
 #include <orlabrix/KraZipUtils.h>
 
-#include "cipher/RegularFile.h"
+#include "files/RegularFile.h"
 #include "package/DocumentProblem.h"
 #include "package/FileReplacement.h"
 #include "package/LandingPaths.h"

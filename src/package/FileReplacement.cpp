@@ -1,6 +1,6 @@
 #include "package/FileReplacement.h"
 
-#include "package/LockWait.h"
+#include "files/LockWait.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -20,6 +20,14 @@ FileReplacement::FileReplacement(const QString& target) : m_given(target)
     // nor a person takes a leftover (after a killed process) for one.
     m_temporaryName =
         QStringLiteral(".orlabrix-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".partial");
+}
+
+bool isUnchanged(const LockedFile& locked, const QString& target)
+{
+    const std::optional<FileIdentity> atName = identityAtName(locked, target);
+    const std::optional<FileIdentity> atPath = fileIdentity(target);
+    const FileIdentity& settled = lockedState(locked);
+    return atName && *atName == settled && atPath && *atPath == settled;
 }
 
 bool stillLeadsThere(const QString& given, const QString& target)
@@ -120,19 +128,26 @@ bool FileReplacement::createTemporary(UpdateReport& report)
 {
     if (!m_locked)
         return refuse(report, UpdateFailure::Other, m_target);
+    m_writeFailure = UpdateFailure::Other;
     const UpdateFailure failure = createTemporaryFile(*m_locked, m_temporaryName);
     return failure == UpdateFailure::None || refuse(report, failure, folder());
 }
 
 bool FileReplacement::writeTemporary(quint64 offset, const char* data, qint64 length)
 {
-    return m_locked && writeTemporaryFile(*m_locked, offset, data, length);
+    if (!m_locked)
+        return false;
+    const UpdateFailure failure = writeTemporaryFile(*m_locked, offset, data, length);
+    if (failure == UpdateFailure::None)
+        return true;
+    m_writeFailure = failure;
+    return false;
 }
 
 UpdateReport FileReplacement::writeFailure() const
 {
     UpdateReport report;
-    refuse(report, m_locked ? lastWriteFailure(*m_locked) : UpdateFailure::Other, folder());
+    refuse(report, m_locked ? m_writeFailure : UpdateFailure::Other, folder());
     return report;
 }
 

@@ -3,6 +3,8 @@
 
 #include "package/UpdateFailure.h"
 
+#include "files/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -93,6 +95,7 @@ private:
     QString m_given;
     QString m_target;
     QString m_temporaryName; // in the target's folder
+    UpdateFailure m_writeFailure = UpdateFailure::Other;
     std::unique_ptr<LockedFile, LockedFileRelease> m_locked;
 };
 
@@ -114,14 +117,19 @@ bool tryLock(LockedFile& locked);
 // Once locked: whether the file open still stands at target's name; its state then
 // is what isUnchanged compares with, and what the new version is given.
 bool settle(LockedFile& locked, const QString& target);
+// The state that settle found.
+const FileIdentity& lockedState(const LockedFile& locked);
+// The file at target's name now, as the platform reaches it: on Unix in the folder
+// opened, which a folder moved away meanwhile no longer shares with the path.
+std::optional<FileIdentity> identityAtName(const LockedFile& locked, const QString& target);
+// Whether the file at target's name, and at its path, is still in the state settled.
 bool isUnchanged(const LockedFile& locked, const QString& target);
 qint64 readFrom(const LockedFile& locked, quint64 offset, char* data, qint64 length);
 qint64 sizeOf(const LockedFile& locked);
 // None, or why the new version's file could not be made.
 UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name);
-bool writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qint64 length);
-// The system's word on the last failed write, as a cause.
-UpdateFailure lastWriteFailure(const LockedFile& locked);
+// None, or the system's word on the failed write, as a cause.
+UpdateFailure writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qint64 length);
 // Removes the new version's file if it is still the one made, and closes it.
 void removeTemporaryFile(LockedFile& locked);
 // Moves the new version over target as commit says; the new version's file is gone

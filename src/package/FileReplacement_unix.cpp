@@ -5,8 +5,9 @@
 
 #include "package/FileAccess.h"
 
-#include "FileIdentity.h"
-#include "FileRead.h"
+#include "files/FileFlush.h"
+#include "files/FileIdentity.h"
+#include "files/FileRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,6 @@ struct LockedFile
     // The new version, while this object holds it.
     QByteArray temporaryName;
     int temporary = -1;
-    int writeError = 0;
 
     ~LockedFile();
 };
@@ -80,15 +80,6 @@ int openInFolder(int folder, const QByteArray& name, int flags, mode_t mode = 0)
     return fd;
 }
 
-bool syncRetrying(int fd)
-{
-    int result = -1;
-    do {
-        result = ::fsync(fd);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
 // Swaps the two names' files in the folder in one step; false with errno set where
 // the system or the file system cannot.
 bool exchange(int folder, const QByteArray& a, const QByteArray& b)
@@ -109,7 +100,7 @@ bool exchange(int folder, const QByteArray& a, const QByteArray& b)
 // only be reported as a change that did not happen.
 void flushFolder(const LockedFile& locked)
 {
-    (void)syncRetrying(locked.folder);
+    (void)flushToDisk(locked.folder);
 }
 
 // What a failed move over target names: the package itself where it cannot be
@@ -220,13 +211,14 @@ bool settle(LockedFile& locked, const QString& target)
     return true;
 }
 
-bool isUnchanged(const LockedFile& locked, const QString& target)
+const FileIdentity& lockedState(const LockedFile& locked)
 {
-    // In the folder opened, and at the path: a folder moved away meanwhile no longer
-    // holds the package that the path names.
-    const std::optional<FileIdentity> inFolder = fileIdentityAt(locked.folder, locked.name.constData());
-    const std::optional<FileIdentity> atPath = fileIdentity(target);
-    return inFolder && *inFolder == locked.read && atPath && *atPath == locked.read;
+    return locked.read;
+}
+
+std::optional<FileIdentity> identityAtName(const LockedFile& locked, const QString&)
+{
+    return fileIdentityAt(locked.folder, locked.name.constData());
 }
 
 qint64 readFrom(const LockedFile& locked, quint64 offset, char* data, qint64 length)
@@ -244,7 +236,6 @@ UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
 {
     removeTemporaryFile(locked);
     locked.temporaryName = QFile::encodeName(name);
-    locked.writeError = 0;
     // Open to this user alone from the first moment, whatever the umask.
     locked.temporary =
         openInFolder(locked.folder, locked.temporaryName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR);
@@ -267,7 +258,7 @@ UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
     return UpdateFailure::None;
 }
 
-bool writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qint64 length)
+UpdateFailure writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qint64 length)
 {
     qint64 done = 0;
     while (done < length) {
@@ -275,18 +266,11 @@ bool writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qi
                                       static_cast<off_t>(offset + static_cast<quint64>(done)));
         if (part < 0 && errno == EINTR)
             continue;
-        if (part <= 0) {
-            locked.writeError = part < 0 ? errno : ENOSPC;
-            return false;
-        }
+        if (part <= 0)
+            return failureOfError(part < 0 ? errno : ENOSPC, UpdateFailure::Other);
         done += part;
     }
-    return true;
-}
-
-UpdateFailure lastWriteFailure(const LockedFile& locked)
-{
-    return failureOfError(locked.writeError, UpdateFailure::Other);
+    return UpdateFailure::None;
 }
 
 void removeTemporaryFile(LockedFile& locked)
@@ -320,7 +304,7 @@ bool replaceFileDurably(LockedFile& locked, const QString& target, const QString
         return refuse(report, carried, carried == UpdateFailure::AccessNotKept ? target : folder, notKept);
     }
     // A failure here is the disk's or the file system's: it names the folder.
-    if (!syncRetrying(locked.temporary)) {
+    if (!flushToDisk(locked.temporary)) {
         const int error = errno;
         removeTemporaryFile(locked);
         return refuse(report, failureOfError(error, UpdateFailure::Other), folder);

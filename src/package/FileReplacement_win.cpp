@@ -1,10 +1,10 @@
 #include "package/FileReplacement.h"
 
 #include "package/FileAccess.h"
-#include "package/FileInUse.h"
+#include "files/FileInUse.h"
 
-#include "FileIdentity.h"
-#include "FileRead.h"
+#include "files/FileIdentity.h"
+#include "files/FileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,6 @@ struct LockedFile
     // The new version, while this object holds it: every step after its creation
     // goes through this handle, never through its name.
     HANDLE temporary = INVALID_HANDLE_VALUE;
-    DWORD writeError = ERROR_SUCCESS;
 
     ~LockedFile();
 };
@@ -214,10 +213,15 @@ bool settle(LockedFile& locked, const QString& target)
     return true;
 }
 
-bool isUnchanged(const LockedFile& locked, const QString& target)
+const FileIdentity& lockedState(const LockedFile& locked)
 {
-    const std::optional<FileIdentity> there = fileIdentity(target);
-    return there && *there == locked.read;
+    return locked.read;
+}
+
+// No folder is held open: the name is reached through the path.
+std::optional<FileIdentity> identityAtName(const LockedFile&, const QString& target)
+{
+    return fileIdentity(target);
 }
 
 qint64 readFrom(const LockedFile& locked, quint64 offset, char* data, qint64 length)
@@ -234,7 +238,6 @@ qint64 sizeOf(const LockedFile& locked)
 UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
 {
     removeTemporaryFile(locked);
-    locked.writeError = ERROR_SUCCESS;
     // A new file takes the access rules of its folder, the package's own: no one reads
     // it who could not read the package. Nobody else may open it meanwhile.
     const QString path = QDir::toNativeSeparators(locked.folder + QLatin1Char('/') + name);
@@ -245,7 +248,7 @@ UpdateFailure createTemporaryFile(LockedFile& locked, const QString& name)
     return UpdateFailure::None;
 }
 
-bool writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qint64 length)
+UpdateFailure writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qint64 length)
 {
     qint64 done = 0;
     while (done < length) {
@@ -257,17 +260,13 @@ bool writeTemporaryFile(LockedFile& locked, quint64 offset, const char* data, qi
         const DWORD piece = left > 0x40000000 ? 0x40000000u : static_cast<DWORD>(left);
         DWORD written = 0;
         if (!WriteFile(locked.temporary, data + done, piece, &written, &at) || written == 0) {
-            locked.writeError = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
-            return false;
+            const DWORD error = GetLastError();
+            return failureOfWindowsError(written == 0 && error == ERROR_SUCCESS ? ERROR_DISK_FULL : error,
+                                         UpdateFailure::Other);
         }
         done += written;
     }
-    return true;
-}
-
-UpdateFailure lastWriteFailure(const LockedFile& locked)
-{
-    return failureOfWindowsError(locked.writeError, UpdateFailure::Other);
+    return UpdateFailure::None;
 }
 
 void removeTemporaryFile(LockedFile& locked)

@@ -1,28 +1,20 @@
 #include "package/ReadReport.h"
 
-#include <orlabrix/PackageCheck.h>
+#include "package/FailureNaming.h"
 
-#include <iterator>
+#include <orlabrix/PackageCheck.h>
 
 namespace orlabrix {
 
 namespace {
-
-struct Naming
-{
-    KraZipUtils::ReadFailure failure;
-    const char* code;
-    const wchar_t* text;
-};
 
 static_assert(PackageCheck::MaxDocumentBytes == std::uint64_t(256) << 20,
               "say the new bound in DocumentTooLarge's text");
 
 using Failure = KraZipUtils::ReadFailure;
 
-// Codes are read by scripts: once released, a code is never changed. A cause that
-// the update knows too has the update's code.
-constexpr Naming namings[] = {
+// A cause that the update knows too has the update's code.
+constexpr detail::FailureNaming<Failure> namings[] = {
     {Failure::None, "none", L""},
     {Failure::PackageMissing, "package_missing", L"no package file"},
     {Failure::BrokenLink, "broken_link", L"a link to nothing"},
@@ -54,29 +46,20 @@ constexpr Naming namings[] = {
     {Failure::EmptyDocument, "empty_document", L"the document is empty"},
     {Failure::NoCategoryGuid, "no_category_guid", L"no category element with a GUID"},
     {Failure::NoAppInfo, "no_app_info", L"no ProjectAppName, ProjectAppVersion or ComponentEditorVersion"},
-    // Last: what a value outside the enumeration is named by.
+    // Last, as namingOf wants it.
     {Failure::Other, "other", L"the system reported an error"},
 };
-
-const Naming& namingOf(Failure failure)
-{
-    for (const Naming& naming : namings) {
-        if (naming.failure == failure)
-            return naming;
-    }
-    return namings[std::size(namings) - 1];
-}
 
 } // namespace
 
 const char* KraZipUtils::ReadFailureCode(ReadFailure failure)
 {
-    return namingOf(failure).code;
+    return detail::namingOf(namings, failure).code;
 }
 
 std::wstring KraZipUtils::ReadFailureText(ReadFailure failure)
 {
-    return namingOf(failure).text;
+    return detail::namingOf(namings, failure).text;
 }
 
 } // namespace orlabrix

@@ -1,6 +1,9 @@
 #ifndef ORLABRIX_PACKAGE_READREPORT_H
 #define ORLABRIX_PACKAGE_READREPORT_H
 
+#include "files/FileSizeLimit.h"
+#include "package/FailureNaming.h"
+
 #include <orlabrix/KraZipUtils.h>
 
 #include <QString>
@@ -17,18 +20,13 @@ using ReadReport = KraZipUtils::ReadReport;
 inline void setRead(ReadReport& report, ReadFailure failure, const QString& subject = QString(),
                     const QString& detail = QString())
 {
-    report.failure = failure;
-    report.subject = subject.toStdWString();
-    report.detail = detail.toStdWString();
+    setReport(report, failure, subject, detail);
 }
 
 // The platform's parts of a reading.
 // Whether the file open as held is still the one at path: the zip library opens the
 // path anew, and what it refused is told from held's bytes.
 bool stillAtPath(QFile& held, const QString& path);
-// The most bytes a file that this process writes may hold (ulimit -f), or -1 where
-// there is no such limit.
-qint64 fileSizeLimit();
 
 } // namespace orlabrix::detail
 

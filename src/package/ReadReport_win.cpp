@@ -11,10 +11,4 @@ bool stillAtPath(QFile& held, const QString&)
     return held.isOpen();
 }
 
-// Windows has no limit of the size of a file that a process writes.
-qint64 fileSizeLimit()
-{
-    return -1;
-}
-
 } // namespace orlabrix::detail

@@ -1,7 +1,7 @@
 #include "package/SingleEntryExtraction.h"
 
-#include "cipher/RegularFile.h"
-#include "package/FileInUse.h"
+#include "files/RegularFile.h"
+#include "files/FileInUse.h"
 #include "package/FileReplacement.h"
 #include "package/PackageDiagnosis.h"
 

@@ -2,7 +2,7 @@
 #define ORLABRIX_PACKAGE_SINGLEENTRYEXTRACTION_H
 
 #include "package/ReadReport.h"
-#include "package/TemporaryFolder.h"
+#include "files/TemporaryFolder.h"
 
 #include <orlabrix/PackageCheck.h>
 

@@ -2,7 +2,7 @@
 // handle of this process with some sharing, and locks of its bytes.
 #include "support/TestSupport.h"
 
-#include "package/FileInUse.h"
+#include "files/FileInUse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/RequiredProgram.h"
 #include "support/TestSupport.h"
 
-#include "package/TemporaryFolder.h"
+#include "files/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
