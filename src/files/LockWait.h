@@ -1,7 +1,7 @@
 #ifndef ORLABRIX_FILES_LOCKWAIT_H
 #define ORLABRIX_FILES_LOCKWAIT_H
 
-#include "package/UpdateFailure.h"
+#include "package/update/UpdateFailure.h"
 
 #include <chrono>
 

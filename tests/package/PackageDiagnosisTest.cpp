@@ -1,8 +1,8 @@
 // What the update and the check tell of a package that they cannot take: internal to
 // the library, so the test builds its own copy of the diagnosis, as the folder
 // guard's test does.
-#include "package/FileReplacement.h"
-#include "package/PackageDiagnosis.h"
+#include "package/update/FileReplacement.h"
+#include "package/read/PackageDiagnosis.h"
 #include "support/TestSupport.h"
 
 #include <orlabrix/ZipInput.h>

@@ -1,6 +1,6 @@
 // The rules by which a name cannot be extracted on Windows: pure string logic,
 // internal to the library, so the test builds its own copy and runs on every platform.
-#include "package/WindowsNames.h"
+#include "package/check/WindowsNames.h"
 
 #include <gtest/gtest.h>
 
