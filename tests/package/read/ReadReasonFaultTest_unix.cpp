@@ -1,7 +1,7 @@
 // A reading command's reason is found in the one reading of the package: a package
 // that another file replaces once the zip library has read and let go of it keeps the
 // reason that reading met.
-#include "UpdateChild.h"
+#include "package/UpdateChild.h"
 #include "support/RequiredProgram.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // the listing (tests/data/update_listing.py) of the updated package, or the reason
 // for a refusal, the package then left byte for byte as it was. A change in how the
 // update writes shows here as the listing lines that differ.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 #include "support/CliSupport.h"
 #include "support/RequiredProgram.h"
 

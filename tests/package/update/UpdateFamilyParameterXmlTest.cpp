@@ -1,6 +1,6 @@
 // KraZipUtils::UpdateFamilyParameterXml, its results read back by Python's zipfile
 // and Info-ZIP's unzip.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 #include "support/RequiredProgram.h"
 #include "support/ZipListing.h"
 

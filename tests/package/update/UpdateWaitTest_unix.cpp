@@ -3,8 +3,8 @@
 // fails with package_busy; the cancellation flag, and in the command line a signal,
 // end the wait at once; on a terminal the command says why it waits. Whatever ends
 // the wait, the package is as it was and nothing is left beside it.
-#include "UpdateChild.h"
-#include "UpdateFault.h"
+#include "package/UpdateChild.h"
+#include "package/UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
 #include <orlabrix/Cancellation.h>

@@ -1,5 +1,5 @@
 // orlabrix check, run as a separate process on the fixtures and on packages made here.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 #include "support/RequiredProgram.h"
 
 #include <QFileInfo>

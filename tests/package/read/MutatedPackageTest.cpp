@@ -1,7 +1,7 @@
 // Damaged packages: every reading operation must come back (no crash, no hang, nothing
 // that the sanitizers object to), leave no temporary folder and write nothing outside
 // it. The damage is seeded, so a failure can be replayed.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
 

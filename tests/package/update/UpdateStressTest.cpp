@@ -4,7 +4,7 @@
 // exits 0 over a change it did not see: when it says it succeeded, the final package
 // holds its document and, whenever the other writer's change stood at the path when
 // that writer finished, that change too.
-#include "UpdateFault.h"
+#include "package/UpdateFault.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // huge text, comments, attributes, blanks and deep nesting. The scans stop where a
 // piece would pass their bounds (keeping what they found before it) and give an
 // element text that is too long to keep as empty, reading on after it.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
 

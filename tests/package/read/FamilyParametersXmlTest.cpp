@@ -1,4 +1,4 @@
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 #include "support/RequiredProgram.h"
 
 #include <orlabrix/KraZipUtils.h>

@@ -5,7 +5,7 @@
 // killed process leaves beside the package (the new package's file) is counted, not
 // judged: it had no chance to clean up; but the next update must work beside it. A
 // work folder it never makes.
-#include "UpdateFault.h"
+#include "package/UpdateFault.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // completes where there is room for the new package alone. (Full, read-only and
 // unchangeable file systems, another user and file size limits are in the table of
 // obstacles beside the update's reasons.)
-#include "UpdateFault.h"
+#include "package/UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
 

@@ -1,5 +1,5 @@
 // orlabrix check on many packages at once: order, summary, JSON Lines, failures.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 #include "support/RequiredProgram.h"
 
 #include <QDir>

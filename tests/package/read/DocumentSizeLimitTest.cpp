@@ -1,6 +1,6 @@
 // A reading call extracts no document beyond its size limit, whether the package
 // says so honestly or its header lies.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 #include "support/RequiredProgram.h"
 
 #include <orlabrix/KraZipUtils.h>

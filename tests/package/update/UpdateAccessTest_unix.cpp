@@ -3,8 +3,8 @@
 // mode, and gains none of its folder's; a package that the user may not write, that
 // cannot get its group back, or that has other names is refused before anything is
 // made; a package given by a link that is pointed elsewhere meanwhile is not updated.
-#include "UpdateChild.h"
-#include "UpdateFault.h"
+#include "package/UpdateChild.h"
+#include "package/UpdateFault.h"
 
 #include <orlabrix/KraZipUtils.h>
 

@@ -1,6 +1,6 @@
 // PackageCheck through the library: the verdict on packages other writers made, and
 // on hand-made ones, beside what unzip -t and Python's testzip() say of them.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 #include "support/RequiredProgram.h"
 
 #include <orlabrix/KraZipUtils.h>

@@ -3,8 +3,8 @@
 // limit, a path the system cannot take, documents that are no regular files, a
 // package changed at the last moment, a flush that fails on its own; and what an
 // update leaves open to others while it runs or once it is killed.
-#include "UpdateChild.h"
-#include "UpdateFault.h"
+#include "package/UpdateChild.h"
+#include "package/UpdateFault.h"
 #include "support/RemovalBlock.h"
 
 #include <orlabrix/KraZipUtils.h>

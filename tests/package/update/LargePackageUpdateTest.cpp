@@ -1,5 +1,5 @@
 // Updates of packages past the limits of the plain zip format (ZIP64).
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 #include "support/ZipListing.h"
 
 #include <orlabrix/KraZipUtils.h>

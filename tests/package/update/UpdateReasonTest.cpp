@@ -2,7 +2,7 @@
 // cause and the path or entry concerned, for each refusal that a package, a document
 // or a path can bring about by itself. Failures of the system (full or read-only file
 // systems, permissions, other writers) are in UpdateReasonFaultTest.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
 

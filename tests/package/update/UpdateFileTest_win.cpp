@@ -1,6 +1,6 @@
 // What the update makes of the package file on Windows: its read-only attribute, its
 // other names, its access rules, and the lock that one update holds against the next.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
 #include <orlabrix/Cancellation.h>

@@ -3,7 +3,7 @@
 // immutable attribute), or the process may not write a file as large as the
 // document. Each must give the failure result and leave no temporary folder; once
 // the obstacle is gone the same call gives the right answer.
-#include "ReadFault.h"
+#include "package/ReadFault.h"
 #include "support/RemovalBlock.h"
 
 #include <QDir>

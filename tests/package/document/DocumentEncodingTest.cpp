@@ -1,7 +1,7 @@
 // Documents in other encodings than UTF-8: national ones are read as they declare
 // themselves, and in UTF-16 and UTF-32 with CR LF line ends a carriage return is
 // dropped as a character of the document's encoding, never as a lone 0x0D byte.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 
 #include <orlabrix/KraZipUtils.h>
 

@@ -3,7 +3,7 @@
 // and the process ends as the signal would have ended it (a shell shows 128 plus its
 // number). The reading commands under a file size limit, and what they say to another
 // user; an update as a user whom a umask takes the owner's bits.
-#include "UpdateFault.h"
+#include "package/UpdateFault.h"
 #include "support/RequiredProgram.h"
 
 #include <QDir>

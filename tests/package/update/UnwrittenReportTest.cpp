@@ -1,7 +1,7 @@
 // An update whose report cannot be written: the exit status still tells whether the
 // package was changed.
-#include "PackageTest.h"
-#include "UpdateCheck.h"
+#include "package/PackageTest.h"
+#include "package/UpdateCheck.h"
 #include "support/ClosedPipe.h"
 #include "support/RequiredProgram.h"
 

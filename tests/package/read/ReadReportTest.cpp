@@ -1,6 +1,6 @@
 // The reading operations' reports: the cause, and the path, folder or entry it
 // concerns, through the library and through the reading commands' JSON.
-#include "PackageTest.h"
+#include "package/PackageTest.h"
 #include "support/CliSupport.h"
 #include "support/RequiredProgram.h"
 
