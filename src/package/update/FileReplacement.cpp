@@ -22,6 +22,16 @@ FileReplacement::FileReplacement(const QString& target) : m_given(target)
         QStringLiteral(".orlabrix-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".partial");
 }
 
+bool settle(LockedFile& locked, const QString& target)
+{
+    const std::optional<FileIdentity> there = identityAtName(locked, target);
+    const std::optional<FileIdentity> held = heldIdentity(locked);
+    if (!there || !held || !there->isSameFile(*held))
+        return false;
+    keepSettled(locked, *held);
+    return true;
+}
+
 bool isUnchanged(const LockedFile& locked, const QString& target)
 {
     const std::optional<FileIdentity> atName = identityAtName(locked, target);

@@ -117,7 +117,10 @@ bool tryLock(LockedFile& locked);
 // Once locked: whether the file open still stands at target's name; its state then
 // is what isUnchanged compares with, and what the new version is given.
 bool settle(LockedFile& locked, const QString& target);
-// The state that settle found.
+// The file open, as its handle tells it; none where it has none.
+std::optional<FileIdentity> heldIdentity(const LockedFile& locked);
+// Keeps the state that settle found, which lockedState gives.
+void keepSettled(LockedFile& locked, const FileIdentity& state);
 const FileIdentity& lockedState(const LockedFile& locked);
 // The file at target's name now, as the platform reaches it: on Unix in the folder
 // opened, which a folder moved away meanwhile no longer shares with the path.

@@ -200,15 +200,14 @@ bool tryLock(LockedFile& locked)
     return errno != EWOULDBLOCK && errno != EINTR;
 }
 
-bool settle(LockedFile& locked, const QString& target)
+std::optional<FileIdentity> heldIdentity(const LockedFile& locked)
 {
-    (void)target;
-    const std::optional<FileIdentity> there = fileIdentityAt(locked.folder, locked.name.constData());
-    const std::optional<FileIdentity> held = fileIdentityOfHandle(locked.fd);
-    if (!there || !held || !there->isSameFile(*held))
-        return false;
-    locked.read = *held;
-    return true;
+    return fileIdentityOfHandle(locked.fd);
+}
+
+void keepSettled(LockedFile& locked, const FileIdentity& state)
+{
+    locked.read = state;
 }
 
 const FileIdentity& lockedState(const LockedFile& locked)

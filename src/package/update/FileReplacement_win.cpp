@@ -201,16 +201,16 @@ bool tryLock(LockedFile& locked)
     return false;
 }
 
-bool settle(LockedFile& locked, const QString& target)
+std::optional<FileIdentity> heldIdentity(const LockedFile& locked)
 {
     if (locked.handle == INVALID_HANDLE_VALUE)
-        return false;
-    const std::optional<FileIdentity> there = fileIdentity(target);
-    const std::optional<FileIdentity> held = fileIdentityOfHandle(reinterpret_cast<qintptr>(locked.handle));
-    if (!there || !held || !there->isSameFile(*held))
-        return false;
-    locked.read = *held;
-    return true;
+        return std::nullopt;
+    return fileIdentityOfHandle(reinterpret_cast<qintptr>(locked.handle));
+}
+
+void keepSettled(LockedFile& locked, const FileIdentity& state)
+{
+    locked.read = state;
 }
 
 const FileIdentity& lockedState(const LockedFile& locked)
