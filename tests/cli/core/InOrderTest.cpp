@@ -87,13 +87,20 @@ INSTANTIATE_TEST_SUITE_P(Spreads, InOrder,
 TEST(InOrderStop, RefusedHandOverStopsTheWork)
 {
     std::atomic<bool> gaveUp{false};
+    std::atomic<bool> secondStarted{false};
     std::vector<std::size_t> handedOver;
     runInOrder<int>(
         100, 2,
         [&](std::size_t index, const std::atomic<bool>& stopped) {
-            if (index == 1) {
-                // A bound that only a run that never stops reaches.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            // Bounds that only a run that never stops reaches.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            if (index == 0) {
+                // The first is handed over only once the second is under way, so that
+                // the refusal meets work in progress.
+                while (!secondStarted && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            } else if (index == 1) {
+                secondStarted = true;
                 while (!stopped && std::chrono::steady_clock::now() < until)
                     std::this_thread::yield();
                 gaveUp = stopped.load();
