@@ -5,14 +5,6 @@
 
 namespace orlabrix::cli {
 
-// True when what stands at path cannot be looked at because of permissions (a folder
-// on the way that this user may not enter), as opposed to nothing standing there.
-bool isAccessDenied(const QString& path);
-
-// True when another program holds the file at path so that it cannot be opened for
-// reading (on Windows, open without read sharing); never on Unix.
-bool isHeldByAnother(const QString& path);
-
 // The path that every command reads and writes for a path argument, so that one
 // spelling gets one answer from all of them: on Windows, where Qt and the system
 // would take the spelling for different files (a name ending in a dot or a space,

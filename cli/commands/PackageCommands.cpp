@@ -1,6 +1,6 @@
 #include "core/Command.h"
 
-#include "SameFile.h"
+#include "files/FileIdentity.h"
 #include "commands/PackageDiagnosis.h"
 #include "core/Output.h"
 #include "core/ProgressLine.h"
@@ -154,7 +154,7 @@ Result refused(const QString& package, QJsonObject json, const Refusal& refusal)
 // very bytes it then writes.
 std::optional<Refusal> documentIsPackage(const QString& package, const QString& document)
 {
-    if (isSameFile(package, document))
+    if (detail::isSameFile(package, document))
         return Refusal{QStringLiteral("document_is_package"), QStringLiteral("the document is the package itself"),
                        quoted(document)};
     return std::nullopt;
@@ -214,7 +214,7 @@ Result updateFamily(const Invocation& invocation)
     if (!updated) {
         // The package named once more, however spelt, says nothing new.
         QString subject = QString::fromStdWString(report.subject);
-        if (subject == package || isSameFile(subject, package))
+        if (subject == package || detail::isSameFile(subject, package))
             subject.clear();
         const QString detail = QString::fromStdWString(report.detail);
         QStringList said;

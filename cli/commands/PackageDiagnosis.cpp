@@ -1,6 +1,6 @@
 #include "commands/PackageDiagnosis.h"
 
-#include "FileSizeLimit.h"
+#include "files/FileSizeLimit.h"
 #include "core/Output.h"
 
 #include <orlabrix/PackageCheck.h>
@@ -84,7 +84,7 @@ QString readFailureLine(const QString& package, const KraZipUtils::ReadReport& r
         return QStringLiteral(
                    "%1: %2 is %3 bytes, more than the %4 bytes that the file size limit (ulimit -f) lets "
                    "a file have")
-            .arg(path, subject, detail, QString::number(std::max<qint64>(fileSizeLimit(), 0)));
+            .arg(path, subject, detail, QString::number(std::max<qint64>(detail::fileSizeLimit(), 0)));
     case Failure::PackageChanged:
         return QStringLiteral("%1 was changed while it was read").arg(path);
     case Failure::NoCategoryGuid:

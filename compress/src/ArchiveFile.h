@@ -1,8 +1,8 @@
 #ifndef ORLABRIX_COMPRESS_ARCHIVEFILE_H
 #define ORLABRIX_COMPRESS_ARCHIVEFILE_H
 
-#include "FileIdentity.h"
-#include "FileRead.h"
+#include "files/FileIdentity.h"
+#include "files/FileRead.h"
 
 #include <zip.h>
 

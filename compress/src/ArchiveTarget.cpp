@@ -1,7 +1,7 @@
 #include "ArchiveTarget.h"
 
-#include "FileFlush.h"
-#include "PrivateFile.h"
+#include "files/FileFlush.h"
+#include "files/PrivateFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #ifndef ORLABRIX_COMPRESS_ENTRYEXTRACTION_H
 #define ORLABRIX_COMPRESS_ENTRYEXTRACTION_H
 
-#include "FileIdentity.h"
+#include "files/FileIdentity.h"
 
 #include <zip.h>
 

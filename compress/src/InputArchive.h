@@ -5,7 +5,7 @@
 
 #include "ArchiveFile.h"
 #include "ArchiveLayout.h"
-#include "FileIdentity.h"
+#include "files/FileIdentity.h"
 
 #include <zip.h>
 

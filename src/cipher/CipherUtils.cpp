@@ -1,6 +1,6 @@
 #include <orlabrix/CipherUtils.h>
 
-#include "cipher/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
