@@ -21,7 +21,7 @@ namespace orlabrix::detail {
 
 namespace {
 
-using Failure = ZipInput::ArchiveLayout::EnFailure;
+using Failure = ArchiveLayout::EnFailure;
 
 struct ArchiveCloser
 {
@@ -44,7 +44,7 @@ zip_uint64_t pastData(zip_uint64_t offset, zip_uint64_t size)
 
 // A consistent archive: ZIP_CHECKCONS read each local header in turn, in one run
 // each (fixed part, name, extra fields), as the last runs of the open.
-bool placeFromHeaderRuns(zip_t* zip, const std::vector<ReadRun>& runs, std::vector<ZipInput::EntryPlacement>& entries)
+bool placeFromHeaderRuns(zip_t* zip, const std::vector<ReadRun>& runs, std::vector<EntryPlacement>& entries)
 {
     const zip_uint64_t count = entryCount(zip);
     if (runs.size() < count)
@@ -61,7 +61,7 @@ bool placeFromHeaderRuns(zip_t* zip, const std::vector<ReadRun>& runs, std::vect
             entries.assign(count, {});
             return false;
         }
-        ZipInput::EntryPlacement& place = entries[index];
+        EntryPlacement& place = entries[index];
         place.known = true;
         place.headerOffset = run.start;
         place.dataOffset = run.start + run.length;
@@ -73,7 +73,7 @@ bool placeFromHeaderRuns(zip_t* zip, const std::vector<ReadRun>& runs, std::vect
 // An inconsistent archive: each entry with data is opened raw and one byte read,
 // so that libzip seeks to its local header and then to its data. An empty entry
 // is not read at all and stays unplaced.
-void placeByOpening(zip_t* zip, Recorder& recorder, std::vector<ZipInput::EntryPlacement>& entries)
+void placeByOpening(zip_t* zip, Recorder& recorder, std::vector<EntryPlacement>& entries)
 {
     const std::vector<ReadRun>& runs = recorder.runs;
     const zip_uint64_t count = entryCount(zip);
@@ -92,7 +92,7 @@ void placeByOpening(zip_t* zip, Recorder& recorder, std::vector<ZipInput::EntryP
         zip_fclose(entry);
         if (got != 1 || runs.size() < before + 2)
             continue;
-        ZipInput::EntryPlacement& place = entries[index];
+        EntryPlacement& place = entries[index];
         place.headerOffset = runs[before].start;
         place.dataOffset = runs.back().start;
         if (place.dataOffset < place.headerOffset + 30)
@@ -191,11 +191,11 @@ zip_uint64_t descriptorLength(HeaderWindow& window, const zip_stat_t& stat, zip_
 
 // Read from the recorder's own source, which libzip keeps open and seeks before
 // each read of its own; a window at a time, as the entries' ends follow one another.
-void addDescriptors(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
+void addDescriptors(zip_t* zip, Recorder& recorder, ArchiveLayout& layout)
 {
     HeaderWindow window(recorder.inner, layout.fileSize);
     for (zip_uint64_t index = 0; index < layout.entries.size() && !recorder.stop(); ++index) {
-        ZipInput::EntryPlacement& place = layout.entries[index];
+        EntryPlacement& place = layout.entries[index];
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (!place.known || zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_CRC))
@@ -243,7 +243,7 @@ bool localHeaderAgrees(zip_t* zip, zip_source_t* source, zip_uint64_t index, zip
            && agrees(littleEndian(&header[22], 4), stat.size, true);
 }
 
-using HeaderFault = ZipInput::ArchiveLayout::LocalHeaderFault;
+using HeaderFault = ArchiveLayout::LocalHeaderFault;
 
 // Visits the records of the directory that the last end record names, as walkDirectory
 // does, while they are libzip's entries of zip: by index and by name, where the name
@@ -296,7 +296,7 @@ bool extraFault(const unsigned char* extra, std::size_t length, HeaderFault::EnW
 // it, one window after the other: its extra fields, and where libzip's reading did not
 // place the entry (an entry without data, or one libzip could not open), whether it
 // names the entry as its central record does. Only where that directory is libzip's.
-void checkLocalHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
+void checkLocalHeaders(zip_t* zip, Recorder& recorder, ArchiveLayout& layout)
 {
     HeaderWindow window(recorder.inner, layout.fileSize);
     std::vector<HeaderFault> faults;
@@ -370,7 +370,7 @@ bool plainExtra(const unsigned char* extra, std::size_t length)
 // it, and read each local header as one run. Places every entry as those runs would,
 // one window after the other; false, with nothing placed, where any of it does not
 // hold, so that the check itself decides.
-bool placePlainHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& layout)
+bool placePlainHeaders(zip_t* zip, Recorder& recorder, ArchiveLayout& layout)
 {
     // As many entries as the end record gives: libzip reads on where it gives fewer.
     std::uint64_t directoryOffset = 0;
@@ -378,7 +378,7 @@ bool placePlainHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
     if (!endRecordsInPlace(layout.fileSize, readerOf(recorder.inner), directoryOffset, stated)
         || stated != entryCount(zip))
         return false;
-    std::vector<ZipInput::EntryPlacement> entries(entryCount(zip));
+    std::vector<EntryPlacement> entries(entryCount(zip));
     HeaderWindow window(recorder.inner, layout.fileSize);
     const bool walked =
         walkBeside(zip, recorder, layout.fileSize, true, [&](std::size_t index, const DirectoryRecord& record) {
@@ -408,7 +408,7 @@ bool placePlainHeaders(zip_t* zip, Recorder& recorder, ZipInput::ArchiveLayout& 
             if (!header || std::memcmp(header + localHeaderLength, record.name(), nameLength) != 0
                 || !plainExtra(header + localHeaderLength + nameLength, extraLength))
                 return false;
-            ZipInput::EntryPlacement& place = entries[index];
+            EntryPlacement& place = entries[index];
             place = {true, offset, offset + headerLength, pastData(offset + headerLength, stat.comp_size)};
             // As addDescriptors, through the same window: the data end where the next header starts.
             if (stat.valid & ZIP_STAT_CRC)
@@ -461,11 +461,11 @@ namespace {
 // The layout of the archive at file's path. Where kept is given and the layout was
 // read, the archive that libzip opened last for it goes there, with the recorder it
 // reads through.
-bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, LaidOutArchive* kept)
+bool layOut(ArchiveFile& file, bool first, ArchiveLayout& layout, LaidOutArchive* kept)
 {
     std::function<bool()> keepGoing;
     keepGoing.swap(layout.keepGoing);
-    layout = ZipInput::ArchiveLayout();
+    layout = ArchiveLayout();
     // The layout as found, or only the failure and the file's size.
     const auto done = [&](Failure failure, RecorderHandle& recorder, OpenArchive& zip, bool headersToCheck) {
         if (failure == Failure::EnLaidOut && zip && !recorder->stopped && headersToCheck)
@@ -473,7 +473,7 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
         const Failure why = recorder->stopped ? Failure::EnStopped : failure;
         if (why != Failure::EnLaidOut) {
             const std::uint64_t fileSize = layout.fileSize;
-            layout = ZipInput::ArchiveLayout();
+            layout = ArchiveLayout();
             layout.fileSize = fileSize;
         }
         layout.failure = why;
@@ -541,7 +541,7 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
     }
     placeByOpening(plain.get(), *again, layout.entries);
     for (std::size_t index = 0; index < layout.entries.size() && !again->stop(); ++index) {
-        const ZipInput::EntryPlacement& place = layout.entries[index];
+        const EntryPlacement& place = layout.entries[index];
         if (place.known && !localHeaderAgrees(plain.get(), again->inner, index, place.headerOffset)) {
             layout.headersAgree = false;
             layout.disagreeingEntries.push_back(index);
@@ -553,13 +553,13 @@ bool layOut(ArchiveFile& file, bool first, ZipInput::ArchiveLayout& layout, Laid
 
 } // namespace
 
-bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout)
+bool readArchiveLayout(const ArchiveFile& file, ArchiveLayout& layout)
 {
     ArchiveFile again = file;
     return layOut(again, false, layout, nullptr);
 }
 
-bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutArchive& opened)
+bool openLaidOut(const QString& path, ArchiveLayout& layout, LaidOutArchive& opened)
 {
     ArchiveFile file{path, FileIdentity(), -1};
     opened = LaidOutArchive();
@@ -577,7 +577,7 @@ bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutAr
         layout.entries = {};
         layout.disagreeingEntries = {};
         layout.localHeaderFaults = {};
-        layout.failure = ZipInput::ArchiveLayout::EnChanged;
+        layout.failure = ArchiveLayout::EnChanged;
         layout.openedBefore = true;
         return false;
     }

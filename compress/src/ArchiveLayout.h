@@ -1,10 +1,9 @@
 #ifndef ORLABRIX_COMPRESS_ARCHIVELAYOUT_H
 #define ORLABRIX_COMPRESS_ARCHIVELAYOUT_H
 
-#include <orlabrix/ZipInput.h>
-
 #include "ArchiveFile.h"
 #include "ReadRecorder.h"
+#include "ZipInputLayout.h"
 
 #include <zip.h>
 
@@ -18,7 +17,7 @@ namespace orlabrix::detail {
 // reads. False, with layout.failure telling why, when the file cannot be opened or
 // read again in the state it was opened in, or layout.keepGoing or the cancellation
 // flag stops the reading.
-bool readArchiveLayout(const ArchiveFile& file, ZipInput::ArchiveLayout& layout);
+bool readArchiveLayout(const ArchiveFile& file, ArchiveLayout& layout);
 
 // An archive opened as it was laid out, with what it reads through, which must
 // outlive it.
@@ -32,7 +31,7 @@ struct LaidOutArchive
 // Opens the archive at path and lays it out in the same reading, as
 // readArchiveLayout does: false, with layout.failure telling why, where the file is
 // no archive libzip opens or the layout cannot be read; else opened holds the archive.
-bool openLaidOut(const QString& path, ZipInput::ArchiveLayout& layout, LaidOutArchive& opened);
+bool openLaidOut(const QString& path, ArchiveLayout& layout, LaidOutArchive& opened);
 
 // Whether libzip reads the archive opened from file from the central directory that
 // the file's last end record names, as ZipInput::ReadsLastDirectory tells it.

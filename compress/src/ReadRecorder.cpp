@@ -6,7 +6,7 @@ namespace orlabrix::detail {
 
 namespace {
 
-using Failure = ZipInput::ArchiveLayout::EnFailure;
+using Failure = ArchiveLayout::EnFailure;
 
 zip_int64_t record(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {

@@ -1,10 +1,9 @@
 #ifndef ORLABRIX_COMPRESS_READRECORDER_H
 #define ORLABRIX_COMPRESS_READRECORDER_H
 
-#include <orlabrix/ZipInput.h>
-
 #include "ArchiveFile.h"
 #include "Progress.h"
+#include "ZipInputLayout.h"
 
 #include <zip.h>
 
@@ -79,7 +78,7 @@ using RecorderHandle = std::unique_ptr<Recorder, RecorderRelease>;
 // was opened (any file that stands at its path, for a first open, which fills in its
 // identity); else failure says why. The recorder must outlive the archive.
 zip_t* openRecorded(ArchiveFile& file, bool first, Recorder& recorder, int flags, int& errorCode,
-                    ZipInput::ArchiveLayout::EnFailure& failure);
+                    ArchiveLayout::EnFailure& failure);
 
 } // namespace orlabrix::detail
 

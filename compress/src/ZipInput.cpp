@@ -43,23 +43,6 @@ bool ZipInput::OpenZipFile(const std::wstring& zipPath)
     return true;
 }
 
-bool ZipInput::OpenZipFile(const std::wstring& zipPath, ArchiveLayout& layout)
-{
-    CloseZipFile();
-    if (zipPath.empty()) {
-        layout = ArchiveLayout();
-        layout.failure = ArchiveLayout::EnCannotOpen;
-        return false;
-    }
-    detail::LaidOutArchive opened;
-    if (!detail::openLaidOut(QString::fromStdWString(zipPath), layout, opened))
-        return false;
-    m_archive = std::make_unique<Archive>(opened.zip);
-    m_archive->file = opened.file;
-    m_archive->reading = std::move(opened.recorder);
-    return true;
-}
-
 // libzip's own lookup keys its index by names decoded with a guessed encoding, so
 // the names are compared here as the zip format decodes them.
 bool ZipInput::GoToEntry(const std::wstring& entryName, bool ignoreCase)
@@ -287,36 +270,6 @@ ZipInput::EnEntryCheck ZipInput::ReadEntry(std::uint64_t index, std::uint64_t ma
     if (check != EnEntrySound)
         std::string().swap(bytes);
     return check;
-}
-
-bool ZipInput::GetArchiveLayout(ArchiveLayout& layout)
-{
-    return m_archive && detail::readArchiveLayout(m_archive->file, layout);
-}
-
-bool ZipInput::GetArchiveLayoutReopening(ArchiveLayout& layout)
-{
-    if (!m_archive) {
-        layout.failure = ArchiveLayout::EnNotOpen;
-        return false;
-    }
-    detail::ArchiveFile file = m_archive->file;
-    file.handle = -1; // goes with the archive
-    m_archive.reset();
-    const bool laid = detail::readArchiveLayout(file, layout);
-    detail::ArchiveFile again;
-    zip_t* zip = detail::reopenArchive(file, again);
-    if (!zip) {
-        if (laid) {
-            layout.entries = {};
-            layout.disagreeingEntries = {};
-            layout.failure = ArchiveLayout::EnChanged;
-        }
-        return false;
-    }
-    m_archive = std::make_unique<Archive>(zip);
-    m_archive->file = again;
-    return laid;
 }
 
 bool ZipInput::ReadsLastDirectory()

@@ -10,6 +10,7 @@
 #include "files/PrivateFile.h"
 #include "Progress.h"
 #include "SourceOpening.h"
+#include "ZipInputAccess.h"
 
 #include <zip.h>
 
@@ -83,7 +84,7 @@ struct ZipOutput::Archive
     QString path;
     bool spoilt = false;
     // The archive linked last, whose TakeAll tells which files are still as extracted.
-    ZipInput::Archive* source = nullptr;
+    ZipInputAccess::Archive* source = nullptr;
     detail::CarriedEntries carried;
 
     Archive(std::unique_ptr<detail::ArchiveTarget> file, zip_t* opened, QString at)
@@ -97,7 +98,7 @@ struct ZipOutput::Archive
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
-    bool link(const ZipInput& owner, ZipInput::Archive& input);
+    bool link(const ZipInput& owner, ZipInputAccess::Archive& input);
 
     // All return false and spoil the archive when anything is refused.
     bool addFile(const QString& filePath, const QString& name);
@@ -111,15 +112,15 @@ struct ZipOutput::Archive
     }
 };
 
-bool ZipOutput::Archive::link(const ZipInput& owner, ZipInput::Archive& input)
+bool ZipOutput::Archive::link(const ZipInput& owner, ZipInputAccess::Archive& input)
 {
     const ZipInput* const from = &owner;
-    const ZipInput::Archive* const archive = &input;
+    const ZipInputAccess::Archive* const archive = &input;
     const std::uint64_t serial = input.serial;
     // The owner still holds that very archive (not one opened since at its address),
     // and its file is as it was opened.
     const auto holds = [from, archive, serial] {
-        const ZipInput::Archive* now = from->m_archive.get();
+        const ZipInputAccess::Archive* now = ZipInputAccess::openArchive(*from);
         return now == archive && now->serial == serial && detail::isUnchanged(now->file);
     };
     if (!carried.link({input.zip, from, serial, holds}))
@@ -209,7 +210,8 @@ bool ZipOutput::CopyUnchangedEntriesFrom(const ZipInput& source)
         return false;
     // An entry that TakeAll passed over (a later one of a path it took), or one it
     // could not write back as stored, would be lost or renamed without a word.
-    if (!source.m_archive || source.m_archive->shadowedEntries || !m_archive->link(source, *source.m_archive))
+    ZipInputAccess::Archive* const input = ZipInputAccess::openArchive(source);
+    if (!input || input->shadowedEntries || !m_archive->link(source, *input))
         return m_archive->fail();
     return true;
 }

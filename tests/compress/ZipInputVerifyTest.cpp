@@ -2,6 +2,8 @@
 #include "support/TestSupport.h"
 #include "support/RequiredProgram.h"
 
+#include "ZipInputLayout.h"
+
 #include <orlabrix/ZipInput.h>
 
 #include <gtest/gtest.h>
@@ -278,17 +280,17 @@ TEST(ZipInputVerifyTest, TheLayoutPlacesEachEntryWhereLibzipReadsIt)
         SCOPED_TRACE(c.archive);
         ZipInput archive;
         ASSERT_TRUE(archive.OpenZipFile(wide(dataFile(c.archive))));
-        ZipInput::ArchiveLayout layout;
-        ASSERT_TRUE(archive.GetArchiveLayout(layout));
+        ArchiveLayout layout;
+        ASSERT_TRUE(GetArchiveLayout(archive, layout));
         EXPECT_EQ(layout.headersAgree, c.headersAgree);
         EXPECT_EQ(layout.disagreeingEntries,
                   c.headersAgree ? std::vector<std::uint64_t>() : std::vector<std::uint64_t>{1});
-        EXPECT_EQ(layout.failure, ZipInput::ArchiveLayout::EnLaidOut);
+        EXPECT_EQ(layout.failure, ArchiveLayout::EnLaidOut);
         EXPECT_EQ(layout.fileSize, static_cast<std::uint64_t>(QFile(dataFile(c.archive)).size()));
         ASSERT_EQ(layout.entries.size(), archive.GetEntryCount());
         std::uint64_t end = 0;
         for (std::size_t index = 0; index < layout.entries.size(); ++index) {
-            const ZipInput::EntryPlacement& place = layout.entries[index];
+            const EntryPlacement& place = layout.entries[index];
             ZipInput::EntryInfo info;
             ASSERT_TRUE(archive.GetEntryInfo(index, info));
             if (!place.known) {
@@ -340,12 +342,12 @@ TEST(ZipInputVerifyTest, TheLayoutFollowsTheConsistencyCheckWhereOnlyItRefuses)
         for (const bool laidOutWhenOpened : {false, true}) {
             SCOPED_TRACE(laidOutWhenOpened ? "opened as laid out" : "laid out after");
             ZipInput archive;
-            ZipInput::ArchiveLayout layout;
+            ArchiveLayout layout;
             if (laidOutWhenOpened) {
-                ASSERT_TRUE(archive.OpenZipFile(wide(path), layout));
+                ASSERT_TRUE(OpenZipFileLaidOut(archive, wide(path), layout));
             } else {
                 ASSERT_TRUE(archive.OpenZipFile(wide(path)));
-                ASSERT_TRUE(archive.GetArchiveLayout(layout));
+                ASSERT_TRUE(GetArchiveLayout(archive, layout));
             }
             EXPECT_TRUE(layout.headersAgree);
             EXPECT_TRUE(layout.disagreeingEntries.empty());

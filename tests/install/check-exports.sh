@@ -75,11 +75,13 @@ if [ -n "$leaked" ]; then
   status=1
 fi
 
-# The zip component exports its classes and nothing else.
+# The zip component exports its classes, and the layout functions that only the Tools
+# library calls (their header is not installed), and nothing else. Judged by each
+# symbol's own name: a function that merely takes a ZipInput is no member of it.
 # Read once: grep -q closing a pipe early would make nm fail under pipefail.
 compress_symbols=$(nm -DC --defined-only "$compress_library")
 compress_leaked=$(grep -E 'orlabrix::' <<<"$compress_symbols" \
-  | grep -vE 'orlabrix::(Cancellation|ZipInput|ZipOutput|ZipUpdate)(::|$| |\b)' || true)
+  | grep -vE '^[0-9a-fA-F]* [A-Za-z] ((typeinfo|typeinfo name|vtable) for )?orlabrix::((Cancellation|ZipInput|ZipOutput|ZipUpdate)::|(GetArchiveLayout|GetArchiveLayoutReopening|OpenZipFileLaidOut)\()' || true)
 if [ -n "$compress_leaked" ]; then
   echo "exported by the zip component but internal:"
   echo "$compress_leaked"

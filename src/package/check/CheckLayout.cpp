@@ -11,9 +11,9 @@ namespace orlabrix::detail {
 
 // Overlapping entries, local headers that tell another story than the central
 // directory, and bytes that belong to no entry. False when the check was stopped.
-bool PackageChecker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layout)
+bool PackageChecker::checkLayout(bool laid, const ArchiveLayout& layout)
 {
-    using Layout = ZipInput::ArchiveLayout;
+    using Layout = ArchiveLayout;
     if (!laid) {
         QString why;
         switch (layout.failure) {
@@ -53,7 +53,7 @@ bool PackageChecker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layou
     std::int64_t reachedBy = -1;
     bool endUnknown = false;
     for (const std::size_t index : order) {
-        const ZipInput::EntryPlacement& place = layout.entries[index];
+        const EntryPlacement& place = layout.entries[index];
         // Told as what it is, and kept from making the entries after it overlap it.
         if (place.end > layout.fileSize) {
             m_pastEnd.insert(index);
@@ -100,7 +100,7 @@ bool PackageChecker::checkLayout(bool laid, const ZipInput::ArchiveLayout& layou
                 QStringLiteral("its local header gives another name, method, CRC or size than the central directory: "
                                "readers that go by the local headers see another entry"));
     }
-    using Fault = ZipInput::ArchiveLayout::LocalHeaderFault;
+    using Fault = ArchiveLayout::LocalHeaderFault;
     for (const Fault& fault : layout.localHeaderFaults) {
         if (fault.entry >= m_report.entries || m_overlaps.contains(fault.entry))
             continue;

@@ -6,6 +6,8 @@
 #include "package/check/PackageChecker.h"
 #include "package/read/SingleEntryExtraction.h"
 
+#include "ZipInputLayout.h"
+
 #include <orlabrix/ZipInput.h>
 #include <orlabrix/Cancellation.h>
 
@@ -55,9 +57,9 @@ PackageCheck::Report PackageChecker::run()
     // Opened as it is laid out, in one reading of the central directory. Where that
     // fails, the archive is opened plainly and laid out after, so that what is wrong is
     // told as that order finds it.
-    ZipInput::ArchiveLayout layout;
+    ArchiveLayout layout;
     layout.keepGoing = [this] { return tell(0, 0); };
-    const bool opened = m_archive.OpenZipFile(m_path.toStdWString(), layout);
+    const bool opened = OpenZipFileLaidOut(m_archive, m_path.toStdWString(), layout);
     if (!opened && layout.openedBefore) {
         checkLayout(false, layout); // the file was read, then taken away or changed
         return m_report;
@@ -73,7 +75,7 @@ PackageCheck::Report PackageChecker::run()
     }
     // Opened plainly: laid out before the table of entries is made, with the archive
     // closed meanwhile, so that libzip holds one central directory at a time.
-    const bool laid = opened || m_archive.GetArchiveLayoutReopening(layout);
+    const bool laid = opened || GetArchiveLayoutReopening(m_archive, layout);
     if (!laid) {
         if (!checkLayout(laid, layout))
             m_report.verdict = PackageCheck::Verdict::Stopped;
@@ -87,7 +89,7 @@ PackageCheck::Report PackageChecker::run()
             QStringLiteral("the library reads another central directory than the one its last end record names, "
                            "which unzip and Python read: they see another package"));
     checkLayout(laid, layout);
-    layout = ZipInput::ArchiveLayout();
+    layout = ArchiveLayout();
     readInfos();
     LandingPaths paths(m_names, m_unsafe);
     std::vector<bool> folders;

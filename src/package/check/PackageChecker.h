@@ -4,6 +4,8 @@
 #include "package/check/LandingPaths.h"
 #include "package/check/WindowsNames.h"
 
+#include "ZipInputLayout.h"
+
 #include <orlabrix/PackageCheck.h>
 #include <orlabrix/ZipInput.h>
 
@@ -84,7 +86,7 @@ private:
     QString nameOf(std::uint64_t index);
 
     // CheckLayout.cpp
-    bool checkLayout(bool laid, const ZipInput::ArchiveLayout& layout);
+    bool checkLayout(bool laid, const ArchiveLayout& layout);
     void checkCentralDirectoryGap(std::uint64_t reached, std::int64_t reachedBy, bool allPlaced);
 
     // CheckNames.cpp

@@ -8,6 +8,8 @@
 #include "package/read/SingleEntryExtraction.h"
 #include "package/update/UpdateFailure.h"
 
+#include "ZipInputLayout.h"
+
 #include <orlabrix/ZipInput.h>
 #include <orlabrix/Cancellation.h>
 #include <orlabrix/ZipUpdate.h>
@@ -223,7 +225,7 @@ PackageProblem arrangeEntries(Plan& plan)
 // An entry whose local header says otherwise than the central directory, or whose
 // data runs into the next entry: readers would not agree on what the package holds,
 // and a copy of an overlapping one multiplies the data it shares.
-PackageProblem layoutProblem(const ZipInput::ArchiveLayout& layout, const Plan& plan)
+PackageProblem layoutProblem(const ArchiveLayout& layout, const Plan& plan)
 {
     if (!layout.disagreeingEntries.empty())
         return {UpdateFailure::InconsistentEntry,
@@ -245,15 +247,15 @@ PackageProblem layoutProblem(const ZipInput::ArchiveLayout& layout, const Plan& 
     return {};
 }
 
-UpdateFailure layoutFailure(ZipInput::ArchiveLayout::EnFailure failure, const FileReplacement& package)
+UpdateFailure layoutFailure(ArchiveLayout::EnFailure failure, const FileReplacement& package)
 {
     switch (failure) {
-    case ZipInput::ArchiveLayout::EnStopped:
+    case ArchiveLayout::EnStopped:
         return UpdateFailure::Cancelled;
-    case ZipInput::ArchiveLayout::EnChanged:
+    case ArchiveLayout::EnChanged:
         return UpdateFailure::PackageChanged;
-    case ZipInput::ArchiveLayout::EnCannotOpen:
-    case ZipInput::ArchiveLayout::EnCannotRead:
+    case ArchiveLayout::EnCannotOpen:
+    case ArchiveLayout::EnCannotRead:
         return package.unchanged() ? unreadableArchive(package) : UpdateFailure::PackageChanged;
     default:
         return UpdateFailure::Other;
@@ -283,8 +285,8 @@ PackageProblem unreadableEntry(ZipInput& input, const Plan& plan)
 bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
 {
     ZipInput input;
-    ZipInput::ArchiveLayout layout;
-    if (!input.OpenZipFile(package.target().toStdWString(), layout)) {
+    ArchiveLayout layout;
+    if (!OpenZipFileLaidOut(input, package.target().toStdWString(), layout)) {
         const UpdateFailure failure = layoutFailure(layout.failure, package);
         // libzip refuses a whole archive for one entry marked as UTF-8 that is not:
         // that entry is named.
@@ -305,7 +307,7 @@ bool inspect(FileReplacement& package, Plan& plan, UpdateReport& report)
     PackageProblem problem = collectEntries(input, plan);
     if (problem.failure == UpdateFailure::None)
         problem = layoutProblem(layout, plan);
-    layout = ZipInput::ArchiveLayout();
+    layout = ArchiveLayout();
     if (problem.failure != UpdateFailure::None)
         return refuse(report, problem.failure, problem.entry);
     // The order is worked out from the names alone while the entries are read.
