@@ -31,9 +31,10 @@ void PackageChecker::readInfos()
         // Most names are their stored bytes, one character each: those go into the table
         // without a QString of their own.
         const std::string& stored = info.storedName;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(stored.data());
         if (info.name.size() == stored.size()
-            && std::equal(info.name.begin(), info.name.end(), stored.begin(),
-                          [](wchar_t c, char byte) { return c == static_cast<unsigned char>(byte); }))
+            && std::equal(info.name.begin(), info.name.end(), bytes,
+                          [](wchar_t c, unsigned char byte) { return c == static_cast<wchar_t>(byte); }))
             m_names.append(QLatin1String(stored.data(), static_cast<int>(stored.size())));
         else
             m_names.append(QString::fromStdWString(info.name));
