@@ -28,10 +28,11 @@ Kind windowsKind(WindowsNameFault fault)
 }
 
 // By entry, the first entry that lands on the same file on Windows only: of another
-// path here, but equal as Windows compares them. The landing entries are sorted by a
-// hash of their names as Windows compares them, with their numbers in one 64-bit key
-// (8 bytes an entry, as landingsOf's order), and only names of one hash are compared. Those told as a Duplicate or a
-// PathConflict are left out after, by leaveOutTold, so that this runs beside landingsOf.
+// path here, but equal as Windows compares them. Only names of one hash as Windows
+// compares them are compared: the hashes are sorted first (4 bytes an entry, beside
+// landingsOf's order and its buffer on another thread), then the few entries of a hash
+// that more than one has are sorted by it, with their numbers in one 64-bit key. Those
+// told as a Duplicate or a PathConflict are left out after, by leaveOutTold.
 QHash<std::size_t, std::size_t> sameNamesOnWindows(const LandingPaths& paths)
 {
     QHash<std::size_t, std::size_t> same;
@@ -39,11 +40,27 @@ QHash<std::size_t, std::size_t> sameNamesOnWindows(const LandingPaths& paths)
     // hundreds of gigabytes.
     if (paths.size() > std::numeric_limits<std::uint32_t>::max())
         return same;
+    std::vector<std::uint32_t> shared;
+    {
+        std::vector<std::uint32_t> hashes;
+        hashes.reserve(paths.size());
+        for (std::size_t index = 0; index < paths.size(); ++index) {
+            if (paths.lands(index))
+                hashes.push_back(hashAsWindows(paths[index]));
+        }
+        std::sort(hashes.begin(), hashes.end());
+        for (auto at = hashes.begin(); (at = std::adjacent_find(at, hashes.end())) != hashes.end();) {
+            shared.push_back(*at);
+            at = std::upper_bound(at, hashes.end(), *at);
+        }
+    }
     std::vector<std::uint64_t> keys;
-    keys.reserve(paths.size());
-    for (std::size_t index = 0; index < paths.size(); ++index) {
-        if (paths.lands(index))
-            keys.push_back(std::uint64_t(hashAsWindows(paths[index])) << 32 | index);
+    for (std::size_t index = 0; index < paths.size() && !shared.empty(); ++index) {
+        if (!paths.lands(index))
+            continue;
+        const std::uint32_t hash = hashAsWindows(paths[index]);
+        if (std::binary_search(shared.begin(), shared.end(), hash))
+            keys.push_back(std::uint64_t(hash) << 32 | index);
     }
     std::sort(keys.begin(), keys.end());
     const auto indexOf = [](std::uint64_t key) { return static_cast<std::size_t>(key & 0xffffffffu); };
