@@ -49,9 +49,18 @@ NameEscape nameEscape(QStringView name)
 
 bool spellsItsLandingPath(QStringView name)
 {
-    return !name.startsWith(QLatin1Char('/')) && !name.contains(QLatin1String("//"))
-           && !name.startsWith(QLatin1String("./")) && !name.contains(QLatin1String("/./"))
-           && name != QLatin1String(".") && !name.endsWith(QLatin1String("/."));
+    // No empty component but a folder's last, and none ".": in one pass, as Qt's search
+    // for each text costs more than the rest of a short name's check.
+    decltype(name.size()) start = 0;
+    for (decltype(name.size()) at = 0; at <= name.size(); ++at) {
+        if (at < name.size() && name.at(at) != QLatin1Char('/'))
+            continue;
+        const auto length = at - start;
+        if ((length == 0 && at < name.size()) || (length == 1 && name.at(start) == QLatin1Char('.')))
+            return false;
+        start = at + 1;
+    }
+    return true;
 }
 
 QString landingPath(const QString& name)

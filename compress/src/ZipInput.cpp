@@ -153,10 +153,11 @@ bool ZipInput::GetEntryInfo(std::uint64_t index, EntryInfo& info)
     const bool plain = ascii && decoded && std::strcmp(decoded, raw) == 0;
     info.storedName.assign(raw, length);
     info.isLink = detail::isStoredAsLink(zip, index);
-    // Only a name that might climb out is taken apart.
-    const auto mayClimb = [](const auto& name) {
-        return name.isEmpty() || name.contains(QLatin1String("..")) || name.at(0) == QLatin1Char('/')
-               || name.at(0) == QLatin1Char('\\') || (name.size() > 1 && name.at(1) == QLatin1Char(':'));
+    // Only a name that might climb out is taken apart. Looked at unit by unit: Qt's
+    // search for a text costs more than the rest of a short name's facts.
+    const auto mayClimb = [](const auto* name, std::size_t size) {
+        return size == 0 || std::search_n(name, name + size, 2, '.') != name + size || name[0] == '/' || name[0] == '\\'
+               || (size > 1 && name[1] == ':');
     };
     if (plain) {
         // Each byte one character: no QString is needed unless the name may climb out.
@@ -164,14 +165,15 @@ bool ZipInput::GetEntryInfo(std::uint64_t index, EntryInfo& info)
         info.legacyName = false;
         info.name.assign(raw, raw + length);
         info.isFolder = name.endsWith(QLatin1Char('/'));
-        info.contained = !mayClimb(name) || detail::isContainedEntryName(QString(name));
+        info.contained = !mayClimb(raw, length) || detail::isContainedEntryName(QString(name));
     } else {
         const QString name = detail::entryName(zip, index);
         info.legacyName = info.storedName != name.toUtf8().toStdString();
         info.name.resize(static_cast<std::size_t>(name.size()));
         info.name.resize(static_cast<std::size_t>(name.toWCharArray(info.name.data())));
         info.isFolder = name.endsWith(QLatin1Char('/'));
-        info.contained = !mayClimb(name) || detail::isContainedEntryName(name);
+        info.contained =
+            !mayClimb(name.utf16(), static_cast<std::size_t>(name.size())) || detail::isContainedEntryName(name);
     }
     info.sizeKnown = (stat.valid & ZIP_STAT_SIZE) != 0;
     info.size = info.sizeKnown ? stat.size : 0;

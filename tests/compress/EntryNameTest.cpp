@@ -22,6 +22,8 @@ TEST(EntryNameTest, AnEntryLandsWhereTheExtractionPutsIt)
         {QStringLiteral("a/b/"), QStringLiteral("a/b/")},
         {QStringLiteral("a/b/."), QStringLiteral("a/b")},
         {QStringLiteral("a/./"), QStringLiteral("a/")},
+        {QStringLiteral("a//"), QStringLiteral("a/")},
+        {QStringLiteral("a/.b/"), QStringLiteral("a/.b/")},
         {QStringLiteral("/a"), QStringLiteral("a")},
         {QStringLiteral("."), QString()},
         {QStringLiteral("a/../b.txt"), QStringLiteral("a/../b.txt")},

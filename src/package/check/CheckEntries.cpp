@@ -28,7 +28,16 @@ void PackageChecker::readInfos()
     for (std::uint64_t index = 0; index < m_report.entries; ++index) {
         if (!m_archive.GetEntryInfo(index, info))
             info = ZipInput::EntryInfo();
-        m_names.append(QString::fromStdWString(info.name));
+        // Most names are their stored bytes, one character each: those go into the table
+        // without a QString of their own.
+        const std::string& stored = info.storedName;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(stored.data());
+        if (info.name.size() == stored.size()
+            && std::equal(info.name.begin(), info.name.end(), bytes,
+                          [](wchar_t c, unsigned char byte) { return c == static_cast<wchar_t>(byte); }))
+            m_names.append(QLatin1String(stored.data(), static_cast<int>(stored.size())));
+        else
+            m_names.append(QString::fromStdWString(info.name));
         (info.isFolder ? m_report.folders : m_report.files) += 1;
         m_report.bytes += info.size;
         for (DocumentRead* read : {&m_familyParameters, &m_editorVersion}) {

@@ -46,9 +46,12 @@ bool PackageChecker::checkLayout(bool laid, const ArchiveLayout& layout)
         else
             allPlaced = false;
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    // Most writers put the entries in the order of the directory: those need no sort.
+    const auto byOffset = [&](std::size_t a, std::size_t b) {
         return layout.entries[a].headerOffset < layout.entries[b].headerOffset;
-    });
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byOffset))
+        std::stable_sort(order.begin(), order.end(), byOffset);
     std::uint64_t reached = 0;
     std::int64_t reachedBy = -1;
     bool endUnknown = false;

@@ -28,23 +28,39 @@ Kind windowsKind(WindowsNameFault fault)
 }
 
 // By entry, the first entry that lands on the same file on Windows only: of another
-// path here, but equal as Windows compares them. An entry told already as a Duplicate
-// or a PathConflict is left out, so that no pair is told twice. The landing entries
-// are sorted by a hash of their names as Windows compares them, with their numbers in
-// one 64-bit key (8 bytes an entry, as landingsOf's order, which is gone by now), and
-// only names of one hash are compared.
-QHash<std::size_t, std::size_t> sameNamesOnWindows(const LandingPaths& paths, const Landings& landings)
+// path here, but equal as Windows compares them. Only names of one hash as Windows
+// compares them are compared: the hashes are sorted first (4 bytes an entry, beside
+// landingsOf's order and its buffer on another thread), then the few entries of a hash
+// that more than one has are sorted by it, with their numbers in one 64-bit key. Those
+// told as a Duplicate or a PathConflict are left out after, by leaveOutTold.
+QHash<std::size_t, std::size_t> sameNamesOnWindows(const LandingPaths& paths)
 {
     QHash<std::size_t, std::size_t> same;
     // No writer makes 4 billion entries: libzip's directory of them alone would take
     // hundreds of gigabytes.
     if (paths.size() > std::numeric_limits<std::uint32_t>::max())
         return same;
+    std::vector<std::uint32_t> shared;
+    {
+        std::vector<std::uint32_t> hashes;
+        hashes.reserve(paths.size());
+        for (std::size_t index = 0; index < paths.size(); ++index) {
+            if (paths.lands(index))
+                hashes.push_back(hashAsWindows(paths[index]));
+        }
+        std::sort(hashes.begin(), hashes.end());
+        for (auto at = hashes.begin(); (at = std::adjacent_find(at, hashes.end())) != hashes.end();) {
+            shared.push_back(*at);
+            at = std::upper_bound(at, hashes.end(), *at);
+        }
+    }
     std::vector<std::uint64_t> keys;
-    keys.reserve(paths.size());
-    for (std::size_t index = 0; index < paths.size(); ++index) {
-        if (paths.lands(index))
-            keys.push_back(std::uint64_t(hashAsWindows(paths[index])) << 32 | index);
+    for (std::size_t index = 0; index < paths.size() && !shared.empty(); ++index) {
+        if (!paths.lands(index))
+            continue;
+        const std::uint32_t hash = hashAsWindows(paths[index]);
+        if (std::binary_search(shared.begin(), shared.end(), hash))
+            keys.push_back(std::uint64_t(hash) << 32 | index);
     }
     std::sort(keys.begin(), keys.end());
     const auto indexOf = [](std::uint64_t key) { return static_cast<std::size_t>(key & 0xffffffffu); };
@@ -61,8 +77,7 @@ QHash<std::size_t, std::size_t> sameNamesOnWindows(const LandingPaths& paths, co
                 const std::size_t index = indexOf(*at);
                 if (compareAsWindows(paths[indexOf(at[-1])], paths[index]) != 0)
                     first = index;
-                else if (paths[index] != paths[first] && !landings.duplicateOf.contains(index)
-                         && !landings.conflicts.contains(index))
+                else if (paths[index] != paths[first])
                     same.insert(index, first);
             }
         }
@@ -92,13 +107,33 @@ PackageChecker::NameClashes PackageChecker::clashesOf(const LandingPaths& paths,
 {
     NameClashes clashes;
     clashes.landings = landingsOf(paths, folders);
-    clashes.sameOnWindows = sameNamesOnWindows(paths, clashes.landings);
+    windowsClashesOf(paths, clashes);
+    leaveOutTold(clashes);
+    return clashes;
+}
+
+// Touches neither clashes.landings nor anything landingsOf reads but the paths.
+void PackageChecker::windowsClashesOf(const LandingPaths& paths, NameClashes& clashes)
+{
+    clashes.sameOnWindows = sameNamesOnWindows(paths);
     for (std::size_t index = 0; index < paths.size(); ++index) {
         if (const WindowsNameProblem problem = windowsNameProblem(paths[index]);
             problem.fault != WindowsNameFault::None)
             clashes.windowsProblems.insert(index, problem);
     }
-    return clashes;
+}
+
+// No pair told twice: an entry told as a Duplicate or a PathConflict is not told again
+// as landing on the same file on Windows.
+void PackageChecker::leaveOutTold(NameClashes& clashes)
+{
+    const Landings& landings = clashes.landings;
+    for (auto same = clashes.sameOnWindows.begin(); same != clashes.sameOnWindows.end();) {
+        if (landings.duplicateOf.contains(same.key()) || landings.conflicts.contains(same.key()))
+            same = clashes.sameOnWindows.erase(same);
+        else
+            ++same;
+    }
 }
 
 void PackageChecker::tellNames(const LandingPaths& paths, const NameClashes& clashes)

@@ -1,6 +1,7 @@
 #include "package/check/LandingPaths.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace orlabrix::detail {
 
@@ -50,33 +51,48 @@ struct OrderKey
 
 void NameTable::append(QStringView name)
 {
+    room(name.size()).append(name);
+}
+
+void NameTable::append(QLatin1String name)
+{
+    room(name.size()).append(name);
+}
+
+QString& NameTable::room(qsizetype length)
+{
     // Texts never grown past their first room: a name that does not fit starts the
     // next one, twice as large, up to a few megabytes, so a small package costs little.
     using Size = decltype(QString().size()); // int in Qt 5; names are at most 65,535 long
     constexpr Size firstRoom = 4096;
     constexpr Size largestRoom = 2 * 1024 * 1024;
-    const auto length = static_cast<Size>(name.size());
-    if (m_texts.empty() || m_texts.back().size() + length > m_texts.back().capacity()) {
-        const Size room = m_texts.empty() ? firstRoom : std::min(largestRoom, 2 * m_texts.back().capacity());
+    const auto size = static_cast<Size>(length);
+    if (m_texts.empty() || m_texts.back().size() + size > m_texts.back().capacity()) {
+        const Size next = m_texts.empty() ? firstRoom : std::min(largestRoom, 2 * m_texts.back().capacity());
         m_texts.emplace_back();
-        m_texts.back().reserve(std::max(room, length));
+        m_texts.back().reserve(std::max(next, size));
     }
     QString& text = m_texts.back();
     m_names.push_back({static_cast<std::uint32_t>(m_texts.size() - 1), static_cast<std::uint32_t>(text.size()),
-                       static_cast<std::uint32_t>(name.size())});
-    text.append(name);
+                       static_cast<std::uint32_t>(length)});
+    return text;
 }
 
-Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
+namespace {
+
+// Index: the type of an entry's number in the order, as narrow as the entries allow:
+// the sort moves half as many bytes in 32 bits.
+template <typename Index>
+Landings landingsIn(const LandingPaths& paths, const std::vector<bool>& folders)
 {
-    std::vector<std::size_t> order;
+    std::vector<Index> order;
     order.reserve(paths.size());
     for (std::size_t index = 0; index < paths.size(); ++index) {
         if (paths.lands(index))
-            order.push_back(index);
+            order.push_back(static_cast<Index>(index));
     }
     // Of one path, files first, so that a folder entry of it follows them.
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    std::stable_sort(order.begin(), order.end(), [&](Index a, Index b) {
         bool same = false;
         const bool before = belowFirst(paths[a], paths[b], same);
         return same ? !folders[a] && folders[b] : before;
@@ -104,12 +120,21 @@ Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
                            || (other.size() > paths[file].size() && other.startsWith(paths[file])
                                && other.at(paths[file].size()) == QLatin1Char('/'));
         if (clash) {
-            const std::size_t later = std::max(file, order[next]);
+            const std::size_t after = order[next];
+            const std::size_t later = std::max(file, after);
             if (!conflicts.contains(later))
-                conflicts.insert(later, std::min(file, order[next]));
+                conflicts.insert(later, std::min(file, after));
         }
     }
     return landings;
+}
+
+} // namespace
+
+Landings landingsOf(const LandingPaths& paths, const std::vector<bool>& folders)
+{
+    return paths.size() <= std::numeric_limits<std::uint32_t>::max() ? landingsIn<std::uint32_t>(paths, folders)
+                                                                     : landingsIn<std::size_t>(paths, folders);
 }
 
 std::vector<std::uint64_t> updateOrder(const LandingPaths& paths, const std::vector<bool>& folders)

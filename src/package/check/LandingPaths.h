@@ -20,6 +20,7 @@ class NameTable
 {
 public:
     void append(QStringView name);
+    void append(QLatin1String name); // no QString of it made first
     std::size_t size() const { return m_names.size(); }
     QStringView operator[](std::size_t index) const
     {
@@ -28,6 +29,9 @@ public:
     }
 
 private:
+    // The text that the next name of length code units goes to, its place noted.
+    QString& room(qsizetype length);
+
     struct Name
     {
         std::uint32_t text;

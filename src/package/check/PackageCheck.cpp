@@ -94,24 +94,31 @@ PackageCheck::Report PackageChecker::run()
     LandingPaths paths(m_names, m_unsafe);
     std::vector<bool> folders;
     markNames(paths, folders);
-    // Many names are compared, and looked at as Windows takes them, on a thread of their
-    // own while the entries are read; their findings still come first: the thread is
-    // joined before the reading's. The thread hands over nothing but its end, so that
-    // no future of a type of ours is made, whose type information would be exported.
+    // Many names are compared on one thread, and looked at as Windows takes them on
+    // another, while the entries are read; their findings still come first: the threads
+    // are joined before the reading's. The threads hand over nothing but their end, so
+    // that no future of a type of ours is made, whose type information would be exported.
     NameClashes clashes;
-    std::future<void> beside;
+    std::future<void> landingsBeside;
+    std::future<void> windowsBeside;
     if (m_report.entries >= namesBesideFrom) {
         try {
-            beside = std::async(std::launch::async, [&] { clashes = clashesOf(paths, folders); });
+            landingsBeside = std::async(std::launch::async, [&] { clashes.landings = landingsOf(paths, folders); });
+            windowsBeside = std::async(std::launch::async, [&] { windowsClashesOf(paths, clashes); });
         } catch (const std::system_error&) {
-            // No thread to be had: the names are compared first, then.
+            // No thread to be had: what no thread took is done first, then.
         }
     }
     const auto tell = [&] {
-        if (beside.valid())
-            beside.get();
+        if (landingsBeside.valid())
+            landingsBeside.get();
         else
-            clashes = clashesOf(paths, folders);
+            clashes.landings = landingsOf(paths, folders);
+        if (windowsBeside.valid())
+            windowsBeside.get();
+        else
+            windowsClashesOf(paths, clashes);
+        leaveOutTold(clashes);
         tellNames(paths, clashes);
     };
     if (!readEntries(tell)) {

@@ -92,6 +92,10 @@ private:
     // CheckNames.cpp
     void markNames(LandingPaths& paths, std::vector<bool>& folders);
     static NameClashes clashesOf(const LandingPaths& paths, const std::vector<bool>& folders);
+    // The two halves of clashesOf, which share nothing, so that two threads can take
+    // them; leaveOutTold joins them.
+    static void windowsClashesOf(const LandingPaths& paths, NameClashes& clashes);
+    static void leaveOutTold(NameClashes& clashes);
     void tellNames(const LandingPaths& paths, const NameClashes& clashes);
 
     // CheckEntries.cpp

@@ -729,26 +729,27 @@ TEST_F(PackageTest, CheckFindsEachDamagedEntryAmongManyTinyOnes)
 
 // Among many entries, whose names are compared while they are read, a duplicate, a
 // file where a folder must be and two names alike on Windows are each told, before
-// the damaged entry that the reading finds.
+// the damaged entry that the reading finds; an entry told as a duplicate or a conflict
+// is not told again as alike on Windows.
 TEST_F(PackageTest, CheckOfManyEntriesTellsTheirNamesBeforeTheirDamage)
 {
     ORLABRIX_REQUIRE_PROGRAM("python3");
     const QString path = sandboxRoot() + QStringLiteral("/names.zip");
     ASSERT_TRUE(writeByScript(
-        path,
-        documentsScript()
-            + QStringLiteral(
-                "    for i in range(5000):\n"
-                "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)\n"
-                "    for name in ['Data/2500.txt', 'Data/3000.txt/inner.txt', 'Data/data.txt', 'Data/DATA.txt']:\n"
-                "        z.writestr(name, 'late', zipfile.ZIP_STORED)\n"
-                "    i = z.getinfo('Data/4004.txt')\n"
-                "data = bytearray(open(sys.argv[1], 'rb').read())\n"
-                "data[i.header_offset + 30 + len(i.filename)] ^= 1\n"
-                "open(sys.argv[1], 'wb').write(data)\n")));
+        path, documentsScript()
+                  + QStringLiteral(
+                      "    for i in range(5000):\n"
+                      "        z.writestr('Data/%04d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)\n"
+                      "    for name in ['Data/2500.txt', 'Data/3000.txt/inner.txt', 'Data/data.txt', 'Data/DATA.txt',\n"
+                      "                 'Data/DATA.txt', 'DATA/0007.txt/x', 'Data/0007.txt/x']:\n"
+                      "        z.writestr(name, 'late', zipfile.ZIP_STORED)\n"
+                      "    i = z.getinfo('Data/4004.txt')\n"
+                      "data = bytearray(open(sys.argv[1], 'rb').read())\n"
+                      "data[i.header_offset + 30 + len(i.filename)] ^= 1\n"
+                      "open(sys.argv[1], 'wb').write(data)\n")));
     const PackageCheck::Report report = PackageCheck::Check(path.toStdWString(), {});
     EXPECT_EQ(report.verdict, Verdict::Problems);
-    EXPECT_EQ(report.entries, 5006u);
+    EXPECT_EQ(report.entries, 5009u);
     std::vector<std::pair<Kind, QString>> told;
     for (const PackageCheck::Finding& finding : report.findings)
         told.emplace_back(finding.kind, qt(finding.entry));
@@ -756,6 +757,8 @@ TEST_F(PackageTest, CheckOfManyEntriesTellsTheirNamesBeforeTheirDamage)
         {Kind::Duplicate, QStringLiteral("Data/2500.txt")},
         {Kind::PathConflict, QStringLiteral("Data/3000.txt/inner.txt")},
         {Kind::WindowsSameName, QStringLiteral("Data/DATA.txt")},
+        {Kind::Duplicate, QStringLiteral("Data/DATA.txt")},
+        {Kind::PathConflict, QStringLiteral("Data/0007.txt/x")},
         {Kind::Damaged, QStringLiteral("Data/4004.txt")},
     };
     EXPECT_EQ(told, expected) << findingsText(report);
