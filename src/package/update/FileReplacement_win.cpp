@@ -22,6 +22,8 @@ struct LockedFile
 {
     HANDLE handle = INVALID_HANDLE_VALUE; // closed while the lock is waited for
     FileIdentity read;                    // the file as it was once locked
+    bool waited = false;                  // a try found the lock held
+    bool gaveWay = false;                 // a lock won after waiting was let go once
     QString path;
     QString folder;
 
@@ -44,6 +46,11 @@ constexpr DWORD lockOffsetHigh = 0x7fffffffu;
 // update's own work.
 constexpr int moveTries = 5;
 constexpr DWORD movePauseMilliseconds = 10;
+
+// A lock won after waiting may have been let go by an update that is moving its new
+// version into place, a move that this update's open handle would refuse: the first
+// such lock is let go again for longer than that update's tries.
+constexpr DWORD giveWayMilliseconds = (moveTries + 1) * movePauseMilliseconds;
 
 const wchar_t* native(const QString& path)
 {
@@ -187,8 +194,15 @@ bool tryLock(LockedFile& locked)
     OVERLAPPED at = {};
     at.Offset = lockOffsetLow;
     at.OffsetHigh = lockOffsetHigh;
-    if (LockFileEx(locked.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
-        return true;
+    if (LockFileEx(locked.handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        if (!locked.waited || locked.gaveWay)
+            return true;
+        locked.gaveWay = true;
+        (void)UnlockFileEx(locked.handle, 0, 1, 0, &at);
+        closeHandle(locked.handle);
+        Sleep(giveWayMilliseconds);
+        return false;
+    }
     // Where the file system has no locks, the update goes on without: the state check
     // still holds against every writer.
     const DWORD error = GetLastError();
@@ -197,6 +211,7 @@ bool tryLock(LockedFile& locked)
     // The system moves nothing over a file that is open: a handle kept while waiting
     // would keep the update that holds the lock from its move. The file at the path
     // is opened again for the next try.
+    locked.waited = true;
     closeHandle(locked.handle);
     return false;
 }
